@@ -1,0 +1,168 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+// A facility that takes part in the frame: physics, rendering, audio, input, tweens.
+// Each hook is called in the order the systems were added.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void OnInput() {}                      // start of the frame
+  virtual void OnFixedStep(float /*dt*/) {}      // after FixedUpdate: step physics, deliver contacts
+  virtual void OnAfterRoutines(float /*dt*/) {}  // tweens
+  virtual void OnRender() {}
+  virtual void OnEndOfFrame() {}
+  virtual void OnSceneUnloading(Scene&) {}
+  virtual void OnSceneLoaded(Scene&) {}
+};
+
+// One frame's work, in order (see RunFrame). One Runtime is current at a time; the
+// program and each test fixture make their own.
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime* Current() { return current_; }
+  static Runtime& Get();  // aborts when none: engine code only runs inside one
+
+  // Systems, found by type.
+  template <class T>
+  T* AddSystem(std::unique_ptr<T> s) {
+    T* raw = s.get();
+    systemsByType_[std::type_index(typeid(T))] = raw;
+    systems_.push_back(std::move(s));
+    return raw;
+  }
+  template <class T>
+  T* GetSystem() const {
+    auto it = systemsByType_.find(std::type_index(typeid(T)));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // --- Frame ---------------------------------------------------------------------------
+  // Runs one frame of `unscaledDt` real seconds (capped at 1/3 s).
+  //   input → Start → fixed steps (FixedUpdate, physics, contacts) → Start → Update →
+  //   routines → tweens → LateUpdate → render → end-of-frame routines → destroys →
+  //   scene switch.
+  void RunFrame(double unscaledDt);
+  bool InFrame() const { return inFrame_; }
+  void RequestQuit(int code = 0) { quitRequested_ = true; quitCode_ = code; }
+  bool QuitRequested() const { return quitRequested_; }
+  int QuitCode() const { return quitCode_; }
+
+  // --- Scenes --------------------------------------------------------------------------
+  Scene& ActiveScene() { return *active_; }
+  Scene& DontDestroyScene() { return *dontDestroy_; }
+  std::vector<Scene*> Scenes() { return {dontDestroy_.get(), active_.get()}; }
+  // Replaces the active scene by an empty one named `name`, destroying what it held.
+  // The loader then fills it. Not during a frame's walk: the scene manager defers it.
+  Scene& ResetActiveScene(const std::string& name);
+
+  // Runs Awake/OnEnable for a deferred tree built by a loader.
+  void Awaken(GameObject& root);
+
+  // --- Object lifetime ------------------------------------------------------------------
+  void QueueDestroy(Object* target, float delay);
+  void FlushDestroys();  // end of frame; also usable by tests outside frames
+  void DestroyImmediate(GameObject* g);
+  size_t ObjectCount() const;
+
+  // --- Routines -------------------------------------------------------------------------
+  RoutineId StartRoutine(Component& owner, Routine r);
+  void StopRoutine(RoutineId id);
+  void StopRoutines(const Component& owner);
+  size_t RoutineCount() const;
+
+  // Called by components (engine-internal).
+  void ComponentEnabled(Component& c);
+  void ComponentDisabled(Component& c);
+  void ComponentDestroyed(Component& c);
+
+  void BroadcastFocus(bool focused);
+  void BroadcastPause(bool paused);
+
+  // Ref remapping for Instantiate: given a copied component and the original→copy map of
+  // every object in the copied tree, rewrite the component's references. Set by content.
+  using RemapFn = void (*)(Component& copy, const std::unordered_map<const Object*, Object*>& map);
+  static inline RemapFn remapRefs = nullptr;
+
+ private:
+  void FlushStarts();
+  void Tick(std::vector<Component*>& list, unsigned bit, void (Component::*hook)());
+  void ResumeRoutines(bool endOfFrame);
+  void DestroyNow(GameObject* g);
+  void DestroyComponentNow(Component* c);
+  void RunDestroyHooks(GameObject& g);
+
+  static inline Runtime* current_ = nullptr;
+  Runtime* previous_ = nullptr;
+  std::vector<std::unique_ptr<System>> systems_;
+  std::unordered_map<std::type_index, System*> systemsByType_;
+  std::unique_ptr<Scene> dontDestroy_;
+  std::unique_ptr<Scene> active_;
+
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Component*> updateList_, lateList_, fixedList_;
+  bool listsDirty_ = false;
+
+  struct PendingDestroy {
+    Object* target;
+    uint32_t slot, gen;
+    int64_t atTicks;
+    bool isObject;
+  };
+  std::vector<PendingDestroy> destroyQueue_;
+
+  std::vector<std::unique_ptr<RoutineTask>> routines_;
+  uint64_t nextRoutineId_ = 1;
+
+  int64_t fixedAccumulator_ = 0;
+  bool inFrame_ = false;
+  bool quitRequested_ = false;
+  int quitCode_ = 0;
+
+ public:
+  // Scene switch requested during a frame; performed at its end.
+  std::function<void()> pendingSceneSwitch;
+};
+
+template <class T>
+T* FindObjectOfType(bool includeInactive) {
+  T* found = nullptr;
+  for (Scene* s : Runtime::Get().Scenes()) {
+    s->Walk([&](const GameObject& g) {
+      if (found) return false;
+      if (!includeInactive && !g.activeInHierarchy()) return false;
+      found = g.GetComponent<T>();
+      return !found;
+    });
+    if (found) break;
+  }
+  return found;
+}
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive) {
+  std::vector<T*> out;
+  for (Scene* s : Runtime::Get().Scenes()) {
+    s->Walk([&](const GameObject& g) {
+      if (!includeInactive && !g.activeInHierarchy()) return false;
+      for (T* t : g.GetComponents<T>()) out.push_back(t);
+      return true;
+    });
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+#include "engine/core/transform.h"
+
+#include "engine/core/game_object.h"
+
+namespace engine {
+
+void Transform::MarkDirty() {
+  dirty_ = true;
+  hasChanged = true;
+  for (auto& c : gameObject().children_) c->transform_->MarkDirty();
+}
+
+void Transform::SetLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+void Transform::SetLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+void Transform::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
+
+const Mat4& Transform::localToWorldMatrix() const {
+  if (dirty_) {
+    Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
+    if (Transform* p = parent()) {
+      world_ = p->localToWorldMatrix() * local;
+      worldRotation_ = glm::normalize(p->rotation() * localRotation_);
+    } else {
+      world_ = local;
+      worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+  }
+  return world_;
+}
+
+Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Quat Transform::rotation() const {
+  localToWorldMatrix();
+  return worldRotation_;
+}
+Vec3 Transform::lossyScale() const {
+  Vec3 s = localScale_;
+  if (Transform* p = parent()) s *= p->lossyScale();
+  return s;
+}
+
+void Transform::SetPosition(const Vec3& p) {
+  Transform* par = parent();
+  SetLocalPosition(par ? par->InverseTransformPoint(p) : p);
+}
+void Transform::SetRotation(const Quat& q) {
+  Transform* par = parent();
+  SetLocalRotation(par ? glm::inverse(par->rotation()) * q : q);
+}
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
+  Vec3 d = worldPoint - position();
+  if (glm::length(d) < 1e-6f) return;
+  SetRotation(math::LookRotation(d, worldUp));
+}
+
+void Transform::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * math::Euler(eulerDegrees)); }
+
+Transform* Transform::parent() const {
+  GameObject* p = gameObject().parent_;
+  return p ? p->transform_ : nullptr;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent()) return;
+  if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  gameObject().Reparent(newParent ? &newParent->gameObject() : nullptr);
+  if (worldPositionStays) {
+    if (newParent) {
+      localPosition_ = newParent->InverseTransformPoint(wp);
+      localRotation_ = glm::normalize(glm::inverse(newParent->rotation()) * wr);
+      Vec3 ps = newParent->lossyScale();
+      localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
+    } else {
+      localPosition_ = wp;
+      localRotation_ = wr;
+      localScale_ = ws;
+    }
+  }
+  MarkDirty();
+}
+
+int Transform::childCount() const { return static_cast<int>(gameObject().children_.size()); }
+Transform* Transform::GetChild(int index) const {
+  auto& ch = gameObject().children_;
+  if (index < 0 || index >= static_cast<int>(ch.size())) return nullptr;
+  return ch[static_cast<size_t>(index)]->transform_;
+}
+int Transform::GetSiblingIndex() const {
+  GameObject* p = gameObject().parent_;
+  if (!p) return 0;
+  for (size_t i = 0; i < p->children_.size(); ++i)
+    if (p->children_[i].get() == &gameObject()) return static_cast<int>(i);
+  return 0;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    Transform* next = nullptr;
+    for (auto& c : cur->gameObject().children_)
+      if (c->name == part) {
+        next = c->transform_;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->parent())
+    if (t == &other) return true;
+  return false;
+}
+
+Transform* Transform::root() const {
+  const Transform* t = this;
+  while (t->parent()) t = t->parent();
+  return const_cast<Transform*>(t);
+}
+}  // namespace engine
