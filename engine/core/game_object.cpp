@@ -44,6 +44,13 @@ GameObject* GameObject::CreateDeferred(std::string name, Transform* parent) {
   return CreateImpl(std::move(name), parent, true);
 }
 
+GameObject* GameObject::CreateDeferredIn(Scene& scene, std::string name) {
+  auto* g = new GameObject(std::move(name), &scene, true);
+  scene.roots_.push_back(std::unique_ptr<GameObject>(g));
+  g->UpdateActiveInHierarchy(true);
+  return g;
+}
+
 GameObject* GameObject::Find(std::string_view path) {
   std::string_view first = path.substr(0, path.find('/'));
   bool isPath = first.size() != path.size();

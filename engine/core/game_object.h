@@ -21,6 +21,8 @@ class GameObject final : public Object {
   static GameObject* Create(std::string name = "GameObject", Transform* parent = nullptr);
   // Like Create, but hooks wait for Runtime::Awaken(root): used while content is built.
   static GameObject* CreateDeferred(std::string name, Transform* parent = nullptr);
+  // A deferred root in a scene that is not the active one (content prototypes).
+  static GameObject* CreateDeferredIn(Scene& scene, std::string name);
   // First active object with this name, or a '/'-separated path from a root.
   static GameObject* Find(std::string_view nameOrPath);
 

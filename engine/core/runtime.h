@@ -16,6 +16,7 @@ namespace engine {
 class System {
  public:
   virtual ~System() = default;
+  virtual void OnShutdown() {}                   // the runtime is going away; systems still exist
   virtual void OnInput() {}                      // start of the frame
   virtual void OnFixedStep(float /*dt*/) {}      // after FixedUpdate: step physics, deliver contacts
   virtual void OnAfterRoutines(float /*dt*/) {}  // tweens
