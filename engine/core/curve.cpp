@@ -11,7 +11,7 @@ float Curve::Evaluate(float t) const {
   if (keys.empty()) return 0;
   if (t <= keys.front().time) return keys.front().value;
   if (t >= keys.back().time) return keys.back().value;
-  size_t i = 1;
+  std::size_t i = 1;
   while (i < keys.size() && keys[i].time < t) ++i;
   const Keyframe& a = keys[i - 1];
   const Keyframe& b = keys[i];

@@ -218,6 +218,15 @@ GameObject* Instantiate(const GameObject& original, Transform* parent) {
   return g;
 }
 
+GameObject* InstantiateDeferred(const GameObject& original, Transform* parent) {
+  std::unordered_map<const Object*, Object*> map;
+  std::vector<Component*> copies;
+  GameObject* g = CloneTree(original, parent, map, copies);
+  if (Runtime::remapRefs)
+    for (Component* c : copies) Runtime::remapRefs(*c, map);
+  return g;
+}
+
 GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
   Runtime& rt = Runtime::Get();
   std::unordered_map<const Object*, Object*> map;

@@ -161,6 +161,9 @@ T* Instantiate(const T& componentOnOriginal, const Vec3& position, const Quat& r
   return g ? g->GetComponent<T>() : nullptr;
 }
 
+// Like Instantiate, but the copy's hooks wait for Runtime::Awaken (content loaders).
+GameObject* InstantiateDeferred(const GameObject& original, Transform* parent);
+
 // Removal at the end of the frame (after `delay` seconds of game time, when given).
 void Destroy(GameObject* object, float delay = 0);
 void Destroy(Component* component, float delay = 0);

@@ -238,6 +238,22 @@ void Runtime::Awaken(GameObject& root) {
 
 // ---- Destruction -----------------------------------------------------------------------
 
+bool Runtime::IsBeingDestroyed(const Object& target) const {
+  auto queued = [&](const Object* o) {
+    for (const PendingDestroy& d : destroyQueue_)
+      if (d.target == o && d.atTicks <= Time::gameTicks && Object::IsAlive(d.slot, d.gen)) return true;
+    return false;
+  };
+  const GameObject* g = dynamic_cast<const GameObject*>(&target);
+  if (const auto* c = dynamic_cast<const Component*>(&target)) {
+    if (c->destroyed_ || queued(c)) return true;
+    g = c->gameObject_;
+  }
+  for (; g; g = g->parent_)
+    if (g->markedForDestroy_ || queued(g)) return true;
+  return false;
+}
+
 void Runtime::QueueDestroy(Object* target, float delay) {
   bool isObject = dynamic_cast<GameObject*>(target) != nullptr;
   int64_t at = delay > 0 ? Time::gameTicks + Time::SecondsToTicks(delay) : 0;

@@ -76,6 +76,10 @@ class Runtime {
 
   // --- Object lifetime ------------------------------------------------------------------
   void QueueDestroy(Object* target, float delay);
+  // True once a destroy with no delay left is queued for this object or component (or
+  // for an object above it), or its destroy hooks have run. Event senders skip such
+  // receivers.
+  bool IsBeingDestroyed(const Object& target) const;
   void FlushDestroys();  // end of frame; also usable by tests outside frames
   void DestroyImmediate(GameObject* g);
   size_t ObjectCount() const;

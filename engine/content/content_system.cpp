@@ -1,0 +1,549 @@
+#include "engine/content/content_system.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
+
+namespace engine::content {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+GameObject* ResolvePath(const std::string& path, GameObject* owner, GameObject* fileRoot,
+                        std::vector<GameObject*>* sceneRoots) {
+  if (path == ".") return owner;
+  if (path.rfind("./", 0) == 0) {
+    if (!owner) return nullptr;
+    Transform* t = owner->transform().Find(path.substr(2));
+    return t ? &t->gameObject() : nullptr;
+  }
+  std::string p = path;
+  bool absolute = !p.empty() && p[0] == '/';
+  if (absolute) p = p.substr(1);
+  if (fileRoot) {
+    if (absolute) {
+      std::string first = p.substr(0, p.find('/'));
+      if (first != fileRoot->name) return nullptr;
+      if (first.size() == p.size()) return fileRoot;
+      p = p.substr(first.size() + 1);
+    }
+    Transform* t = fileRoot->transform().Find(p);
+    return t ? &t->gameObject() : nullptr;
+  }
+  if (sceneRoots) {
+    std::string first = p.substr(0, p.find('/'));
+    for (GameObject* r : *sceneRoots) {
+      if (r->name != first) continue;
+      if (first.size() == p.size()) return r;
+      Transform* t = r->transform().Find(p.substr(first.size() + 1));
+      if (t) return &t->gameObject();
+    }
+  }
+  return nullptr;
+}
+
+const char* const kObjectKeys[] = {"name", "layer", "tag", "active", "position", "rotation", "scale",
+                                   "components", "children", "template", "overrides"};
+}  // namespace
+
+void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, const char*) {
+  std::string path = v.AsString();
+  LoadContext& ctx = v.Context();
+  GameObject* owner = ctx.owner;
+  GameObject* fileRoot = ctx.fileRoot;
+  std::vector<GameObject*>* roots = ctx.sceneRoots;
+  ctx.pending.push_back([=] {
+    GameObject* g = ResolvePath(path, owner, fileRoot, roots);
+    if (!g) v.Fail("an object at the path \"" + path + "\" in the same file");
+    assign(g);
+  });
+}
+
+void Read(Event& out, const Value& v) {
+  if (!v.IsArray()) v.Fail("a list of bindings {\"target\", \"component\", \"method\"}");
+  out.bindings.clear();
+  out.bindings.resize(v.Size());
+  Registry& reg = ContentSystem::Get().registry();
+  for (size_t i = 0; i < v.Size(); ++i) {
+    Value b = v[i];
+    Event::Binding& bind = out.bindings[i];
+    bind.target = b.Has("target") ? b.Get("target").AsString() : ".";
+    bind.component = b.Get("component").AsString();
+    bind.method = b.Get("method").AsString();
+    const TypeInfo* t = reg.Find(bind.component);
+    if (!t || t->kind != TypeInfo::Kind::Component) b.Get("component").Fail("a registered component type");
+    const MethodInfo* m = t->FindMethod(bind.method);
+    if (!m) b.Get("method").Fail("a method of " + t->name + " without arguments");
+    Event::Binding* slot = &bind;
+    ReadObjectRef(
+        b.Get("target").IsNull() ? Value(nullptr, b.Path() + ".target", &b.Context()) : b.Get("target"),
+        [slot, t, m, b, &reg](GameObject* g) {
+          for (auto& c : g->components()) {
+            const TypeInfo* ct = reg.Find(std::type_index(typeid(*c)));
+            if (ct == t) {
+              slot->instance = c.get();
+              auto self = t->self;
+              auto call = m->call;
+              slot->call = [self, call](Component& comp) { call(self(&comp)); };
+              return;
+            }
+          }
+          b.Fail("a " + t->name + " component on the target object");
+        },
+        nullptr);
+  }
+}
+
+// ---- ContentSystem ---------------------------------------------------------------------
+
+static void RemapFields(Component& copy, const RefMap& map);
+
+ContentSystem::ContentSystem(std::string root, Registry& registry)
+    : root_(std::move(root)), registry_(registry), prototypes_(std::make_unique<Scene>("Prototypes")) {
+  Runtime::remapRefs = &RemapFields;
+  LoadLayers();
+}
+
+ContentSystem::~ContentSystem() = default;
+
+void ContentSystem::OnShutdown() {
+  templates_.clear();
+  prototypes_.reset();
+  assets_.clear();
+}
+
+ContentSystem& ContentSystem::Get() {
+  Runtime* rt = Runtime::Current();
+  ContentSystem* cs = rt ? rt->GetSystem<ContentSystem>() : nullptr;
+  if (!cs) throw std::runtime_error("content: no content system is installed");
+  return *cs;
+}
+
+std::shared_ptr<void> ContentSystem::ParseFile(const std::string& path, bool mustExist) const {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (!mustExist) return nullptr;
+    throw ContentError(path, "$", "a readable file");
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  try {
+    return std::make_shared<json>(json::parse(text));
+  } catch (const json::parse_error& e) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    throw ContentError(path, "line " + std::to_string(line) + ", column " + std::to_string(col), "valid JSON");
+  }
+}
+
+void ContentSystem::LoadLayers() {
+  std::string path = root_ + "/settings/layers.json";
+  auto doc = ParseFile(path, false);
+  if (!doc) return;
+  LoadContext ctx;
+  ctx.file = path;
+  Value v(doc.get(), "$", &ctx);
+  Value layers = v.Get("layers");
+  if (layers.IsNull()) return;
+  Layers::ResetToDefaults();
+  if (layers.IsArray()) {
+    if (layers.Size() > 32) layers.Fail("at most 32 layers");
+    for (size_t i = 0; i < layers.Size(); ++i)
+      if (!layers[i].IsNull()) Layers::SetName(static_cast<int>(i), layers[i].AsString());
+  } else if (layers.IsObject()) {
+    for (const std::string& k : layers.Keys()) {
+      int idx = layers.Get(k).AsInt();
+      if (idx < 0 || idx > 31) layers.Get(k).Fail("a layer number from 0 to 31");
+      Layers::SetName(idx, k);
+    }
+  } else {
+    layers.Fail("a list of layer names or an object of name: number");
+  }
+}
+
+// ---- Objects ---------------------------------------------------------------------------
+
+void ContentSystem::ReadComponentFields(Component& c, const TypeInfo& info, const Value& desc, LoadContext& ctx,
+                                        bool isAdd) {
+  GameObject* savedOwner = ctx.owner;
+  ctx.owner = &c.gameObject();
+  void* self = info.self(&c);
+  for (const std::string& k : desc.Keys()) {
+    if (isAdd && k == "type") continue;
+    Value fv = desc.Get(k);
+    if (k == "enabled") {
+      c.SetEnabled(fv.AsBool());
+      continue;
+    }
+    const FieldInfo* f = info.FindField(k);
+    if (!f) fv.Fail("a field of " + info.name);
+    f->read(self, fv);
+  }
+  ctx.owner = savedOwner;
+}
+
+static void ApplyObjectHeader(GameObject& g, const Value& desc) {
+  if (desc.Has("layer")) {
+    Value l = desc.Get("layer");
+    int layer = -1;
+    if (l.IsNumber()) layer = l.AsInt();
+    else layer = Layers::NameToLayer(l.AsString());
+    if (layer < 0 || layer > 31) l.Fail("a layer name from content/settings/layers.json or a number 0-31");
+    g.SetLayer(layer);
+  }
+  if (desc.Has("tag")) g.tag = desc.Get("tag").AsString();
+  Transform& t = g.transform();
+  if (desc.Has("position")) {
+    Vec3 p;
+    Read(p, desc.Get("position"));
+    t.SetLocalPosition(p);
+  }
+  if (desc.Has("rotation")) {
+    Quat q;
+    Read(q, desc.Get("rotation"));
+    t.SetLocalRotation(q);
+  }
+  if (desc.Has("scale")) {
+    Value s = desc.Get("scale");
+    if (s.IsNumber()) t.SetLocalScale(Vec3(s.AsFloat()));
+    else {
+      Vec3 v;
+      Read(v, s);
+      t.SetLocalScale(v);
+    }
+  }
+  if (desc.Has("active")) g.SetActive(desc.Get("active").AsBool());
+}
+
+GameObject* ContentSystem::BuildObject(const Value& desc, Transform* parent, LoadContext& ctx) {
+  if (!desc.IsObject()) desc.Fail("an object description");
+  for (const std::string& k : desc.Keys()) {
+    bool known = false;
+    for (const char* ok : kObjectKeys) known = known || k == ok;
+    if (!known) desc.Get(k).Fail("one of the object keys (name, layer, tag, active, position, rotation, scale, components, children, template, overrides)");
+  }
+  GameObject* g = nullptr;
+  if (desc.Has("template")) {
+    std::string tname = desc.Get("template").AsString();
+    GameObject* proto = LoadTemplate(tname);
+    if (!proto) desc.Get("template").Fail("the name of a template in content/templates");
+    g = InstantiateDeferred(*proto, parent);
+    if (desc.Has("name")) g->name = desc.Get("name").AsString();
+  } else {
+    if (desc.Has("overrides")) desc.Get("overrides").Fail("overrides only on a template instance");
+    std::string name = desc.Has("name") ? desc.Get("name").AsString() : std::string("GameObject");
+    g = GameObject::CreateDeferred(name, parent);
+  }
+  ApplyObjectHeader(*g, desc);
+  if (desc.Has("overrides")) ApplyOverrides(*g, desc.Get("overrides"), ctx);
+  if (desc.Has("components")) {
+    Value comps = desc.Get("components");
+    if (!comps.IsArray()) comps.Fail("a list of components");
+    for (size_t i = 0; i < comps.Size(); ++i) {
+      Value cd = comps[i];
+      if (!cd.IsObject()) cd.Fail("a component {\"type\": ...}");
+      std::string type = cd.Get("type").AsString();
+      const TypeInfo* info = registry_.Find(type);
+      if (!info || info->kind != TypeInfo::Kind::Component) cd.Get("type").Fail("a registered component type");
+      auto comp = info->makeComponent();
+      comp->typeName_ = info->name.c_str();
+      Component* c = g->AddComponent(std::move(comp));
+      ReadComponentFields(*c, *info, cd, ctx, true);
+    }
+  }
+  if (desc.Has("children")) {
+    Value ch = desc.Get("children");
+    if (!ch.IsArray()) ch.Fail("a list of object descriptions");
+    for (size_t i = 0; i < ch.Size(); ++i) BuildObject(ch[i], &g->transform(), ctx);
+  }
+  return g;
+}
+
+void ContentSystem::ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx) {
+  if (!overrides.IsObject()) overrides.Fail("an object of \"Component\" or \"child/path:Component\": fields");
+  for (const std::string& key : overrides.Keys()) {
+    Value fields = overrides.Get(key);
+    std::string path, type = key;
+    if (size_t colon = key.rfind(':'); colon != std::string::npos) {
+      path = key.substr(0, colon);
+      type = key.substr(colon + 1);
+    }
+    GameObject* target = &instance;
+    if (!path.empty()) {
+      Transform* t = instance.transform().Find(path);
+      if (!t) fields.Fail("a child \"" + path + "\" of the template instance");
+      target = &t->gameObject();
+    }
+    const TypeInfo* info = registry_.Find(type);
+    if (!info || info->kind != TypeInfo::Kind::Component) fields.Fail("a registered component type \"" + type + "\"");
+    Component* comp = nullptr;
+    for (auto& c : target->components())
+      if (registry_.Find(std::type_index(typeid(*c))) == info) {
+        comp = c.get();
+        break;
+      }
+    if (!comp) fields.Fail("a " + type + " component on \"" + target->name + "\"");
+    if (!fields.IsObject()) fields.Fail("an object of fields");
+    ReadComponentFields(*comp, *info, fields, ctx, false);
+  }
+}
+
+// ---- Templates -------------------------------------------------------------------------
+
+bool ContentSystem::TemplateExists(const std::string& name) const {
+  return fs::exists(root_ + "/templates/" + name + ".json");
+}
+
+GameObject* ContentSystem::LoadTemplate(const std::string& name) {
+  if (auto it = templates_.find(name); it != templates_.end()) {
+    if (GameObject* g = it->second.Get()) return g;
+  }
+  std::string path = root_ + "/templates/" + name + ".json";
+  auto doc = ParseFile(path, false);
+  if (!doc) return nullptr;
+  for (const std::string& l : loadingTemplates_)
+    if (l == name) throw ContentError(path, "$", "a template that does not contain itself");
+  loadingTemplates_.push_back(name);
+  LoadContext ctx;
+  ctx.file = path;
+  LoadContext* saved = current;
+  current = &ctx;
+  Value v(doc.get(), "$", &ctx);
+  if (!v.IsObject()) v.Fail("an object description");
+  if (v.Has("template")) v.Get("template").Fail("a template root that is not itself a template instance");
+  std::string rootName = v.Has("name") ? v.Get("name").AsString() : name;
+  GameObject* root = GameObject::CreateDeferredIn(*prototypes_, rootName);
+  ctx.fileRoot = root;
+  try {
+    // Build the root's body through the same path as children.
+    ApplyObjectHeader(*root, v);
+    for (const std::string& k : v.Keys()) {
+      bool known = false;
+      for (const char* ok : kObjectKeys) known = known || k == ok;
+      if (!known || k == "overrides") v.Get(k).Fail("one of the object keys (name, layer, tag, active, position, rotation, scale, components, children)");
+    }
+    if (v.Has("components")) {
+      Value comps = v.Get("components");
+      if (!comps.IsArray()) comps.Fail("a list of components");
+      for (size_t i = 0; i < comps.Size(); ++i) {
+        Value cd = comps[i];
+        if (!cd.IsObject()) cd.Fail("a component {\"type\": ...}");
+        std::string type = cd.Get("type").AsString();
+        const TypeInfo* info = registry_.Find(type);
+        if (!info || info->kind != TypeInfo::Kind::Component) cd.Get("type").Fail("a registered component type");
+        auto comp = info->makeComponent();
+        comp->typeName_ = info->name.c_str();
+        Component* c = root->AddComponent(std::move(comp));
+        ReadComponentFields(*c, *info, cd, ctx, true);
+      }
+    }
+    if (v.Has("children")) {
+      Value ch = v.Get("children");
+      if (!ch.IsArray()) ch.Fail("a list of object descriptions");
+      for (size_t i = 0; i < ch.Size(); ++i) BuildObject(ch[i], &root->transform(), ctx);
+    }
+    for (size_t i = 0; i < ctx.pending.size(); ++i) ctx.pending[i]();
+  } catch (...) {
+    loadingTemplates_.pop_back();
+    current = saved;
+    throw;
+  }
+  loadingTemplates_.pop_back();
+  current = saved;
+  templates_[name] = root;
+  return root;
+}
+
+// ---- Scenes ----------------------------------------------------------------------------
+
+bool ContentSystem::SceneExists(const std::string& name) const { return fs::exists(root_ + "/scenes/" + name + ".json"); }
+
+void ContentSystem::LoadScene(const std::string& name) {
+  std::string path = root_ + "/scenes/" + name + ".json";
+  auto doc = ParseFile(path, true);
+  LoadContext ctx;
+  ctx.file = path;
+  LoadContext* saved = current;
+  current = &ctx;
+  std::vector<GameObject*> roots;
+  ctx.sceneRoots = &roots;
+  try {
+    Value v(doc.get(), "$", &ctx);
+    if (!v.IsObject()) v.Fail("a scene {\"objects\": [...]}");
+    for (const std::string& k : v.Keys())
+      if (k != "objects" && k != "name") v.Get(k).Fail("\"objects\" (and optionally \"name\")");
+    Value objs = v.Get("objects");
+    if (!objs.IsArray()) objs.Fail("a list of object descriptions");
+    for (size_t i = 0; i < objs.Size(); ++i) roots.push_back(BuildObject(objs[i], nullptr, ctx));
+    for (size_t i = 0; i < ctx.pending.size(); ++i) ctx.pending[i]();
+  } catch (...) {
+    current = saved;
+    throw;
+  }
+  current = saved;
+  Runtime& rt = Runtime::Get();
+  std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
+  for (auto& r : refs)
+    if (GameObject* g = r.Get()) rt.Awaken(*g);
+}
+
+// ---- Assets ----------------------------------------------------------------------------
+
+void ContentSystem::IndexAssets() {
+  if (indexed_) return;
+  indexed_ = true;
+  std::string dir = root_ + "/data";
+  if (!fs::exists(dir)) return;
+  std::vector<std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files) {
+    auto doc = ParseFile(f, true);
+    LoadContext ctx;
+    ctx.file = f;
+    Value v(doc.get(), "$", &ctx);
+    auto add = [&](const Value& a) {
+      if (!a.IsObject()) a.Fail("a data asset {\"type\", \"name\", ...}");
+      AssetEntry e;
+      e.file = f;
+      e.type = a.Get("type").AsString();
+      e.name = a.Get("name").AsString();
+      const TypeInfo* t = registry_.Find(e.type);
+      if (!t || t->kind != TypeInfo::Kind::Asset) a.Get("type").Fail("a registered data asset type");
+      e.json = doc;
+      e.node = a.Raw();
+      e.path = a.Path();
+      for (auto& [n, other] : assets_)
+        if (n == e.name && other.type == e.type)
+          a.Get("name").Fail("a name not used by another " + e.type + " (also in " + other.file + ")");
+      assets_.emplace(e.name, std::move(e));
+    };
+    if (v.Has("assets")) {
+      Value list = v.Get("assets");
+      if (!list.IsArray()) list.Fail("a list of data assets");
+      for (size_t i = 0; i < list.Size(); ++i) add(list[i]);
+    } else {
+      add(v);
+    }
+  }
+}
+
+Asset* ContentSystem::LoadAsset(const std::string& name, std::type_index type) {
+  IndexAssets();
+  auto range = assets_.equal_range(name);
+  AssetEntry* chosen = nullptr;
+  for (auto it = range.first; it != range.second; ++it) {
+    const TypeInfo* t = registry_.Find(it->second.type);
+    if (t && t->type == type) {
+      chosen = &it->second;
+      break;
+    }
+    if (!chosen) chosen = &it->second;
+  }
+  if (!chosen) return nullptr;
+  AssetEntry& e = *chosen;
+  if (e.asset) return e.asset.get();
+  const TypeInfo* info = registry_.Find(e.type);
+  e.asset = info->makeAsset();
+  e.asset->name = e.name;
+  e.asset->typeName_ = info->name.c_str();
+  e.loading = true;
+  LoadContext ctx;
+  ctx.file = e.file;
+  LoadContext* saved = current;
+  current = &ctx;
+  try {
+    Value v(e.node, e.path, &ctx);
+    void* self = info->self(e.asset.get());
+    for (const std::string& k : v.Keys()) {
+      if (k == "type" || k == "name") continue;
+      const FieldInfo* f = info->FindField(k);
+      if (!f) v.Get(k).Fail("a field of " + info->name);
+      f->read(self, v.Get(k));
+    }
+    if (!ctx.pending.empty()) v.Fail("no object references in a data asset");
+  } catch (...) {
+    current = saved;
+    e.asset.reset();
+    e.loading = false;
+    throw;
+  }
+  current = saved;
+  e.loading = false;
+  e.asset->OnLoaded();
+  return e.asset.get();
+}
+
+std::vector<Asset*> ContentSystem::AssetsOfType(std::type_index type) {
+  IndexAssets();
+  std::vector<std::string> names;
+  for (auto& [n, e] : assets_) {
+    const TypeInfo* t = registry_.Find(e.type);
+    if (t && t->type == type) names.push_back(n);
+  }
+  std::vector<Asset*> out;
+  for (auto& n : names)
+    if (Asset* a = LoadAsset(n, type)) out.push_back(a);
+  return out;
+}
+
+void ContentSystem::CheckAll() {
+  IndexAssets();
+  for (auto& [n, e] : assets_) {
+    const TypeInfo* t = registry_.Find(e.type);
+    if (t) LoadAsset(n, t->type);
+  }
+  std::string tdir = root_ + "/templates";
+  if (fs::exists(tdir))
+    for (auto& e : fs::directory_iterator(tdir))
+      if (e.path().extension() == ".json") LoadTemplate(e.path().stem().string());
+}
+
+// ---- Installation ----------------------------------------------------------------------
+
+static void RemapFields(Component& copy, const RefMap& map) {
+  Runtime* rt = Runtime::Current();
+  ContentSystem* cs = rt ? rt->GetSystem<ContentSystem>() : nullptr;
+  Registry& reg = cs ? cs->registry() : Registry::Global();
+  const TypeInfo* t = reg.Find(std::type_index(typeid(copy)));
+  if (!t) return;
+  void* self = t->self(&copy);
+  for (const FieldInfo& f : t->fields)
+    if (f.remap) f.remap(self, map);
+}
+
+ContentSystem& InstallContent(Runtime& rt, const std::string& root) {
+  ContentSystem* cs = rt.AddSystem(std::make_unique<ContentSystem>(root));
+  SceneManager::SetLoader([](const std::string& name) { ContentSystem::Get().LoadScene(name); },
+                          [](const std::string& name) {
+                            if (!ContentSystem::Get().SceneExists(name))
+                              throw ContentError(ContentSystem::Get().root() + "/scenes/" + name + ".json", "$",
+                                                 "an existing scene file");
+                          });
+  return *cs;
+}
+
+std::string DefaultContentRoot() {
+  if (fs::exists("content/templates") || fs::exists("content/scenes")) return "content";
+#ifdef PATROLLER_SOURCE_DIR
+  return std::string(PATROLLER_SOURCE_DIR) + "/content";
+#else
+  return "content";
+#endif
+}
+}  // namespace engine::content

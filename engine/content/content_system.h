@@ -1,0 +1,101 @@
+#pragma once
+// Content on disk:
+//   content/data/**.json       data assets: {"type": "WeaponData", "name": "Cannon", ...fields}
+//                              or {"assets": [ {...}, {...} ]}
+//   content/templates/<name>.json   an object template (see Object description below)
+//   content/scenes/<name>.json      {"objects": [ object descriptions ]}
+//   content/settings/layers.json    {"layers": ["Default", ...]} (index = layer) or {"layers": {"Name": 8}}
+//
+// Object description:
+//   {"name": "...", "layer": "Enemy" | 9, "tag": "...", "active": true,
+//    "position": [x,y,z], "rotation": [x,y,z] (Euler degrees) | [x,y,z,w], "scale": [x,y,z] | s,
+//    "components": [ {"type": "Rigidbody", "mass": 2, "enabled": true, ...fields} ],
+//    "children": [ object descriptions ] }
+//   A child may instead be an instance of another template:
+//   {"template": "PF Soldier", "name": "Enemy 1", "position": [...], ...,
+//    "overrides": {"Enemy": {fields}, "Body/Gun:EnemyWeapon": {fields}},
+//    "components": [ extra components ], "children": [ extra children ]}
+//
+// References to objects inside the same file are path strings: "." the object that holds the
+// field, "./a/b" below it, "a/b" from the file's root object (a template) or the scene's
+// roots (a scene), "/a/b" always from the scene's or template's top.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/content/registry.h"
+#include "engine/core/runtime.h"
+
+namespace engine::content {
+
+// Where a read is happening: the file, the object that holds the field, the scope for paths.
+class LoadContext {
+ public:
+  std::string file;
+  GameObject* owner = nullptr;
+  GameObject* fileRoot = nullptr;             // a template's root
+  std::vector<GameObject*>* sceneRoots = nullptr;  // a scene's roots
+  std::vector<std::function<void()>> pending; // reference resolutions after the tree exists
+};
+
+class ContentSystem final : public System {
+ public:
+  explicit ContentSystem(std::string root, Registry& registry = Registry::Global());
+  ~ContentSystem() override;
+  static ContentSystem& Get();  // of the current runtime; throws when not installed
+
+  const std::string& root() const { return root_; }
+  Registry& registry() { return registry_; }
+
+  // The prototype of a template (loaded on first use); null when no such file.
+  GameObject* LoadTemplate(const std::string& name);
+  bool TemplateExists(const std::string& name) const;
+  Asset* LoadAsset(const std::string& name, std::type_index type);
+  // Every data asset of a type (loading them).
+  std::vector<Asset*> AssetsOfType(std::type_index type);
+  void LoadScene(const std::string& name);
+  bool SceneExists(const std::string& name) const;
+  // Reads every asset, template and scene once, so that bad content fails early.
+  void CheckAll();
+
+  void OnShutdown() override;
+
+  // Object building, exposed for tests and tools.
+  GameObject* BuildObject(const Value& desc, Transform* parent, LoadContext& ctx);
+  void ReadComponentFields(Component& c, const TypeInfo& info, const Value& desc, LoadContext& ctx, bool isAdd);
+
+  LoadContext* current = nullptr;  // the read in progress
+
+ private:
+  struct AssetEntry {
+    std::string file, type, name;
+    std::shared_ptr<void> json;  // parsed document
+    const void* node = nullptr;  // this asset's object inside it
+    std::string path;
+    std::unique_ptr<Asset> asset;
+    bool loading = false;
+  };
+  void IndexAssets();
+  void LoadLayers();
+  std::shared_ptr<void> ParseFile(const std::string& path, bool mustExist) const;
+  void ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx);
+
+  std::string root_;
+  Registry& registry_;
+  bool indexed_ = false;
+  std::multimap<std::string, AssetEntry> assets_;
+  std::unique_ptr<Scene> prototypes_;
+  std::map<std::string, Ref<GameObject>> templates_;
+  std::vector<std::string> loadingTemplates_;
+};
+
+// Installs the content system for `root` (the content folder), the scene loader and the
+// reference remapping used by Instantiate.
+ContentSystem& InstallContent(Runtime& rt, const std::string& root);
+// The content folder to use when none is given: ./content, else the source tree's.
+std::string DefaultContentRoot();
+
+}  // namespace engine::content

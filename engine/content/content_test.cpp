@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/content_system.h"
+#include "engine/core/scene_manager.h"
+#include "engine/testing/world.h"
+
+using namespace engine;
+using engine::content::ContentError;
+using engine::content::ContentSystem;
+
+namespace {
+enum class Kind { Small, Large };
+
+struct Gun : Asset {
+  std::string label;
+  float damage = 1;
+  Kind kind = Kind::Small;
+  Prefab bullet;
+  int loaded = 0;
+  void OnLoaded() override { ++loaded; }
+};
+
+struct GunSlot {
+  Gun* gun = nullptr;
+  int ammo = 0;
+};
+
+class Turret : public Component {
+ public:
+  float speed = 2;
+  std::vector<GunSlot> slots;
+  Ref<Transform> muzzle;
+  Ref<GameObject> self;
+  Gun* gun = nullptr;
+  Curve curve;
+  Color tint;
+  Event onFire;
+  int fired = 0;
+  void Fire() { ++fired; }
+};
+
+struct ContentTest : ::testing::Test {
+  std::filesystem::path root;
+  Registry registry;
+  engine::testing::World world;
+  ContentSystem* content = nullptr;
+
+  ContentTest() {
+    root = std::filesystem::temp_directory_path() /
+           ("content-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    for (auto d : {"data", "templates", "scenes", "settings"}) std::filesystem::create_directories(root / d);
+    registry.Enum<Kind>("Kind", {{"Small", Kind::Small}, {"Large", Kind::Large}});
+    registry.Asset<Gun>("Gun").Field("label", &Gun::label).Field("damage", &Gun::damage).Field("kind", &Gun::kind).Field("bullet", &Gun::bullet);
+    registry.Struct<GunSlot>("GunSlot").Field("gun", &GunSlot::gun).Field("ammo", &GunSlot::ammo);
+    registry.Component<Turret>("Turret")
+        .Field("speed", &Turret::speed)
+        .Field("slots", &Turret::slots)
+        .Field("muzzle", &Turret::muzzle)
+        .Field("self", &Turret::self)
+        .Field("gun", &Turret::gun)
+        .Field("curve", &Turret::curve)
+        .Field("tint", &Turret::tint)
+        .Field("onFire", &Turret::onFire)
+        .Method("Fire", &Turret::Fire);
+    Write("settings/layers.json", R"({"layers": ["Default", "TransparentFX", "Ignore Raycast", null, "Water", "UI", null, null, "Enemy"]})");
+    Write("data/guns.json", R"({"assets": [
+      {"type": "Gun", "name": "Cannon", "label": "Big", "damage": 40, "kind": "Large", "bullet": "PF Shell"},
+      {"type": "Gun", "name": "Pea", "damage": 2}]})");
+    Write("templates/PF Shell.json", R"({"layer": "Enemy", "components": [{"type": "Turret", "speed": 9}]})");
+    Write("templates/PF Turret.json", R"({
+      "components": [{"type": "Turret", "speed": 5, "muzzle": "Barrel/Muzzle", "self": ".", "gun": "Cannon",
+                      "slots": [{"gun": "Pea", "ammo": 3}, {"ammo": 1}],
+                      "curve": [[0, 0], [1, 10]], "tint": "#ff000080",
+                      "onFire": [{"target": ".", "component": "Turret", "method": "Fire"}]}],
+      "children": [{"name": "Barrel", "position": [0, 1, 0],
+                    "children": [{"name": "Muzzle", "position": [0, 0, 2]}]}]})");
+    content = world.runtime().AddSystem(std::make_unique<ContentSystem>(root.string(), registry));
+    SceneManager::SetLoader([this](const std::string& n) { content->LoadScene(n); });
+  }
+  ~ContentTest() override { std::filesystem::remove_all(root); }
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
+};
+}  // namespace
+
+TEST_F(ContentTest, AssetsLoadOnceWithEnumsAndLazyTemplates) {
+  auto* cannon = Resources::LoadAsset<Gun>("Cannon");
+  ASSERT_NE(cannon, nullptr);
+  EXPECT_EQ(cannon->label, "Big");
+  EXPECT_EQ(cannon->damage, 40);
+  EXPECT_EQ(cannon->kind, Kind::Large);
+  EXPECT_EQ(cannon->bullet.name(), "PF Shell");
+  EXPECT_EQ(Resources::LoadAsset<Gun>("Cannon"), cannon);
+  EXPECT_EQ(cannon->loaded, 1);
+  EXPECT_EQ(Resources::LoadAsset<Gun>("Nope"), nullptr);
+  GameObject* shell = Instantiate(cannon->bullet);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->layer(), 8);
+  EXPECT_EQ(shell->GetComponent<Turret>()->speed, 9);
+}
+
+TEST_F(ContentTest, TemplateInstancesGetTheirOwnReferences) {
+  Prefab p = Resources::Load("PF Turret");
+  ASSERT_TRUE(p);
+  GameObject* a = Instantiate(p, Vec3(10, 0, 0), Quat(1, 0, 0, 0));
+  GameObject* b = Instantiate(p, Vec3(-10, 0, 0), Quat(1, 0, 0, 0));
+  auto* ta = a->GetComponent<Turret>();
+  auto* tb = b->GetComponent<Turret>();
+  ASSERT_TRUE(ta->muzzle);
+  EXPECT_EQ(&ta->muzzle->gameObject(), &a->transform().Find("Barrel/Muzzle")->gameObject());
+  EXPECT_EQ(ta->muzzle->position(), Vec3(10, 1, 2));
+  EXPECT_EQ(tb->muzzle->position(), Vec3(-10, 1, 2));
+  EXPECT_EQ(ta->self.Get(), a);
+  ASSERT_EQ(ta->slots.size(), 2u);
+  EXPECT_EQ(ta->slots[0].gun, Resources::LoadAsset<Gun>("Pea"));
+  EXPECT_EQ(ta->slots[1].gun, nullptr);
+  EXPECT_EQ(ta->slots[1].ammo, 1);
+  EXPECT_FLOAT_EQ(ta->curve.Evaluate(0.5f), 5.f);
+  EXPECT_NEAR(ta->tint.a, 128 / 255.f, 1e-6f);
+  ta->onFire.Invoke();  // bound to the copy, not the prototype
+  EXPECT_EQ(ta->fired, 1);
+  EXPECT_EQ(tb->fired, 0);
+  EXPECT_EQ(p.Get<Turret>()->fired, 0);
+}
+
+TEST_F(ContentTest, ScenesNestTemplatesWithOverrides) {
+  Write("scenes/Field.json", R"({"objects": [
+    {"name": "Area", "children": [
+      {"template": "PF Turret", "name": "Enemy Turret", "position": [5, 0, 0],
+       "overrides": {"Turret": {"speed": 7}}},
+      {"name": "Spot", "components": [{"type": "Turret", "muzzle": "/Area/Enemy Turret/Barrel"}]}]}]})");
+  SceneManager::LoadScene("Field");
+  GameObject* t = GameObject::Find("Area/Enemy Turret");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetComponent<Turret>()->speed, 7);
+  EXPECT_EQ(t->GetComponent<Turret>()->muzzle->position(), Vec3(5, 1, 2));
+  auto* spot = GameObject::Find("Area/Spot")->GetComponent<Turret>();
+  EXPECT_EQ(spot->muzzle->position(), Vec3(5, 1, 0));
+}
+
+TEST_F(ContentTest, MalformedContentNamesFileAndPath) {
+  struct Case {
+    const char* scene;
+    const char* path;      // expected JSON path in the error
+    const char* expected;  // part of what was expected
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "a", "components": [{"type": "Turret", "speed": "fast"}]}]})",
+       "$.objects[0].components[0].speed", "a number"},
+      {R"({"objects": [{"components": [{"type": "Nope"}]}]})", "$.objects[0].components[0].type",
+       "registered component type"},
+      {R"({"objects": [{"components": [{"type": "Turret", "sped": 1}]}]})", "$.objects[0].components[0].sped",
+       "a field of Turret"},
+      {R"({"objects": [{"components": [{"type": "Turret", "muzzle": "Missing"}]}]})",
+       "$.objects[0].components[0].muzzle", "an object at the path"},
+      {R"({"objects": [{"components": [{"type": "Turret", "gun": "Bazooka"}]}]})", "$.objects[0].components[0].gun",
+       "the name of a Gun"},
+      {R"({"objects": [{"layer": "Nowhere"}]})", "$.objects[0].layer", "a layer name"},
+      {R"({"objects": [{"position": [1, 2]}]})", "$.objects[0].position", "3 numbers"},
+      {R"({"objects": [{"template": "PF Missing"}]})", "$.objects[0].template", "a template"},
+      {R"({"objects": [{"nmae": "typo"}]})", "$.objects[0].nmae", "object keys"},
+      {R"({"objects": [{"name": "a",]})", "line 1, column", "valid JSON"},
+      {R"({"objects": [{"components": [{"type": "Turret", "onFire": [{"component": "Turret", "method": "Jump"}]}]}]})",
+       "$.objects[0].components[0].onFire[0].method", "a method of Turret"},
+  };
+  for (const Case& c : cases) {
+    Write("scenes/Bad.json", c.scene);
+    try {
+      SceneManager::LoadScene("Bad");
+      ADD_FAILURE() << "no error for " << c.scene;
+    } catch (const ContentError& e) {
+      EXPECT_NE(e.file.find("scenes/Bad.json"), std::string::npos) << e.what();
+      EXPECT_NE(e.path.find(c.path), std::string::npos) << e.what();
+      EXPECT_NE(e.expected.find(c.expected), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(SceneManager::LoadScene("Absent"), ContentError);
+}
+
+TEST_F(ContentTest, BadAssetFilesAreReportedWhenIndexed) {
+  Write("data/bad.json", R"({"type": "Gun", "name": "Cannon"})");  // a second Cannon
+  try {
+    Resources::LoadAsset<Gun>("Pea");
+    ADD_FAILURE() << "duplicate asset name not reported";
+  } catch (const ContentError& e) {
+    EXPECT_NE(e.expected.find("a name not used by another Gun"), std::string::npos) << e.what();
+  }
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/testing/world.h"
+
+using namespace engine;
+
+namespace {
+std::vector<std::string>* g_events = nullptr;
+void Note(const std::string& e) {
+  if (g_events) g_events->push_back(e);
+}
+
+class Recorder : public Component {
+ public:
+  std::string tag = "r";
+  int updates = 0;
+  void Awake() override { Note(tag + ".Awake"); }
+  void OnEnable() override { Note(tag + ".OnEnable"); }
+  void Start() override { Note(tag + ".Start"); }
+  void Update() override {
+    ++updates;
+    Note(tag + ".Update");
+  }
+  void OnDisable() override { Note(tag + ".OnDisable"); }
+  void OnDestroy() override { Note(tag + ".OnDestroy"); }
+};
+
+// Overrides no per-frame hook: must never be ticked.
+class Idle : public Component {};
+
+class Spawner : public Component {
+ public:
+  Recorder* spawned = nullptr;
+  void Update() override {
+    if (spawned) return;
+    spawned = GameObject::Create("child")->AddComponent<Recorder>();
+  }
+};
+
+struct LifecycleTest : ::testing::Test {
+  std::vector<std::string> events;
+  engine::testing::World world;
+  LifecycleTest() { g_events = &events; }
+  ~LifecycleTest() override { g_events = nullptr; }
+  Recorder* Make(const std::string& tag, bool active = true) {
+    GameObject* g = GameObject::Create(tag);
+    if (!active) g->SetActive(false);
+    auto* r = g->AddComponent<Recorder>();
+    r->tag = tag;
+    events.clear();
+    return r;
+  }
+};
+}  // namespace
+
+TEST_F(LifecycleTest, ActiveObjectRunsHooksInOrder) {
+  GameObject* g = GameObject::Create("a");
+  auto* r = g->AddComponent<Recorder>();
+  // Tag is set after Awake already ran with the default; hooks use the field at call time.
+  r->tag = "a";
+  world.Step(2);
+  std::vector<std::string> expected = {"r.Awake", "r.OnEnable", "a.Start", "a.Update", "a.Update"};
+  EXPECT_EQ(events, expected);
+}
+
+TEST_F(LifecycleTest, InactiveObjectAwakensOnFirstActivation) {
+  GameObject* g = GameObject::Create("g");
+  g->SetActive(false);
+  auto* r = g->AddComponent<Recorder>();
+  r->tag = "a";
+  world.Step(1);
+  EXPECT_TRUE(events.empty());
+  g->SetActive(true);
+  world.Step(1);
+  std::vector<std::string> expected = {"a.Awake", "a.OnEnable", "a.Start", "a.Update"};
+  EXPECT_EQ(events, expected);
+  events.clear();
+  g->SetActive(false);
+  g->SetActive(true);
+  expected = {"a.OnDisable", "a.OnEnable"};  // Awake never again
+  EXPECT_EQ(events, expected);
+}
+
+TEST_F(LifecycleTest, ChildOfInactiveParentWaitsForParent) {
+  GameObject* parent = GameObject::Create("p");
+  parent->SetActive(false);
+  GameObject* child = GameObject::Create("c", &parent->transform());
+  auto* r = child->AddComponent<Recorder>();
+  r->tag = "c";
+  EXPECT_FALSE(child->activeInHierarchy());
+  world.Step(1);
+  EXPECT_TRUE(events.empty());
+  parent->SetActive(true);
+  EXPECT_TRUE(child->activeInHierarchy());
+  EXPECT_EQ(events.front(), "c.Awake");
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+  GameObject* g = GameObject::Create("s");
+  auto* s = g->AddComponent<Spawner>();
+  world.Step(1);
+  ASSERT_NE(s->spawned, nullptr);
+  EXPECT_EQ(s->spawned->updates, 0);  // not ticked in the frame it was made
+  world.Step(1);
+  EXPECT_EQ(s->spawned->updates, 1);
+}
+
+TEST_F(LifecycleTest, DisabledComponentIsNotUpdatedAndStartsWhenEnabled) {
+  Recorder* r = Make("d");
+  r->SetEnabled(false);
+  world.Step(2);
+  EXPECT_EQ(r->updates, 0);
+  r->SetEnabled(true);
+  world.Step(1);
+  EXPECT_EQ(r->updates, 1);
+}
+
+TEST_F(LifecycleTest, DeferredDestroyNullsRefsAtEndOfFrame) {
+  Recorder* r = Make("x");
+  GameObject* child = GameObject::Create("kid", &r->transform());
+  Ref<Recorder> ref(r);
+  Ref<GameObject> kid(child);
+  Destroy(&r->gameObject());
+  EXPECT_TRUE(ref);  // still there until the end of the frame
+  world.Step(1);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(kid);  // children go with it
+  EXPECT_EQ(std::count(events.begin(), events.end(), "x.OnDestroy"), 1);
+}
+
+TEST_F(LifecycleTest, DestroyWithDelayUsesGameTime) {
+  Recorder* r = Make("t");
+  Ref<Recorder> ref(r);
+  Destroy(&r->gameObject(), 0.5f);
+  world.Step(29);
+  EXPECT_TRUE(ref);
+  world.Step(1);  // 30 frames of 1/60 s are exactly 0.5 s
+  EXPECT_FALSE(ref);
+
+  Recorder* p = Make("paused");
+  Ref<Recorder> pref(p);
+  Destroy(&p->gameObject(), 0.1f);
+  Time::timeScale = 0;
+  world.Step(60);
+  EXPECT_TRUE(pref);
+  Time::timeScale = 1;
+  world.Step(7);
+  EXPECT_FALSE(pref);
+}
+
+TEST_F(LifecycleTest, IdleComponentsAreDroppedFromTheTickList) {
+  for (int i = 0; i < 100; ++i) GameObject::Create("idle")->AddComponent<Idle>();
+  world.Step(2);
+  // Nothing observable but the absence of a crash and that destroying them works after
+  // they left the lists.
+  for (auto* c : FindObjectsOfType<Idle>()) Destroy(&c->gameObject());
+  world.Step(1);
+  EXPECT_TRUE(FindObjectsOfType<Idle>().empty());
+}
+
+TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesTwoSceneLoads) {
+  GameObject* kept = GameObject::Create("kept");
+  DontDestroyOnLoad(kept);
+  GameObject* gone = GameObject::Create("gone");
+  Ref<GameObject> keptRef(kept), goneRef(gone);
+  SceneManager::LoadScene("One");
+  SceneManager::LoadScene("Two");
+  EXPECT_TRUE(keptRef);
+  EXPECT_FALSE(goneRef);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Two");
+  EXPECT_EQ(GameObject::Find("kept"), kept);
+}
+
+TEST_F(LifecycleTest, SceneLoadDuringFrameHappensAtItsEnd) {
+  struct Loader : Component {
+    bool done = false;
+    void Update() override {
+      if (!done) SceneManager::LoadScene("Next");
+      done = true;
+      EXPECT_NE(SceneManager::ActiveSceneName(), "Next");
+    }
+  };
+  auto* l = GameObject::Create("l")->AddComponent<Loader>();
+  DontDestroyOnLoad(&l->gameObject());
+  world.Step(1);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Next");
+}
+
+TEST_F(LifecycleTest, InstantiateCopiesFieldsAndRemapsNothingWithoutRegistry) {
+  Recorder* r = Make("orig");
+  r->updates = 7;
+  GameObject::Create("c1", &r->transform())->transform().SetLocalPosition({1, 2, 3});
+  GameObject* copy = Instantiate(r->gameObject(), Vec3(10, 0, 0), Quat(1, 0, 0, 0));
+  auto* rc = copy->GetComponent<Recorder>();
+  ASSERT_NE(rc, nullptr);
+  EXPECT_NE(rc, r);
+  EXPECT_EQ(rc->updates, 7);
+  EXPECT_EQ(rc->tag, "orig");
+  ASSERT_EQ(copy->transform().childCount(), 1);
+  EXPECT_EQ(copy->transform().GetChild(0)->position(), Vec3(11, 2, 3));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "orig.Awake"), 1);  // the copy awoke
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/testing/world.h"
+
+using namespace engine;
+
+static void ExpectNear(const Vec3& a, const Vec3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST(Transform, LeftHandedYUpConventions) {
+  engine::testing::World w;
+  Transform& t = GameObject::Create("t")->transform();
+  ExpectNear(t.forward(), {0, 0, 1});
+  t.SetEulerAngles({0, 90, 0});  // yaw right
+  ExpectNear(t.forward(), {1, 0, 0});
+  t.SetEulerAngles({90, 0, 0});  // pitch down
+  ExpectNear(t.forward(), {0, -1, 0});
+  // Looking at the origin from +Z: forward is -Z, right is -X.
+  t.SetPosition({0, 0, 10});
+  t.LookAt({0, 0, 0});
+  ExpectNear(t.forward(), {0, 0, -1});
+  ExpectNear(t.right(), {-1, 0, 0});
+  ExpectNear(t.up(), {0, 1, 0});
+}
+
+TEST(Transform, EulerRoundTrip) {
+  for (Vec3 e : {Vec3(10, 20, 30), Vec3(350, 5, 0), Vec3(45, 270, 180)}) {
+    Quat q = math::Euler(e);
+    Quat back = math::Euler(math::EulerAngles(q));
+    EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.f, 1e-5f) << e.x << "," << e.y << "," << e.z;
+  }
+}
+
+TEST(Transform, HierarchyAndSetParent) {
+  engine::testing::World w;
+  Transform& parent = GameObject::Create("p")->transform();
+  parent.SetPosition({10, 0, 0});
+  parent.SetEulerAngles({0, 90, 0});
+  parent.SetLocalScale({2, 2, 2});
+  Transform& child = GameObject::Create("c")->transform();
+  child.SetPosition({10, 0, 5});
+  child.SetParent(&parent);  // keeps the world pose
+  ExpectNear(child.position(), {10, 0, 5});
+  ExpectNear(child.localPosition(), {-2.5f, 0, 0});
+  parent.SetPosition({0, 0, 0});
+  ExpectNear(child.position(), {0, 0, 5});
+  child.SetParent(nullptr, false);  // keeps the local values
+  ExpectNear(child.position(), {-2.5f, 0, 0});
+  EXPECT_EQ(parent.childCount(), 0);
+
+  GameObject* a = GameObject::Create("a");
+  GameObject* b = GameObject::Create("b", &a->transform());
+  GameObject::Create("c", &b->transform());
+  EXPECT_NE(a->transform().Find("b/c"), nullptr);
+  EXPECT_EQ(a->transform().Find("b/x"), nullptr);
+  a->transform().SetParent(&b->transform());  // a cycle is refused
+  EXPECT_EQ(a->transform().parent(), nullptr);
+}
+
+TEST(Random, RangesAndRepeatability) {
+  Random::InitState(7);
+  std::vector<float> first;
+  for (int i = 0; i < 5; ++i) first.push_back(Random::Value());
+  Random::InitState(7);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Random::Value(), first[static_cast<size_t>(i)]);
+  bool sawMax = false;
+  for (int i = 0; i < 2000; ++i) {
+    int v = Random::Range(0, 3);
+    EXPECT_GE(v, 0);
+    EXPECT_LT(v, 3);  // integer max excluded
+    float f = Random::Range(-1.f, 1.f);
+    EXPECT_GE(f, -1.f);
+    EXPECT_LE(f, 1.f);
+    sawMax = sawMax || v == 2;
+    EXPECT_LE(glm::length(Random::InsideUnitSphere()), 1.f + 1e-6f);
+  }
+  EXPECT_TRUE(sawMax);
+  EXPECT_EQ(Random::Range(5, 5), 5);
+}
