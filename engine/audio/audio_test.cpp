@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/time.h"
+#include "engine/testing/world.h"
+
+namespace engine {
+namespace {
+
+using testing::World;
+
+const bool kInstalled = [] {
+  World::installers().push_back([](Runtime& rt) { InstallAudio(rt, false); });
+  return true;
+}();
+
+std::unique_ptr<AudioClip> Constant(float value, float seconds, int channels = 1, int rate = 48000) {
+  std::vector<float> s(static_cast<size_t>(seconds * rate) * channels, value);
+  return std::make_unique<AudioClip>("constant", channels, rate, std::move(s));
+}
+
+AudioSource* MakeSource(AudioClip* clip, Vec3 pos = Vec3(0)) {
+  auto* g = GameObject::Create("Source");
+  g->transform().SetPosition(pos);
+  auto* s = g->AddComponent<AudioSource>();
+  s->clip = clip;
+  return s;
+}
+
+std::vector<float> Render(int frames) {
+  std::vector<float> out(2 * static_cast<size_t>(frames));
+  AudioSystem::Get()->Render(out.data(), frames);
+  return out;
+}
+
+TEST(AudioMix, TwoSourcesSumWithVolumesAndGroups) {
+  World w;
+  AudioMixer mixer;
+  auto* master = mixer.AddGroup("Master");
+  auto* half = mixer.AddGroup("Half", master, 20 * std::log10(0.5f));
+  auto a = Constant(0.25f, 1), b = Constant(0.5f, 1);
+  auto* sa = MakeSource(a.get());
+  auto* sb = MakeSource(b.get());
+  sb->volume = 0.5f;
+  sa->Play();
+  sb->Play();
+  w.Step();
+  for (float v : Render(256)) ASSERT_NEAR(v, 0.5f, 1e-6f);
+
+  sb->outputAudioMixerGroup = half;  // 0.5 × 0.5 × 0.5
+  w.Step();
+  auto ramp = Render(256);  // a gain change glides over one buffer rather than clicking
+  EXPECT_GT(ramp[0], 0.375f + 0.1f);
+  EXPECT_NEAR(ramp.back(), 0.375f, 1e-5f);
+  for (float v : Render(256)) ASSERT_NEAR(v, 0.375f, 1e-5f);
+
+  master->volume = AudioMixer::kMinDb;  // the whole tree below is silent
+  sa->outputAudioMixerGroup = master;
+  w.Step();
+  auto out = Render(256);
+  EXPECT_NEAR(out.back(), 0.f, 1e-6f);
+}
+
+TEST(AudioMix, SumIsClampedToFullScale) {
+  World w;
+  auto a = Constant(0.8f, 1);
+  MakeSource(a.get())->Play();
+  MakeSource(a.get())->Play();
+  w.Step();
+  for (float v : Render(64)) ASSERT_FLOAT_EQ(v, 1.f);
+}
+
+TEST(AudioMix, PitchResamplesByInterpolation) {
+  World w;
+  std::vector<float> ramp(4800);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 10000.f;
+  AudioClip clip("ramp", 1, 48000, ramp);
+  struct Case { float pitch; float perFrame; };
+  for (Case c : {Case{2.f, 2e-4f}, Case{0.5f, 0.5e-4f}, Case{1.f, 1e-4f}}) {
+    SCOPED_TRACE(c.pitch);
+    auto* s = MakeSource(&clip);
+    s->pitch = c.pitch;
+    s->Play();
+    w.Step();
+    auto out = Render(32);
+    for (int i = 0; i < 32; ++i) ASSERT_NEAR(out[2 * i], c.perFrame * static_cast<float>(i), 1e-6f);
+    Destroy(&s->gameObject());
+    w.Step();
+  }
+}
+
+TEST(AudioMix, StereoClipKeepsSidesWhenFlat) {
+  World w;
+  AudioClip clip("lr", 2, 48000, {0.1f, 0.3f, 0.1f, 0.3f, 0.1f, 0.3f, 0.1f, 0.3f});
+  auto* s = MakeSource(&clip);
+  s->loop = true;
+  s->Play();
+  w.Step();
+  auto out = Render(8);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_NEAR(out[2 * i], 0.1f, 1e-6f);
+    ASSERT_NEAR(out[2 * i + 1], 0.3f, 1e-6f);
+  }
+}
+
+TEST(AudioMix, PositionedSoundsAttenuateAndPan) {
+  World w;
+  auto* ears = GameObject::Create("Camera");
+  ears->AddComponent<AudioListener>();  // at the origin, looking along +Z: +X is right
+  auto clip = Constant(1.f, 1);
+  struct Case { Vec3 pos; float blend; AudioRolloffMode mode; float left, right; };
+  const Case cases[] = {
+      {{10, 0, 0}, 1, AudioRolloffMode::Logarithmic, 0.f, 0.1f},     // min 1 / 10 m, hard right
+      {{-2, 0, 0}, 1, AudioRolloffMode::Logarithmic, 0.5f, 0.f},     // hard left
+      {{0, 0, 0.5f}, 1, AudioRolloffMode::Logarithmic, 1.f, 1.f},    // inside minDistance, ahead
+      {{0, 0, 1000}, 1, AudioRolloffMode::Logarithmic, 0.002f, 0.002f},  // held at maxDistance
+      {{0, 0, 250.5f}, 1, AudioRolloffMode::Linear, 0.5f, 0.5f},
+      {{0, 0, 600}, 1, AudioRolloffMode::Linear, 0.f, 0.f},
+      {{10, 0, 0}, 0.5f, AudioRolloffMode::Logarithmic, 0.5f, 0.55f},  // half flat, half positioned
+      {{10, 0, 0}, 0, AudioRolloffMode::Logarithmic, 1.f, 1.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pos.x) + "," + std::to_string(c.pos.z) + " blend " + std::to_string(c.blend));
+    auto* s = MakeSource(clip.get(), c.pos);
+    s->spatialBlend = c.blend;
+    s->rolloffMode = c.mode;
+    s->Play();
+    w.Step();
+    auto out = Render(4);
+    EXPECT_NEAR(out[6], c.left, 1e-5f);
+    EXPECT_NEAR(out[7], c.right, 1e-5f);
+    Destroy(&s->gameObject());
+    w.Step();
+  }
+}
+
+TEST(AudioSourceClock, PitchScalesPlayingTime) {
+  struct Case { float pitch; int frames; };  // a 1 s clip at 60 frames per second
+  for (Case c : {Case{1, 60}, Case{2, 30}, Case{0.5f, 120}}) {
+    SCOPED_TRACE(c.pitch);
+    World w;
+    auto clip = Constant(0.1f, 1);
+    auto* s = MakeSource(clip.get());
+    s->pitch = c.pitch;
+    s->Play();
+    w.Step(c.frames - 1);
+    EXPECT_TRUE(s->isPlaying());
+    w.Step();
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(s->timeSamples(), 0);
+  }
+}
+
+TEST(AudioSourceClock, DelayThenPlayFromStartPoint) {
+  World w;
+  auto clip = Constant(0.5f, 1);
+  auto* s = MakeSource(clip.get());
+  s->SetTimeSamples(24000);
+  s->PlayDelayed(0.2f);
+  EXPECT_TRUE(s->isPlaying());
+  w.Step(11);
+  EXPECT_EQ(s->timeSamples(), 24000);
+  EXPECT_NEAR(Render(8)[0], 0.f, 1e-9f);  // not sounding during the delay
+  w.Step(1);
+  EXPECT_NEAR(Render(8)[0], 0.5f, 1e-6f);
+  w.StepSeconds(0.5);  // the second half of the clip
+  EXPECT_FALSE(s->isPlaying());
+}
+
+TEST(AudioSourceClock, LoopPauseAndTimeScale) {
+  World w;
+  auto clip = Constant(0.5f, 0.5f);
+  auto* s = MakeSource(clip.get());
+  s->loop = true;
+  s->Play();
+  w.Step(45);  // 0.75 s: once round and halfway again
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->time(), 0.25f, 1e-4f);
+
+  Time::timeScale = 0;  // real time: a paused game does not hold sounds
+  w.Step(6);
+  EXPECT_NEAR(s->time(), 0.35f, 1e-4f);
+  Time::timeScale = 1;
+
+  s->Pause();
+  EXPECT_FALSE(s->isPlaying());
+  w.Step(30);
+  EXPECT_NEAR(s->time(), 0.35f, 1e-4f);
+  EXPECT_NEAR(Render(4)[0], 0.f, 1e-9f);
+  s->UnPause();
+  w.Step(6);
+  EXPECT_NEAR(s->time(), 0.45f, 1e-4f);
+
+  s->Stop();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(s->time(), 0.f);
+}
+
+TEST(AudioSourceClock, DisabledSourcesDoNotPlay) {
+  World w;
+  auto clip = Constant(0.5f, 1);
+  auto* s = MakeSource(clip.get());
+  s->SetEnabled(false);
+  s->Play();
+  EXPECT_FALSE(s->isPlaying());
+  s->SetEnabled(true);
+  s->Play();
+  w.Step();
+  s->SetEnabled(false);  // disabling stops it
+  EXPECT_FALSE(s->isPlaying());
+  w.Step();
+  EXPECT_NEAR(Render(4)[0], 0.f, 1e-9f);
+  s->playOnAwake = true;
+  s->SetEnabled(true);
+  EXPECT_TRUE(s->isPlaying());
+}
+
+TEST(AudioMixerAsset, ParametersGroupsAndErrors) {
+  AudioMixer m;
+  m.groups = {{"Master", "", 0}, {"Music", "Master", -6}, {"Overlay", "Music", 0}, {"UI", "", 0}};
+  m.exposedParameters = {{"Music Volume", "Music"}};
+  m.Build();
+  ASSERT_EQ(m.allGroups().size(), 4u);
+  EXPECT_EQ(m.FindGroup("UI")->parent, m.master());  // no parent: under the master
+  EXPECT_EQ(m.FindGroup("Overlay")->parent, m.FindGroup("Music"));
+  float db = 1;
+  ASSERT_TRUE(m.GetFloat("Music Volume", db));
+  EXPECT_FLOAT_EQ(db, -6);
+  EXPECT_TRUE(m.SetFloat("Music Volume", -200));
+  m.GetFloat("Music Volume", db);
+  EXPECT_FLOAT_EQ(db, AudioMixer::kMinDb);
+  EXPECT_EQ(m.FindGroup("Overlay")->Gain(), 0.f);  // silence reaches the children
+  EXPECT_TRUE(m.SetFloat("Music Volume", 100));
+  m.GetFloat("Music Volume", db);
+  EXPECT_FLOAT_EQ(db, AudioMixer::kMaxDb);
+  EXPECT_FALSE(m.SetFloat("No Such Volume", 0));
+  EXPECT_FALSE(m.GetFloat("No Such Volume", db));
+
+  m.groups.push_back({"Orphan", "Nowhere", 0});
+  EXPECT_THROW(m.Build(), std::invalid_argument);
+  m.groups.pop_back();
+  m.exposedParameters.push_back({"Bad", "Nowhere"});
+  EXPECT_THROW(m.Build(), std::invalid_argument);
+}
+
+// A 16-bit PCM WAV written by hand, so the test needs no audio tools.
+void WriteWav(const std::string& path, int channels, int rate, const std::vector<int16_t>& samples) {
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+  f.write("RIFF", 4);
+  u32(36 + bytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate * channels * 2));
+  u16(static_cast<uint16_t>(channels * 2));
+  u16(16);
+  f.write("data", 4);
+  u32(bytes);
+  f.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+TEST(AudioClipFile, LoadsHeaderThenSamplesAndCachesByName) {
+  auto dir = std::filesystem::temp_directory_path() / ("patroller_clip_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<int16_t> s(2 * 22050, 16384);  // 1 s of stereo at half scale
+  WriteWav((dir / "Beep 1.wav").string(), 2, 22050, s);
+  AudioClip::SetDirectory(dir.string());
+  AudioClip* c = AudioClip::Find("Beep 1");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->name(), "Beep 1");
+  EXPECT_EQ(c->channels(), 2);
+  EXPECT_EQ(c->frequency(), 22050);
+  EXPECT_EQ(c->samples(), 22050);
+  EXPECT_FLOAT_EQ(c->length(), 1.f);
+  EXPECT_FALSE(c->isLoaded());
+  ASSERT_TRUE(c->LoadAudioData());
+  EXPECT_NEAR((*c->data())[1], 0.5f, 1e-4f);
+  EXPECT_EQ(AudioClip::Find("Beep 1"), c);
+  EXPECT_EQ(AudioClip::Find("Beep 2"), nullptr);
+  std::ofstream((dir / "Broken.wav").string()) << "not a sound";
+  EXPECT_EQ(AudioClip::Find("Broken"), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// SDL's disk driver writes what the callback mixed: a 1 kHz tone must come out as one.
+TEST(AudioDevice, DiskDriverReceivesTheMix) {
+  auto file = std::filesystem::temp_directory_path() / ("patroller_disk_" + std::to_string(::getpid()) + ".raw");
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+  std::vector<float> tone(48000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * math::kPi * 1000.f * static_cast<float>(i) / 48000.f);
+  AudioClip clip("tone", 1, 48000, tone);
+  {
+    World::installers().clear();
+    World w;
+    World::installers().push_back([](Runtime& rt) { InstallAudio(rt, false); });
+    InstallAudio(w.runtime(), true);
+    auto* sys = AudioSystem::Get();
+    ASSERT_TRUE(sys->hasDevice());
+    EXPECT_EQ(sys->driver(), "disk");
+    auto* s = MakeSource(&clip);
+    s->loop = true;
+    s->Play();
+    for (int i = 0; i < 20; ++i) {
+      w.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
+  std::vector<float> data;
+  {
+    std::ifstream in2(file, std::ios::binary);
+    float f;
+    while (in2.read(reinterpret_cast<char*>(&f), sizeof f)) data.push_back(f);
+  }
+  std::filesystem::remove(file);
+  ASSERT_GT(data.size(), 2u * 4800);
+  // Find the tone's onset, then count zero crossings of the left side over 0.1 s.
+  size_t start = 0;
+  while (start < data.size() && std::fabs(data[start]) < 1e-4f) start += 2;
+  ASSERT_LT(start + 2 * 4800, data.size());
+  int crossings = 0;
+  float peak = 0;
+  for (size_t i = start + 2; i < start + 2 * 4800; i += 2) {
+    if ((data[i - 2] < 0) != (data[i] < 0)) ++crossings;
+    peak = std::max(peak, std::fabs(data[i]));
+    ASSERT_NEAR(data[i], data[i + 1], 1e-6f);  // flat: both sides alike
+  }
+  EXPECT_NEAR(crossings, 200, 2);
+  EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
+}  // namespace
+}  // namespace engine
