@@ -1,0 +1,15 @@
+#include "app/register_all.h"
+
+#include "app/demo.h"
+#include "engine/content/registry.h"
+
+namespace patroller::app {
+
+void RegisterAll(engine::Registry& r) { RegisterDemo(r); }
+
+void InstallGame(engine::Runtime&, bool) {}
+
+bool GameFinished(engine::Runtime&) { return false; }
+
+std::string SummaryFields(engine::Runtime&) { return ""; }
+}  // namespace patroller::app
