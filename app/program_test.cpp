@@ -1,0 +1,66 @@
+// The program as a person runs it: the summary line, and the one-line errors with exit 2.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+struct Result {
+  int code = -1;
+  std::string out;
+};
+
+Result RunGame(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + "'" + PATROLLER_BINARY + "' " + args + " 2>&1";
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Content() { return std::string(PATROLLER_SOURCE_DIR) + "/content"; }
+}  // namespace
+
+TEST(Program, HeadlessRunPrintsOneSummaryLine) {
+  Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("{\"scene\":\"SC Demo\",\"frames\":90,\"sim_seconds\":1.500,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"objects\":"), std::string::npos);
+  EXPECT_NE(r.out.find("degrees after 1 s"), std::string::npos) << r.out;
+}
+
+TEST(Program, BadArgumentsAndContentExitWithTwo) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-bad-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "x", "position": "up"}]})";
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {"--headless --frames -3", "--frames"},
+      {"--headless --no-such-flag", "no-such-flag"},
+      {"--headless --scene Nowhere --content '" + Content() + "'", "no scene named \"Nowhere\""},
+      {"--headless --scene Broken --content '" + dir.string() + "'", "Broken.json: $.objects[0].position: expected"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunGame(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Program, NoDisplayWithoutHeadlessSaysSoAndExitsTwo) {
+  Result r = RunGame("--scene 'SC Demo'", "env -u DISPLAY -u WAYLAND_DISPLAY ");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+}
