@@ -1,0 +1,69 @@
+#include "battle/register.h"
+
+#include "battle/data_manager.h"
+#include "engine/content/registry.h"
+
+namespace patroller {
+
+void RegisterBattleData(engine::Registry& r) {
+  using ST = StageData::StageType;
+  r.Enum<ST>("StageType", {{"normal", ST::normal}, {"reward", ST::reward}, {"boss", ST::boss}});
+  using BT = GlobalData::BloodType;
+  r.Enum<BT>("BloodType", {{"Default", BT::Default}, {"Green", BT::Green}, {"None", BT::None}});
+  r.Enum<CardColor>("CardColor", {{"Red", CardColor::Red},
+                                  {"Blue", CardColor::Blue},
+                                  {"Purple", CardColor::Purple},
+                                  {"Orange", CardColor::Orange},
+                                  {"Green", CardColor::Green}});
+
+  r.Struct<StageData>("StageData")
+      .Field("Type", &StageData::Type)
+      .Field("name", &StageData::name)
+      .Field("scene", &StageData::scene)
+      .Field("pieceCount", &StageData::pieceCount)
+      .Field("tryWeapon", &StageData::tryWeapon);
+  r.Struct<LevelData>("LevelData").Field("Stages", &LevelData::Stages);
+
+  // Sprites, materials and sound definitions are registered by their own folders; the
+  // fields that hold them join this list when those types exist.
+  r.Asset<WeaponData>("WeaponData")
+      .Field("WeaponColor", &WeaponData::WeaponColor)
+      .Field("unlockPiece", &WeaponData::unlockPiece)
+      .Field("price", &WeaponData::price)
+      .Field("starLevel", &WeaponData::starLevel)
+      .Field("ammoPerClip", &WeaponData::ammoPerClip)
+      .Field("maxOffset", &WeaponData::maxOffset)
+      .Field("reloadTime", &WeaponData::reloadTime)
+      .Field("fireInterval", &WeaponData::fireInterval)
+      .Field("bulletPerShot", &WeaponData::bulletPerShot)
+      .Field("doubleShooter", &WeaponData::doubleShooter)
+      .Field("leftRightAlt", &WeaponData::leftRightAlt)
+      .Field("bulletPrefab", &WeaponData::bulletPrefab)
+      .Field("firingPrefab", &WeaponData::firingPrefab);
+
+  r.Asset<BuffData>("BuffData")
+      .Field("desc", &BuffData::desc)
+      .Field("key", &BuffData::key)
+      .Field("addDamage", &BuffData::addDamage)
+      .Field("largeBullet", &BuffData::largeBullet)
+      .Field("doubleShooter", &BuffData::doubleShooter)
+      .Field("addShootSpeed", &BuffData::addShootSpeed);
+
+  r.Asset<PrefabCategory>("PrefabCategory");
+
+  r.Asset<GlobalData>("GlobalData")
+      .Field("Levels", &GlobalData::Levels)
+      .Field("initialWeapons", &GlobalData::initialWeapons)
+      .Field("coinWeapons", &GlobalData::coinWeapons)
+      .Field("debrisWeapons", &GlobalData::debrisWeapons)
+      .Field("buffs", &GlobalData::buffs)
+      .Field("debugMode", &GlobalData::debugMode)
+      .Field("playerAimLayerMask", &GlobalData::playerAimLayerMask)
+      .Field("bloodType", &GlobalData::bloodType);
+
+  r.Component<DataManager>("DataManager")
+      .Field("globalData", &DataManager::globalData)
+      .Field("prefabCategory", &DataManager::prefabCategory);
+}
+
+}  // namespace patroller

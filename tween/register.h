@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+class Registry;
+}
+
+namespace patroller {
+
+// The localization table asset.
+void RegisterTweenUtils(engine::Registry& r);
+
+}  // namespace patroller

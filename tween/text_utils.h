@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/content/asset.h"
+
+namespace patroller {
+
+// Terms and their translations for one language: the data asset "Localization <code>".
+class LocalizationTable : public engine::Asset {
+ public:
+  std::map<std::string, std::string> terms;
+};
+
+// Localized text and compact numbers.
+class TextUtils {
+ public:
+  // The term in engine::Application::language, else in English, else the term itself.
+  // Right-to-left languages come back in display order (digit runs kept in reading order).
+  static std::string Loc(const std::string& s);
+  static std::string LocUpper(const std::string& s);
+  // 999 → "999", 1500 → "1.5K", 999999 → "1000.0K", 2500000000 → "2.5B".
+  static std::string Parse(int64_t num);
+
+  static bool IsRightToLeft(const std::string& language);
+  static std::string FixRightToLeft(const std::string& text);
+  // Drops the cached tables (after content is reloaded; tests).
+  static void ClearCache();
+};
+
+}  // namespace patroller
