@@ -1,0 +1,121 @@
+#pragma once
+// The battle controller of one combat scene: flies the gunship on its circle, fires the
+// selected weapon where the pointer is, keeps every slot's clip and reload, alerts the
+// enemies on the first shot, counts kills and decides the win and the loss.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content/registry.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace patroller {
+
+class AudioData;
+class AudioUnit;
+class FXWeaponFiring;
+class Patroller;
+class WeaponData;
+
+class GameManager : public engine::Component {
+ public:
+  // One weapon slot; the game screen writes `data` (a per-stage copy) before play.
+  struct WeaponInfo {
+    WeaponData* data = nullptr;
+    int maxAmmo = 0;  // nothing reads it
+  };
+  // Clip and reload state of one slot.
+  struct RuntimeWeaponInfo {
+    int ammoCur = 0;
+    int ammoRest = 0;
+    float reloadTimer = 0;  // seconds left; 0 when not reloading
+  };
+
+  static inline engine::Ref<GameManager> instance;
+
+  // Designer fields.
+  std::string levelName;
+  std::vector<WeaponInfo> weapons = std::vector<WeaponInfo>(3);
+  float hoverHeight = 45;
+  float hoverRadius = 65;
+  float hoverSpeed = 0.08f;  // radians per second
+  float aimHeight = 0;
+  engine::Ref<engine::Transform> targetArea;
+  engine::Ref<engine::Transform> debrisArea;
+  AudioData* audioBGM = nullptr;
+
+  // Run-time state.
+  float curHoverRadian = 0;
+  engine::Vec3 curHoverPos{0};
+  float fireIntervalTimer = 0;
+  engine::Ref<FXWeaponFiring> firingFX_L, firingFX_R;
+  engine::Ref<AudioUnit> auFiringLoop;
+  int leftRightAlt = 1;  // 1 left, -1 right
+  bool isFiring = false;
+  int curWeaponIndex = 0;
+  bool isEnemyAlerted = false;
+  int enemyKillCount = 0, vehicleDestroyCount = 0;
+  int enemyCount = 0, vehicleCount = 0;
+  std::vector<std::optional<RuntimeWeaponInfo>> runtimeWeapons;
+  bool enableGreenScreen = false;
+  bool isGamePaused = false;
+  bool isGameOver = false;
+  engine::Vec3 playerAimDir{0};
+
+  // Properties.
+  patroller::Patroller* Patroller();
+  bool IsFiring() const { return isFiring; }
+  void SetIsFiring(bool v);
+  int CurWeaponIndex() const { return curWeaponIndex; }
+  void SetCurWeaponIndex(int i);
+  bool IsEnemyAlerted() const { return isEnemyAlerted; }
+  void SetIsEnemyAlerted(bool v);
+  int EnemyKillCount() const { return enemyKillCount; }
+  void SetEnemyKillCount(int v);
+  int VehicleDestroyCount() const { return vehicleDestroyCount; }
+  void SetVehicleDestroyCount(int v);
+  int EnemyCount() const { return enemyCount; }
+  void SetEnemyCount(int v);
+  int VehicleCount() const { return vehicleCount; }
+  void SetVehicleCount(int v);
+  bool EnableGreenScreen() const { return enableGreenScreen; }
+  void SetEnableGreenScreen(bool v);
+  bool IsGamePaused() const { return isGamePaused; }
+  void SetIsGamePaused(bool v);
+  bool IsGameOver() const { return isGameOver; }
+  void SetIsGameOver(bool v);
+  float HoverLinearSpeed() const;
+  engine::Vec3 PlayerAimDir() const { return playerAimDir; }
+  bool DebugMode() const;
+  // Won at most once per battle; see CheckLevelPassed.
+  bool IsWon() const { return won_; }
+
+  // Operations.
+  void Fire();
+  engine::Vec3 Fire_Internal(engine::Transform* muzzle, const engine::Vec3& targetOffset);
+  void CheckLevelPassed();
+  void UpdatePatrollerPos();
+  void SetHasSound(bool has);
+  void SetHasHaptic(bool has);
+  void ApplyWeapons();
+  // The gunship's contact and trigger handlers forward here.
+  void OnPatrollerCollision(engine::GameObject& other);
+  void OnPatrollerTrigger();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  WeaponData* CurrentWeapon() const;
+  RuntimeWeaponInfo* CurrentRuntime();
+  void Lose();
+  engine::Ref<patroller::Patroller> patroller_;
+  bool won_ = false;
+};
+
+void RegisterGameManager(engine::Registry& r);
+
+}  // namespace patroller
