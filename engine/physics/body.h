@@ -1,0 +1,82 @@
+#pragma once
+// Private to engine/physics: the Bullet side of bodies.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+
+namespace engine {
+class Rigidbody;
+class Transform;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+struct Body {
+  enum class Kind { Static, Rigid, Trigger };
+  Kind kind = Kind::Static;
+  std::unique_ptr<btCollisionObject> object;  // a btRigidBody when Rigid
+  btRigidBody* rigid = nullptr;
+  std::unique_ptr<btCollisionShape> shape;
+  std::vector<std::unique_ptr<btCollisionShape>> parts;  // a compound's children
+  std::vector<btVector3> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshData;
+  bool compound = false;
+  // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
+  std::vector<Collider*> colliders;  // compound child i, or the single collider
+  Rigidbody* rb = nullptr;           // owner of a Rigid body
+  Transform* follow = nullptr;       // the transform the body follows and writes
+  Vec3 builtScale{1};
+  uint32_t queryLayers = 0;  // layers of its colliders, for query filters
+  int group = 0, mask = 0;
+  size_t index = 0;
+  bool moved = false;
+  btVector3 preStepVelocity{0, 0, 0};
+
+  Collider* ColliderAt(int child) const {
+    if (colliders.empty()) return nullptr;
+    if (!compound) return colliders[0];
+    if (child < 0 || static_cast<size_t>(child) >= colliders.size()) return nullptr;
+    return colliders[static_cast<size_t>(child)];
+  }
+};
+
+inline Body* BodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
+
+// A contact between two colliders, kept by our own ids for the "enter" diff.
+using PairKey = std::pair<uint64_t, uint64_t>;
+
+struct PendingEvent {
+  bool trigger = false;
+  Ref<Collider> a, b;
+  std::vector<ContactPoint> points;  // seen from a: normals from b towards a
+  Vec3 velocityA{0}, velocityB{0};
+};
+
+struct WorldImpl {
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::vector<std::unique_ptr<Body>> bodies;
+  std::vector<Ref<Component>> queue;
+  std::vector<PairKey> touching;  // sorted, as of the last step
+  std::vector<PendingEvent> events;
+  bool delivering = false;
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,788 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/physics/body.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+constexpr float kFriction = 0.6f;
+
+btTransform Pose(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+Vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
+
+float MaxOf(const Vec3& v) { return std::max({v.x, v.y, v.z}); }
+
+// The collider's own frame in world space: its centre (scaled with the object) and rotation.
+btTransform ColliderPose(const Collider& c) {
+  const Transform& t = c.transform();
+  return Pose(t.TransformPoint(c.center), t.rotation());
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& s, Body& b) {
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    Vec3 half = glm::max(glm::abs(box->size) * s * 0.5f, Vec3(1e-3f));
+    auto shape = std::make_unique<btBoxShape>(ToBt(half));
+    // The margin lies inside a box: keep it smaller than thin pieces.
+    shape->setMargin(std::min(0.04f, 0.5f * std::min({half.x, half.y, half.z})));
+    return shape;
+  }
+  if (auto* sphere = dynamic_cast<const SphereCollider*>(&c))
+    return std::make_unique<btSphereShape>(std::max(1e-3f, std::abs(sphere->radius) * MaxOf(s)));
+  if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+    int axis = std::clamp(cap->direction, 0, 2);
+    float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+    float r = std::max(1e-3f, std::abs(cap->radius) * across);
+    float cyl = std::max(0.f, std::abs(cap->height) * s[axis] - 2 * r);
+    if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
+    if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
+    return std::make_unique<btCapsuleShape>(r, cyl);
+  }
+  if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+    size_t tris = mesh->triangles.size() / 3;
+    if (tris == 0 || mesh->vertices.empty()) return nullptr;
+    for (int i : mesh->triangles)
+      if (i < 0 || static_cast<size_t>(i) >= mesh->vertices.size()) {
+        log::Warn("MeshCollider on '{}': triangle index {} out of range; no body", c.gameObject().name, i);
+        return nullptr;
+      }
+    b.meshVertices.clear();
+    for (const Vec3& v : mesh->vertices) b.meshVertices.push_back(ToBt(v * s));
+    b.meshIndices.assign(mesh->triangles.begin(), mesh->triangles.begin() + static_cast<long>(tris * 3));
+    b.meshData = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(tris), b.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
+        static_cast<int>(b.meshVertices.size()), b.meshVertices[0].m_floats, static_cast<int>(sizeof(btVector3)));
+    return std::make_unique<btBvhTriangleMeshShape>(b.meshData.get(), true);
+  }
+  return nullptr;
+}
+
+bool ShapeIsMesh(const Collider& c) { return dynamic_cast<const MeshCollider*>(&c) != nullptr; }
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
+  WorldImpl& w = *impl_;
+  w.config = std::make_unique<btDefaultCollisionConfiguration>();
+  w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
+  w.broadphase = std::make_unique<btDbvtBroadphase>();
+  w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  w.world = std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(),
+                                                      w.config.get());
+  w.world->setGravity(btVector3(0, -9.81f, 0));
+  // Static bodies never move by themselves; we refresh their boxes when we move them.
+  w.world->setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  while (!impl_->bodies.empty()) DestroyBody(impl_->bodies.back().get());
+}
+
+PhysicsWorld* PhysicsWorld::Current() {
+  Runtime* rt = Runtime::Current();
+  return rt ? rt->GetSystem<PhysicsWorld>() : nullptr;
+}
+
+PhysicsWorld& InstallPhysics(Runtime& rt) {
+  if (PhysicsWorld* w = rt.GetSystem<PhysicsWorld>()) return *w;
+  return *rt.AddSystem(std::make_unique<PhysicsWorld>());
+}
+
+size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
+Vec3 PhysicsWorld::gravity() const { return ToVec(impl_->world->getGravity()); }
+void PhysicsWorld::SetGravity(const Vec3& g) {
+  impl_->world->setGravity(ToBt(g));
+  for (auto& b : impl_->bodies)
+    if (b->rigid && !b->rigid->isStaticOrKinematicObject()) b->rigid->activate(true);
+}
+
+// --- Building and removing ----------------------------------------------------------------
+
+void PhysicsWorld::Queue(Collider& c) {
+  if (c.queued_) return;
+  c.queued_ = true;
+  impl_->queue.emplace_back(&c);
+}
+
+void PhysicsWorld::Queue(Rigidbody& rb) {
+  if (rb.queued_) return;
+  rb.queued_ = true;
+  impl_->queue.emplace_back(&rb);
+}
+
+void PhysicsWorld::Sync() {
+  WorldImpl& w = *impl_;
+  while (!w.queue.empty()) {
+    std::vector<Ref<Component>> q;
+    q.swap(w.queue);
+    // Bodies first, so that their colliders join them instead of building alone.
+    for (auto& ref : q)
+      if (auto* rb = dynamic_cast<Rigidbody*>(ref.Get())) {
+        rb->queued_ = false;
+        Build(*rb);
+      }
+    for (auto& ref : q)
+      if (auto* c = dynamic_cast<Collider*>(ref.Get())) {
+        c->queued_ = false;
+        Build(*c);
+      }
+  }
+}
+
+static bool Usable(const Component& c) {
+  return c.isActiveAndEnabled() && !c.gameObject().IsMarkedForDestroy() && !c.gameObject().isDeferred();
+}
+
+void PhysicsWorld::Build(Collider& c) {
+  if (c.link_.body || !Usable(c)) return;
+  Rigidbody* rb = c.attachedRigidbody();
+  if (rb && Usable(*rb) && !c.isTrigger && !ShapeIsMesh(c)) {
+    // Joins the body's compound: rebuild the body with it.
+    Build(*rb);
+    return;
+  }
+  auto b = std::make_unique<Body>();
+  b->kind = c.isTrigger ? Body::Kind::Trigger : Body::Kind::Static;
+  b->follow = &c.transform();
+  b->builtScale = c.transform().lossyScale();
+  b->shape = MakeShape(c, AbsScale(c.transform()), *b);
+  if (!b->shape) return;
+  b->colliders.push_back(&c);
+  b->object = std::make_unique<btCollisionObject>();
+  btCollisionObject& o = *b->object;
+  o.setCollisionShape(b->shape.get());
+  o.setWorldTransform(ColliderPose(c));
+  o.setInterpolationWorldTransform(o.getWorldTransform());
+  o.setFriction(kFriction);
+  o.setUserPointer(b.get());
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  // A trigger carried by a body must see static colliders too, so it counts as moving.
+  bool moving = rb && Usable(*rb);
+  if (moving) flags = btCollisionObject::CF_KINEMATIC_OBJECT | (flags & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  o.setCollisionFlags(flags);
+  int layer = c.gameObject().layer();
+  b->queryLayers = 1u << layer;
+  b->group = static_cast<int>(1u << layer);
+  b->mask = static_cast<int>(LayerMask::CollisionMask(layer));
+  c.link_.body = b.get();
+  c.link_.child = -1;
+  c.transform().hasChanged = false;
+  impl_->world->addCollisionObject(&o, b->group, b->mask);
+  o.forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  b->index = impl_->bodies.size();
+  impl_->bodies.push_back(std::move(b));
+}
+
+void PhysicsWorld::Build(Rigidbody& rb) {
+  if (rb.link_.body) DestroyBody(rb.link_.body);
+  if (!Usable(rb)) return;
+  Transform& t = rb.transform();
+  std::vector<Collider*> parts;
+  for (Collider* c : rb.GetComponentsInChildren<Collider>())
+    if (Usable(*c) && !c->isTrigger && !ShapeIsMesh(*c) && c->attachedRigidbody() == &rb) parts.push_back(c);
+  for (Collider* c : parts)
+    if (c->link_.body) DestroyBody(c->link_.body);  // it stood alone before this body existed
+
+  auto b = std::make_unique<Body>();
+  b->kind = Body::Kind::Rigid;
+  b->rb = &rb;
+  b->follow = &t;
+  b->builtScale = t.lossyScale();
+  btTransform pose = Pose(t.position(), t.rotation());
+  uint32_t layers = 0;
+  if (parts.size() == 1 && &parts[0]->gameObject() == &rb.gameObject() && parts[0]->center == Vec3(0)) {
+    b->shape = MakeShape(*parts[0], AbsScale(t), *b);
+  }
+  if (b->shape) {
+    b->colliders = parts;
+  } else if (!parts.empty()) {
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+    btTransform inv = pose.inverse();
+    for (Collider* c : parts) {
+      auto child = MakeShape(*c, AbsScale(c->transform()), *b);
+      if (!child) continue;
+      compound->addChildShape(inv * ColliderPose(*c), child.get());
+      b->parts.push_back(std::move(child));
+      b->colliders.push_back(c);
+    }
+    b->compound = true;
+    b->shape = std::move(compound);
+  }
+  bool hollow = b->colliders.empty();
+  if (hollow) b->shape = std::make_unique<btSphereShape>(0.01f);  // moves, touches nothing
+  for (size_t i = 0; i < b->colliders.size(); ++i) {
+    b->colliders[i]->link_.body = b.get();
+    b->colliders[i]->link_.child = b->compound ? static_cast<int>(i) : -1;
+    layers |= 1u << b->colliders[i]->gameObject().layer();
+  }
+
+  float mass = rb.isKinematic ? 0.f : std::max(rb.mass, 1e-4f);
+  btVector3 inertia(0, 0, 0);
+  if (mass > 0) b->shape->calculateLocalInertia(mass, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b->shape.get(), inertia);
+  info.m_friction = kFriction;
+  info.m_startWorldTransform = pose;
+  auto body = std::make_unique<btRigidBody>(info);
+  b->rigid = body.get();
+  body->setUserPointer(b.get());
+  if (rb.isKinematic) {
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->forceActivationState(DISABLE_DEACTIVATION);
+  }
+  if (hollow) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  int layer = rb.gameObject().layer();
+  b->queryLayers = layers;
+  b->group = hollow ? 0 : static_cast<int>(1u << layer);
+  b->mask = hollow ? 0 : static_cast<int>(LayerMask::CollisionMask(layer));
+  b->object = std::move(body);
+  rb.link_.body = b.get();
+  t.hasChanged = false;
+  Body* raw = b.get();
+  b->index = impl_->bodies.size();
+  impl_->bodies.push_back(std::move(b));
+  ApplyRigidbody(rb);  // before adding: gravity flags are read on add
+  impl_->world->addRigidBody(raw->rigid, raw->group, raw->mask);
+  if (!rb.isKinematic) {
+    raw->rigid->setLinearVelocity(ToBt(rb.velocity_) * raw->rigid->getLinearFactor());
+    raw->rigid->setAngularVelocity(ToBt(rb.angularVelocity_) * raw->rigid->getAngularFactor());
+    if (rb.pendingForce_ != Vec3(0)) raw->rigid->applyCentralForce(ToBt(rb.pendingForce_));
+    if (rb.pendingTorque_ != Vec3(0)) raw->rigid->applyTorque(ToBt(rb.pendingTorque_));
+    if (rb.wantSleep_) raw->rigid->setActivationState(ISLAND_SLEEPING);
+  }
+  rb.pendingForce_ = rb.pendingTorque_ = Vec3(0);
+  rb.wantSleep_ = false;
+}
+
+void PhysicsWorld::DestroyBody(Body* b) {
+  WorldImpl& w = *impl_;
+  if (b->rigid) {
+    if (b->rb) {
+      if (!b->rigid->isStaticOrKinematicObject()) {
+        b->rb->velocity_ = ToVec(b->rigid->getLinearVelocity());
+        b->rb->angularVelocity_ = ToVec(b->rigid->getAngularVelocity());
+      }
+      b->rb->link_.body = nullptr;
+    }
+    w.world->removeRigidBody(b->rigid);
+  } else {
+    w.world->removeCollisionObject(b->object.get());
+  }
+  for (Collider* c : b->colliders) {
+    c->link_.body = nullptr;
+    c->link_.child = -1;
+  }
+  size_t i = b->index;
+  if (i + 1 != w.bodies.size()) {
+    std::swap(w.bodies[i], w.bodies.back());
+    w.bodies[i]->index = i;
+  }
+  w.bodies.pop_back();  // frees b
+}
+
+void PhysicsWorld::Remove(Collider& c) {
+  Body* b = c.link_.body;
+  if (!b) return;
+  Rigidbody* rb = b->kind == Body::Kind::Rigid ? b->rb : nullptr;
+  DestroyBody(b);
+  if (rb && Usable(*rb)) Queue(*rb);  // the rest of the compound carries on
+}
+
+void PhysicsWorld::Remove(Rigidbody& rb) {
+  if (Body* b = rb.link_.body) {
+    std::vector<Collider*> parts = b->colliders;
+    DestroyBody(b);
+    // Left without a body, its colliders stand alone (if they stay).
+    for (Collider* c : parts) Queue(*c);
+  }
+}
+
+void PhysicsWorld::UpdateFilter(Collider& c) {
+  Body* b = c.link_.body;
+  if (!b) return;
+  if (b->kind == Body::Kind::Rigid) {
+    uint32_t layers = 0;
+    for (Collider* p : b->colliders) layers |= 1u << p->gameObject().layer();
+    b->queryLayers = layers;
+    return;
+  }
+  int layer = c.gameObject().layer();
+  b->queryLayers = 1u << layer;
+  b->group = static_cast<int>(1u << layer);
+  b->mask = static_cast<int>(LayerMask::CollisionMask(layer));
+  // Re-adding drops the pairs made under the old filter.
+  int state = b->object->getActivationState();
+  impl_->world->removeCollisionObject(b->object.get());
+  impl_->world->addCollisionObject(b->object.get(), b->group, b->mask);
+  b->object->forceActivationState(state);
+}
+
+void PhysicsWorld::UpdateFilter(Rigidbody& rb) {
+  Body* b = rb.link_.body;
+  if (!b || b->group == 0) return;
+  int layer = rb.gameObject().layer();
+  b->group = static_cast<int>(1u << layer);
+  b->mask = static_cast<int>(LayerMask::CollisionMask(layer));
+  impl_->world->removeRigidBody(b->rigid);
+  impl_->world->addRigidBody(b->rigid, b->group, b->mask);
+}
+
+void PhysicsWorld::ApplyRigidbody(Rigidbody& rb) {
+  Body* b = rb.link_.body;
+  if (!b) return;
+  btRigidBody& r = *b->rigid;
+  bool dynamic = !rb.isKinematic;
+  if (dynamic) {
+    float mass = std::max(rb.mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    b->shape->calculateLocalInertia(mass, inertia);
+    r.setMassProps(mass, inertia);
+    r.updateInertiaTensor();
+  }
+  if (rb.useGravity && dynamic) {
+    r.setFlags(r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    r.setGravity(impl_->world->getGravity());
+  } else {
+    r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    r.setGravity(btVector3(0, 0, 0));
+  }
+  // Drag as a fraction of the velocity per second, per fixed step: v *= 1 - dt * drag.
+  float dt = std::max(Time::fixedDeltaTime, 1e-4f);
+  auto damping = [dt](float drag) {
+    float keep = std::clamp(1.f - dt * std::max(drag, 0.f), 0.f, 1.f);
+    return std::clamp(1.f - std::pow(keep, 1.f / dt), 0.f, 1.f);
+  };
+  r.setDamping(damping(rb.drag), damping(rb.angularDrag));
+  int k = static_cast<int>(rb.constraints);
+  r.setLinearFactor(btVector3((k & 2) ? 0.f : 1.f, (k & 4) ? 0.f : 1.f, (k & 8) ? 0.f : 1.f));
+  r.setAngularFactor(btVector3((k & 16) ? 0.f : 1.f, (k & 32) ? 0.f : 1.f, (k & 64) ? 0.f : 1.f));
+  if (rb.collisionDetectionMode != CollisionDetectionMode::Discrete && !b->colliders.empty()) {
+    btVector3 lo, hi;
+    b->shape->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 half = (hi - lo) * 0.5f;
+    float smallest = std::min({half.x(), half.y(), half.z()});
+    // Sweep when a step moves the body further than its own thickness.
+    r.setCcdMotionThreshold(smallest);
+    r.setCcdSweptSphereRadius(smallest * 0.8f);
+  } else {
+    r.setCcdMotionThreshold(0);
+    r.setCcdSweptSphereRadius(0);
+  }
+  if (dynamic) r.activate(true);
+}
+
+void PhysicsWorld::SetKinematic(Rigidbody& rb, bool on) {
+  rb.isKinematic = on;
+  Body* b = rb.link_.body;
+  if (!b) return;
+  btRigidBody& r = *b->rigid;
+  // Bullet only lets a body change kind while it is out of the world.
+  impl_->world->removeRigidBody(&r);
+  if (on) {
+    r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    r.setMassProps(0, btVector3(0, 0, 0));
+    r.setLinearVelocity(btVector3(0, 0, 0));
+    r.setAngularVelocity(btVector3(0, 0, 0));
+    r.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    float mass = std::max(rb.mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    b->shape->calculateLocalInertia(mass, inertia);
+    r.setMassProps(mass, inertia);
+    r.updateInertiaTensor();
+    r.forceActivationState(ACTIVE_TAG);
+    r.setDeactivationTime(0);
+  }
+  ApplyRigidbody(rb);
+  impl_->world->addRigidBody(&r, b->group, b->mask);
+}
+
+// --- The step ------------------------------------------------------------------------------
+
+void PhysicsWorld::OnFixedStep(float dt) {
+  WorldImpl& w = *impl_;
+  Sync();
+  // Push: objects moved by code since the last step. Flags are read for every body
+  // first: a trigger and a body can follow the same transform.
+  std::vector<Ref<Component>> rescaled;
+  for (auto& b : w.bodies) b->moved = b->follow->hasChanged;
+  for (auto& b : w.bodies) {
+    if (!b->moved) {
+      if (b->rigid && !b->rigid->isStaticOrKinematicObject()) b->preStepVelocity = b->rigid->getLinearVelocity();
+      continue;
+    }
+    b->follow->hasChanged = false;
+    if (b->follow->lossyScale() != b->builtScale) {
+      rescaled.emplace_back(b->rb ? static_cast<Component*>(b->rb) : b->colliders[0]);
+      continue;
+    }
+    if (b->kind == Body::Kind::Rigid) {
+      btTransform pose = Pose(b->follow->position(), b->follow->rotation());
+      btRigidBody& r = *b->rigid;
+      r.setWorldTransform(pose);
+      if (!r.isStaticOrKinematicObject()) {
+        r.setInterpolationWorldTransform(pose);
+        r.activate(true);
+        b->preStepVelocity = r.getLinearVelocity();
+      }
+      w.world->updateSingleAabb(&r);
+    } else {
+      b->object->setWorldTransform(ColliderPose(*b->colliders[0]));
+      w.world->updateSingleAabb(b->object.get());
+    }
+  }
+  // Shapes carry the scale: rebuild those whose scale changed (outside the loop above,
+  // since rebuilding reorders the bodies).
+  for (auto& ref : rescaled) {
+    if (auto* rb = dynamic_cast<Rigidbody*>(ref.Get())) {
+      if (rb->link_.body) DestroyBody(rb->link_.body);
+      Queue(*rb);
+    } else if (auto* c = dynamic_cast<Collider*>(ref.Get())) {
+      if (c->link_.body) DestroyBody(c->link_.body);
+      Queue(*c);
+    }
+  }
+  Sync();
+
+  if (dt > 0) w.world->stepSimulation(dt, 0, dt);
+
+  // Pull: poses of the bodies that moved.
+  for (auto& b : w.bodies) {
+    if (b->kind != Body::Kind::Rigid) continue;
+    btRigidBody& r = *b->rigid;
+    if (r.isStaticOrKinematicObject() || !r.isActive()) continue;
+    const btTransform& x = r.getWorldTransform();
+    b->follow->SetPositionAndRotation(ToVec(x.getOrigin()), ToQuat(x.getRotation()));
+    b->follow->hasChanged = false;
+  }
+
+  // Contacts: touching pairs (points at distance <= 0), diffed against the last step.
+  struct Touch {
+    PairKey key;
+    Collider* a;
+    Collider* b;
+    btPersistentManifold* m;
+    bool trigger;
+  };
+  std::vector<Touch> now;
+  int n = w.dispatcher->getNumManifolds();
+  now.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    int np = m->getNumContacts();
+    int first = -1;
+    for (int j = 0; j < np && first < 0; ++j)
+      if (m->getContactPoint(j).getDistance() <= 0) first = j;
+    if (first < 0) continue;
+    Body* ba = BodyOf(m->getBody0());
+    Body* bb = BodyOf(m->getBody1());
+    if (!ba || !bb) continue;
+    const btManifoldPoint& p = m->getContactPoint(first);
+    Collider* ca = ba->ColliderAt(p.m_index0);
+    Collider* cb = bb->ColliderAt(p.m_index1);
+    if (!ca || !cb || ca == cb) continue;
+    bool trigger = ba->kind == Body::Kind::Trigger || bb->kind == Body::Kind::Trigger;
+    if (!trigger) {
+      // Collisions need a body the solver moves.
+      bool dynA = ba->rigid && !ba->rigid->isStaticOrKinematicObject();
+      bool dynB = bb->rigid && !bb->rigid->isStaticOrKinematicObject();
+      if (!dynA && !dynB) continue;
+    }
+    uint64_t ia = ca->InstanceId(), ib = cb->InstanceId();
+    if (ia > ib) {
+      std::swap(ia, ib);
+      std::swap(ca, cb);
+    }
+    now.push_back({{ia, ib}, ca, cb, m, trigger});
+  }
+  std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  now.erase(std::unique(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
+            now.end());
+
+  std::vector<PairKey> keys;
+  keys.reserve(now.size());
+  size_t old = 0;
+  for (const Touch& t : now) {
+    keys.push_back(t.key);
+    while (old < w.touching.size() && w.touching[old] < t.key) ++old;
+    if (old < w.touching.size() && w.touching[old] == t.key) continue;
+    PendingEvent ev;
+    ev.trigger = t.trigger;
+    ev.a = t.a;
+    ev.b = t.b;
+    if (t.trigger) {
+      // Triggers need a rigid body on one side, as in the familiar engines.
+      if (!t.a->attachedRigidbody() && !t.b->attachedRigidbody()) continue;
+    } else {
+      Body* b0 = BodyOf(t.m->getBody0());
+      bool aIs0 = b0 == t.a->link_.body;
+      auto vel = [](Body* b) {
+        if (!b->rigid) return Vec3(0);
+        if (b->rigid->isStaticOrKinematicObject()) return ToVec(b->rigid->getLinearVelocity());
+        return ToVec(b->preStepVelocity);
+      };
+      ev.velocityA = vel(t.a->link_.body);
+      ev.velocityB = vel(t.b->link_.body);
+      for (int j = 0; j < t.m->getNumContacts(); ++j) {
+        const btManifoldPoint& p = t.m->getContactPoint(j);
+        if (p.getDistance() > 0) continue;
+        ContactPoint cp;
+        cp.point = ToVec((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        // Bullet's normal points from body1 towards body0.
+        Vec3 n1to0 = ToVec(p.m_normalWorldOnB);
+        cp.normal = aIs0 ? n1to0 : -n1to0;
+        cp.separation = p.getDistance();
+        cp.thisCollider = t.a;
+        cp.otherCollider = t.b;
+        ev.points.push_back(cp);
+      }
+    }
+    w.events.push_back(std::move(ev));
+  }
+  w.touching = std::move(keys);
+  Deliver();
+}
+
+// --- Delivery ------------------------------------------------------------------------------
+
+namespace {
+
+// Everything that hears about a collider's contacts: its object's components, and the
+// components of its body's object when the collider sits below it.
+std::vector<Ref<Component>> Receivers(Collider& c) {
+  std::vector<Ref<Component>> out;
+  for (Component* x : c.gameObject().GetComponents<Component>()) out.emplace_back(x);
+  if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
+    for (Component* x : rb->gameObject().GetComponents<Component>()) out.emplace_back(x);
+  return out;
+}
+
+bool Gone(const Object* o) { return !o || Runtime::Get().IsBeingDestroyed(*o); }
+
+Collision Seen(Collider& self, Collider& other, const PendingEvent& ev, bool fromA) {
+  Collision c;
+  c.collider = &other;
+  c.thisCollider = &self;
+  Rigidbody* rb = other.attachedRigidbody();
+  c.rigidbody = rb;
+  c.gameObject = rb ? &rb->gameObject() : &other.gameObject();
+  c.relativeVelocity = fromA ? ev.velocityB - ev.velocityA : ev.velocityA - ev.velocityB;
+  c.contacts = ev.points;
+  if (!fromA)
+    for (ContactPoint& p : c.contacts) {
+      p.normal = -p.normal;
+      std::swap(p.thisCollider, p.otherCollider);
+    }
+  return c;
+}
+
+}  // namespace
+
+void PhysicsWorld::Deliver() {
+  WorldImpl& w = *impl_;
+  if (w.delivering) return;
+  w.delivering = true;
+  std::vector<PendingEvent> events;
+  events.swap(w.events);
+  for (const PendingEvent& ev : events) {
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? ev.a.Get() : ev.b.Get();
+      Collider* other = side == 0 ? ev.b.Get() : ev.a.Get();
+      // The other side may be on its way out: it still touched us this step.
+      if (!other || Gone(self)) continue;
+      Collision collision;
+      if (!ev.trigger) collision = Seen(*self, *other, ev, side == 0);
+      for (Ref<Component>& r : Receivers(*self)) {
+        // A handler may destroy either side, or this receiver, at any point.
+        if (Gone(r.Get()) || !ev.a || !ev.b) continue;
+        if (ev.trigger) r->OnTriggerEnter(*other);
+        else r->OnCollisionEnter(collision);
+      }
+    }
+  }
+  w.delivering = false;
+}
+
+}  // namespace engine
+
+// --- Queries ---------------------------------------------------------------------------------
+
+namespace engine {
+namespace {
+
+// Our filters are one-way: the query's mask against the body's layers. Bullet's default
+// test also asks the body's mask to accept the query, which hides layers that collide
+// with nothing.
+bool Accepts(const btBroadphaseProxy* proxy, uint32_t mask, bool triggers) {
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  const Body* b = BodyOf(o);
+  if (!b || b->colliders.empty()) return false;
+  if (b->kind == Body::Kind::Trigger && !triggers) return false;
+  return (b->queryLayers & mask) != 0;
+}
+
+bool LayerIn(const Collider& c, uint32_t mask) { return (mask >> c.gameObject().layer()) & 1u; }
+
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+  uint32_t mask = 0;
+  bool triggers = false;
+  bool all = false;
+  struct Hit {
+    float fraction;
+    Collider* collider;
+    btVector3 normal;
+  };
+  std::vector<Hit> hits;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    const Body* b = BodyOf(r.m_collisionObject);
+    int child = (b->compound && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = b->ColliderAt(child);
+    if (!c || !LayerIn(*c, mask)) return m_closestHitFraction;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (all) {
+      hits.push_back({r.m_hitFraction, c, n});
+      m_collisionObject = r.m_collisionObject;
+      return m_closestHitFraction;  // keep going to the end
+    }
+    if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    hits.assign(1, {r.m_hitFraction, c, n});
+    return r.m_hitFraction;
+  }
+};
+
+struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* query = nullptr;
+  uint32_t mask = 0;
+  bool triggers = false;
+  std::vector<Collider*> found;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    // Bounding boxes overlap for near misses too: only real contact counts.
+    if (cp.getDistance() > 0) return 0;
+    bool firstIsQuery = w0->getCollisionObject() == query;
+    const btCollisionObject* other = firstIsQuery ? w1->getCollisionObject() : w0->getCollisionObject();
+    int index = firstIsQuery ? index1 : index0;
+    const Body* b = BodyOf(other);
+    if (!b) return 0;
+    Collider* c = b->ColliderAt(index);
+    if (c && LayerIn(*c, mask)) found.push_back(c);
+    return 0;
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t mask, bool triggers,
+                           std::vector<RaycastHit>* all, RaycastHit* closest) {
+  Vec3 d = math::Normalized(dir);
+  if (d == Vec3(0) || !(maxDistance > 0) || mask == 0) return false;
+  Sync();
+  float len = std::min(maxDistance, Physics::kMaxRayDistance);
+  btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
+  RayCallback cb;
+  cb.mask = mask;
+  cb.triggers = triggers;
+  cb.all = all != nullptr;
+  impl_->world->rayTest(from, to, cb);
+  if (cb.hits.empty()) return false;
+  auto toHit = [&](const RayCallback::Hit& h) {
+    RaycastHit out;
+    out.distance = h.fraction * len;
+    out.point = origin + d * out.distance;
+    out.normal = math::Normalized(ToVec(h.normal));
+    out.collider = h.collider;
+    out.rigidbody = h.collider->attachedRigidbody();
+    return out;
+  };
+  if (all) {
+    // One hit per collider (a mesh can be crossed several times), nearest first.
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& x, const auto& y) {
+      if (x.fraction != y.fraction) return x.fraction < y.fraction;
+      return x.collider->InstanceId() < y.collider->InstanceId();
+    });
+    std::vector<Collider*> seen;
+    for (const auto& h : cb.hits) {
+      if (std::find(seen.begin(), seen.end(), h.collider) != seen.end()) continue;
+      seen.push_back(h.collider);
+      all->push_back(toHit(h));
+    }
+  }
+  if (closest) *closest = toHit(cb.hits.front());
+  return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, uint32_t mask, bool triggers) {
+  if (radius < 0 || mask == 0) return {};
+  Sync();
+  btSphereShape sphere(std::max(radius, 1e-4f));
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+  OverlapCallback cb;
+  cb.query = &probe;
+  cb.mask = mask;
+  cb.triggers = triggers;
+  impl_->world->contactTest(&probe, cb);
+  std::sort(cb.found.begin(), cb.found.end(),
+            [](const Collider* a, const Collider* b) { return a->InstanceId() < b->InstanceId(); });
+  cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
+  return std::move(cb.found);
+}
+
+std::vector<DebugShape> PhysicsWorld::DebugShapes() {
+  std::vector<DebugShape> out;
+  for (auto& bp : impl_->bodies) {
+    const Body& b = *bp;
+    Color color(0.6f, 0.6f, 0.6f);  // static
+    if (b.kind == Body::Kind::Trigger) color = Color(1, 0.9f, 0.2f);
+    else if (b.rigid && b.rigid->isKinematicObject()) color = Color(0.3f, 0.5f, 1);
+    else if (b.rigid && !b.rigid->isActive()) color = Color(0.1f, 0.4f, 0.1f);
+    else if (b.rigid) color = Color(0.2f, 1, 0.3f);
+    const btTransform& x = b.object->getWorldTransform();
+    for (size_t i = 0; i < b.colliders.size(); ++i) {
+      const btCollisionShape* shape = b.shape.get();
+      btTransform pose = x;
+      if (b.compound) {
+        auto* cs = static_cast<const btCompoundShape*>(b.shape.get());
+        shape = cs->getChildShape(static_cast<int>(i));
+        pose = x * cs->getChildTransform(static_cast<int>(i));
+      }
+      DebugShape d;
+      d.color = color;
+      if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        d.kind = DebugShape::Kind::Sphere;
+        d.position = ToVec(pose.getOrigin());
+        d.size = Vec3(2 * static_cast<const btSphereShape*>(shape)->getRadius());
+      } else if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        d.position = ToVec(pose.getOrigin());
+        d.rotation = ToQuat(pose.getRotation());
+        d.size = ToVec(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()) * 2.f;
+      } else {
+        btVector3 lo, hi;
+        shape->getAabb(pose, lo, hi);
+        d.position = ToVec((lo + hi) * 0.5f);
+        d.size = ToVec(hi - lo);
+      }
+      out.push_back(d);
+    }
+  }
+  return out;
+}
+
+}  // namespace engine

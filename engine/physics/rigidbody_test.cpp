@@ -1,0 +1,184 @@
+#include "engine/physics/test_scene.h"
+
+namespace engine::physics_test {
+namespace {
+
+using RigidbodyTest = PhysicsFixture;
+
+TEST_F(RigidbodyTest, FallingBodyComesToRestAndSleeps) {
+  Ground();
+  Rigidbody* ball = Ball("Ball", {0, 5, 0});
+  w.StepSeconds(0.5);
+  float midway = ball->transform().position().y;
+  EXPECT_LT(midway, 5.f);
+  EXPECT_GT(midway, 0.6f);
+  EXPECT_FALSE(ball->IsSleeping());
+  EXPECT_LT(ball->velocity().y, -3.f);
+
+  w.StepSeconds(5);
+  EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.03f);
+  EXPECT_NEAR(glm::length(ball->velocity()), 0.f, 0.05f);
+  EXPECT_TRUE(ball->IsSleeping());
+
+  // A sleeping body ignores nothing we give it: a push wakes it.
+  ball->AddForce({0, 5, 0}, ForceMode::VelocityChange);
+  EXPECT_FALSE(ball->IsSleeping());
+  w.StepSeconds(0.2);
+  EXPECT_GT(ball->transform().position().y, 0.8f);
+}
+
+TEST_F(RigidbodyTest, KinematicPieceSwitchedToDynamicFallsAndTumbles) {
+  // A pedestal with the piece mostly hanging over its edge.
+  Ground();
+  Box("Pedestal", {0, 0.5f, 0});
+  GameObject* piece = Box("Piece", {0.8f, 1.5f, 0});
+  auto* rb = piece->AddComponent<Rigidbody>();
+  rb->isKinematic = true;
+  w.StepSeconds(1);
+  EXPECT_EQ(piece->transform().position(), Vec3(0.8f, 1.5f, 0));
+
+  rb->SetIsKinematic(false);
+  w.StepSeconds(2);
+  EXPECT_FALSE(rb->IsKinematic());
+  EXPECT_LT(piece->transform().position().y, 0.9f) << "it should have fallen off the pedestal";
+  float turned = glm::degrees(glm::angle(piece->transform().rotation()));
+  EXPECT_GT(turned, 20.f) << "it should have tipped over the edge";
+
+  // And back: a kinematic body stays where code puts it.
+  rb->SetIsKinematic(true);
+  piece->transform().SetPosition({5, 5, 5});
+  w.StepSeconds(0.5);
+  EXPECT_EQ(piece->transform().position(), Vec3(5, 5, 5));
+}
+
+TEST_F(RigidbodyTest, SettingThePositionTeleportsTheBody) {
+  Ground();
+  Rigidbody* ball = Ball("Ball", {0, 0.5f, 0});
+  w.StepSeconds(3);
+  ASSERT_TRUE(ball->IsSleeping());
+  ball->transform().SetPosition({10, 4, 0});
+  w.StepSeconds(0.05);
+  EXPECT_NEAR(ball->position().x, 10.f, 1e-4f);
+  EXPECT_GT(ball->position().y, 3.9f);
+  w.StepSeconds(3);
+  EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.03f) << "it fell again from the new place";
+}
+
+TEST_F(RigidbodyTest, VelocitySetBeforeTheBodyExistsIsKept) {
+  // A projectile sets its velocity in Start, before its body joins the world.
+  GameObject* g = Object("Shot", {0, 10, 0});
+  auto* rb = g->AddComponent<Rigidbody>();
+  rb->useGravity = false;
+  g->AddComponent<SphereCollider>()->radius = 0.1f;
+  rb->SetVelocity({0, 0, 20});
+  w.StepSeconds(0.5);
+  EXPECT_NEAR(g->transform().position().z, 10.f, 0.5f);
+  EXPECT_NEAR(g->transform().position().y, 10.f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, ExplosionFallsOffWithDistanceAndLifts) {
+  Physics::SetGravity(Vec3(0));
+  struct Case {
+    Vec3 at;
+    float upwards;
+    Vec3 expected;  // velocity change for force 10, radius 4, mass 2, centre at the origin
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, 0, {3.75f, 0, 0}},                  // 10 * (1 - 1/4) / 2
+      {{3, 0, 0}, 0, {1.25f, 0, 0}},                  // 10 * (1 - 3/4) / 2
+      {{4, 0, 0}, 0, {0, 0, 0}},                      // at the radius: nothing
+      {{6, 0, 0}, 0, {0, 0, 0}},                      // beyond it
+      {{0, 0, -2}, 0, {0, 0, -2.5f}},                 // 10 * (1 - 2/4) / 2
+      {{2, 0, 0}, 2, {2.5f * 0.70710678f, 2.5f * 0.70710678f, 0}},  // centre shifted down by 2
+      {{0, 0, 0}, 0, {0, 2.5f * 2, 0}},               // at the centre: straight up, full force
+  };
+  for (const Case& c : cases) {
+    Rigidbody* rb = Ball("B", c.at);
+    rb->mass = 2;
+    physics.Sync();
+    rb->AddExplosionForce(10, Vec3(0), 4, c.upwards);
+    Vec3 v = rb->velocity();
+    EXPECT_NEAR(v.x, c.expected.x, 1e-4f) << "at " << c.at.x << "," << c.at.z << " up " << c.upwards;
+    EXPECT_NEAR(v.y, c.expected.y, 1e-4f) << "at " << c.at.x << "," << c.at.z << " up " << c.upwards;
+    EXPECT_NEAR(v.z, c.expected.z, 1e-4f) << "at " << c.at.x << "," << c.at.z << " up " << c.upwards;
+    w.runtime().DestroyImmediate(&rb->gameObject());
+  }
+}
+
+TEST_F(RigidbodyTest, ForceModesScaleByMassAsExpected) {
+  Physics::SetGravity(Vec3(0));
+  struct Case {
+    ForceMode mode;
+    Vec3 expected;  // velocity after 1 s of steps for (4, 0, 0) on mass 2
+  };
+  const Case cases[] = {
+      {ForceMode::Force, {2, 0, 0}},  // applied each step: a = F / m for 1 s
+      {ForceMode::Acceleration, {4, 0, 0}},
+      {ForceMode::Impulse, {2, 0, 0}},  // once
+      {ForceMode::VelocityChange, {4, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Rigidbody* rb = Ball("B", {0, 0, 0});
+    rb->mass = 2;
+    rb->angularDrag = 0;
+    physics.Sync();
+    bool continuous = c.mode == ForceMode::Force || c.mode == ForceMode::Acceleration;
+    for (int i = 0; i < 50; ++i) {
+      if (continuous || i == 0) rb->AddForce({4, 0, 0}, c.mode);
+      physics.OnFixedStep(0.02f);
+    }
+    EXPECT_NEAR(rb->velocity().x, c.expected.x, 1e-3f) << static_cast<int>(c.mode);
+    w.runtime().DestroyImmediate(&rb->gameObject());
+  }
+}
+
+TEST_F(RigidbodyTest, FrozenAxesDoNotMove) {
+  Rigidbody* rb = Ball("B", {0, 5, 0});
+  rb->constraints = RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation;
+  rb->SetVelocity({1, 0, 0});
+  rb->SetAngularVelocity({0, 3, 0});
+  w.StepSeconds(1);
+  EXPECT_NEAR(rb->transform().position().y, 5.f, 1e-4f);
+  EXPECT_GT(rb->transform().position().x, 0.9f);
+  EXPECT_NEAR(glm::angle(rb->transform().rotation()), 0.f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, FastProjectileNeedsContinuousDetectionToHitAThinWall) {
+  Physics::SetGravity(Vec3(0));
+  struct Case {
+    CollisionDetectionMode mode;
+    bool hits;
+  };
+  const Case cases[] = {{CollisionDetectionMode::Discrete, false}, {CollisionDetectionMode::Continuous, true}};
+  for (const Case& c : cases) {
+    GameObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 0.1f});
+    Rigidbody* shot = Ball("Shot", {0, 0, 0}, 0.05f);
+    shot->collisionDetectionMode = c.mode;
+    auto* rec = shot->gameObject().AddComponent<Recorder>();
+    shot->SetVelocity({0, 0, 400});  // 8 m per step
+    w.StepSeconds(0.1);
+    EXPECT_EQ(!rec->hits.empty(), c.hits) << static_cast<int>(c.mode);
+    EXPECT_EQ(shot->transform().position().z < 5.f, c.hits) << static_cast<int>(c.mode);
+    w.runtime().DestroyImmediate(wall);
+    w.runtime().DestroyImmediate(&shot->gameObject());
+  }
+}
+
+TEST_F(RigidbodyTest, InactiveObjectsHaveNoBodies) {
+  Ground();
+  Rigidbody* ball = Ball("Ball", {0, 3, 0});
+  w.Step(2);
+  EXPECT_EQ(physics.BodyCount(), 2u);
+  ball->gameObject().SetActive(false);
+  EXPECT_EQ(physics.BodyCount(), 1u);
+  float y = ball->transform().position().y;
+  w.StepSeconds(1);
+  EXPECT_EQ(ball->transform().position().y, y);
+  ball->gameObject().SetActive(true);
+  w.Step(2);
+  EXPECT_EQ(physics.BodyCount(), 2u);
+  EXPECT_LT(ball->transform().position().y, y);
+}
+
+}  // namespace
+}  // namespace engine::physics_test
