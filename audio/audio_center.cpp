@@ -1,0 +1,193 @@
+#include "audio/audio_center.h"
+
+#include <algorithm>
+
+#include "engine/content/content_system.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+
+namespace patroller {
+
+AudioCenter* AudioCenter::Instance() {
+  if (AudioCenter* c = instance.Get(); c && !c->gameObject().IsMarkedForDestroy()) return c;
+  instance = nullptr;
+  engine::Runtime* rt = engine::Runtime::Current();
+  auto* content = rt ? rt->GetSystem<engine::content::ContentSystem>() : nullptr;
+  engine::GameObject* made = nullptr;
+  if (content && content->TemplateExists("SYS Audio Center")) {
+    made = engine::Instantiate(engine::Resources::Load("SYS Audio Center"));
+  } else {
+    if (AudioCenter* c = BuildDefault()) made = &c->gameObject();
+  }
+  if (!made) return nullptr;
+  AudioCenter* c = made->GetComponent<AudioCenter>();
+  if (!c) return nullptr;
+  instance = c;
+  engine::DontDestroyOnLoad(&made->transform().root()->gameObject());
+  return c;
+}
+
+AudioCenter* AudioCenter::BuildDefault() {
+  auto* g = engine::GameObject::Create("SYS Audio Center");
+  auto* playing = engine::GameObject::Create("Playing Area", &g->transform());
+  auto* idle = engine::GameObject::Create("Idle Area", &g->transform());
+  auto mixer = std::make_shared<engine::AudioMixer>();
+  mixer->name = "Main Mixer";
+  mixer->groups = {{"Master", "", 0},   {"SoundFX", "Master", 0}, {"Music", "Master", 0},
+                   {"UI", "Master", 0}, {"Env", "Master", 0},     {"OverlayMusic", "Master", 0}};
+  mixer->exposedParameters = {{"Sound FX Volume", "SoundFX"},
+                              {"Music Volume", "Music"},
+                              {"UI Volume", "UI"},
+                              {"Env Volume", "Env"},
+                              {"Overlay Music Volume", "OverlayMusic"}};
+  mixer->Build();
+  auto* c = g->AddComponent<AudioCenter>();
+  c->ownMixer_ = mixer;
+  c->audioMixer = mixer.get();
+  c->soundFxMixerGroup = mixer->FindGroup("SoundFX");
+  c->bgmMixerGroup = mixer->FindGroup("Music");
+  c->uiMixerGroup = mixer->FindGroup("UI");
+  c->envMixerGroup = mixer->FindGroup("Env");
+  c->overlayBgmMixerGroup = mixer->FindGroup("OverlayMusic");
+  c->playingArea = &playing->transform();
+  c->idleArea = &idle->transform();
+  c->playQueueGap = 0.05f;
+  c->playQueueMaxLength = 3;
+  return c;
+}
+
+void AudioCenter::Awake() {
+  instance = this;
+  idleAudioUnits.clear();
+}
+
+engine::AudioMixerGroup* AudioCenter::GroupFor(int g) const {
+  switch (static_cast<AudioData::MixerGroup>(g)) {
+    case AudioData::MixerGroup::SoundFX: return soundFxMixerGroup;
+    case AudioData::MixerGroup::Music: return bgmMixerGroup;
+    case AudioData::MixerGroup::UI: return uiMixerGroup;
+    case AudioData::MixerGroup::Env: return envMixerGroup;
+    case AudioData::MixerGroup::OverlayMusic: return overlayBgmMixerGroup;
+  }
+  return nullptr;  // outside the five: the player keeps its previous group
+}
+
+AudioUnit* AudioCenter::GetIdleAudioUnit() {
+  if (enableRecycle) {
+    while (!idleAudioUnits.empty()) {
+      AudioUnit* u = idleAudioUnits.front().Get();
+      idleAudioUnits.pop_front();
+      if (!u || u->gameObject().IsMarkedForDestroy()) continue;
+      u->inIdleQueue_ = false;
+      return u;
+    }
+  }
+  engine::Transform* parent = idleArea ? idleArea.Get() : &transform();
+  engine::GameObject* g = nullptr;
+  if (audioUnitPrefab) {
+    g = engine::Instantiate(audioUnitPrefab, parent);
+  } else {
+    g = engine::GameObject::Create("Audio Unit", parent);
+    auto* s = g->AddComponent<engine::AudioSource>();
+    s->spatialBlend = 1;
+    s->minDistance = 5;
+    s->maxDistance = AUDIO_RANGE_MAX;
+    s->rolloffMode = engine::AudioRolloffMode::Linear;
+    g->AddComponent<AudioUnit>();
+  }
+  AudioUnit* u = g ? g->GetComponent<AudioUnit>() : nullptr;
+  if (!u) u = g ? g->AddComponent<AudioUnit>() : nullptr;
+  if (!u) return nullptr;
+  u->center_ = this;
+  audioUnits.emplace_back(u);
+  return u;
+}
+
+AudioUnit* AudioCenter::Play(const engine::Vec3& position, patroller::AudioData* d, float volume) {
+  if (!d) return nullptr;
+  AudioUnit* u = GetIdleAudioUnit();
+  if (!u) return nullptr;
+  u->SetAudioData(d);
+  u->SetVolume(volume);
+  u->SetPosition(position);
+  u->SetIsPlaying(true);
+  return u;
+}
+
+AudioUnit* AudioCenter::Play(const std::string& name) {
+  patroller::AudioData* d = audioDataCategory ? audioDataCategory->Item(name) : nullptr;
+  return d ? Play(d) : nullptr;
+}
+
+AudioUnit* AudioCenter::Play(const engine::Vec3& position, const std::string& name, float volume) {
+  patroller::AudioData* d = audioDataCategory ? audioDataCategory->Item(name) : nullptr;
+  return d ? Play(position, d, volume) : nullptr;
+}
+
+void AudioCenter::PlayQueued(const engine::Vec3& position, patroller::AudioData* d, float volume) {
+  if (playQueue.size() > static_cast<size_t>(std::max(0, playQueueMaxLength))) return;
+  playQueue.push_back({{position.x, position.y}, d, volume});
+}
+
+void AudioCenter::PlayQueued(const engine::Vec2& position, const std::string& name, float volume) {
+  patroller::AudioData* d = audioDataCategory ? audioDataCategory->Item(name) : nullptr;
+  if (d) PlayQueued(engine::Vec3(position, 0), d, volume);
+}
+
+float AudioCenter::VolumeToDecibels(float v) {
+  if (v < 0) return -70.f;
+  return 70.f * std::min(v, 1.f) - 70.f;
+}
+
+void AudioCenter::SetMusicVolume(float v) {
+  musicVolume = v;
+  if (!audioMixer) return;
+  audioMixer->SetFloat("Music Volume", VolumeToDecibels(v));
+  audioMixer->SetFloat("Overlay Music Volume", VolumeToDecibels(v));
+}
+
+void AudioCenter::SetSfxVolume(float v) {
+  sfxVolume = v;
+  if (!audioMixer) return;
+  audioMixer->SetFloat("Sound FX Volume", VolumeToDecibels(v));
+  audioMixer->SetFloat("UI Volume", VolumeToDecibels(v));
+}
+
+void AudioCenter::SetEnvVolume(float v) {
+  envVolume = v;
+  if (audioMixer) audioMixer->SetFloat("Env Volume", VolumeToDecibels(v));
+}
+
+AudioUnit* AudioCenter::GetAudioUnit(int audioId) const {
+  for (const auto& r : audioUnits)
+    if (AudioUnit* u = r.Get(); u && u->id == audioId) return u;
+  return nullptr;
+}
+
+void AudioCenter::Release(AudioUnit& u) {
+  if (!enableRecycle) {
+    engine::Destroy(&u.gameObject());
+    return;
+  }
+  if (auto* s = u.AudioSource()) s->SetEnabled(false);
+  // Releasing twice (a Stop after the scheduled release) must not queue the player twice:
+  // two sounds would then share it.
+  if (u.inIdleQueue_) return;
+  u.inIdleQueue_ = true;
+  idleAudioUnits.emplace_back(&u);
+  if (idleArea) u.transform().SetParent(idleArea.Get(), true);
+}
+
+void AudioCenter::Update() {
+  if (playQueue.empty()) return;
+  playQueueTimer += engine::Time::deltaTime;
+  if (playQueueTimer < playQueueGap) return;
+  playQueueTimer = 0;
+  PlayQueueInfo info = playQueue.front();
+  playQueue.pop_front();
+  Play(engine::Vec3(info.pos, 0), info.audioData, info.volume);
+}
+
+}  // namespace patroller

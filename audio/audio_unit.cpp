@@ -1,0 +1,149 @@
+#include "audio/audio_unit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_center.h"
+#include "audio/audio_data.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+
+namespace patroller {
+
+engine::AudioSource* AudioUnit::AudioSource() {
+  if (!audioSource) {
+    engine::AudioSource* s = GetComponent<engine::AudioSource>();
+    if (!s) s = gameObject().AddComponent<engine::AudioSource>();
+    audioSource = s;
+  }
+  return audioSource.Get();
+}
+
+void AudioUnit::ApplyVolume() {
+  if (auto* s = AudioSource()) s->volume = dataVolume * fadeVolumeMultiplier * volume;
+}
+
+float AudioUnit::Volume() {
+  auto* s = AudioSource();
+  return s ? s->volume : 0.f;
+}
+
+void AudioUnit::SetVolume(float v) {
+  volume = v;
+  ApplyVolume();
+}
+
+void AudioUnit::SetPitch(float p) {
+  pitch = p;
+  if (auto* s = AudioSource()) s->pitch = dataPitch * pitch;
+}
+
+engine::Vec3 AudioUnit::Position() const { return transform().position(); }
+void AudioUnit::SetPosition(const engine::Vec3& p) { transform().SetPosition(p); }
+
+bool AudioUnit::IsPlaying() {
+  auto* s = AudioSource();
+  return s && s->isPlaying();
+}
+
+void AudioUnit::SetAudioData(patroller::AudioData* d) {
+  audioData = d;
+  if (!d) return;
+  engine::AudioSource* s = AudioSource();
+  dataVolume = d->Volume();
+  dataPitch = d->Pitch();
+  s->clip = d->Clip();
+  s->pitch = dataPitch * pitch;
+  s->loop = d->loop;
+  s->spatialBlend = d->spatialBlend;
+  int start = 0;
+  if (d->randomStartPos && s->clip)
+    start = static_cast<int>(std::floor(engine::Random::Value() * static_cast<float>(s->clip->samples())));
+  s->SetTimeSamples(start);
+  if (d->fade.x > 0) fadeVolumeMultiplier = 0;
+  if (center_)
+    if (engine::AudioMixerGroup* g = center_->GroupFor(static_cast<int>(d->mixerGroup))) s->outputAudioMixerGroup = g;
+}
+
+engine::Routine AudioUnit::ReleaseAfter(double seconds) {
+  co_await engine::WaitSeconds(seconds);
+  OnAudioFinishPlaying();
+}
+
+void AudioUnit::SetIsPlaying(bool on) {
+  patroller::AudioData* d = audioData;
+  engine::AudioSource* s = AudioSource();
+  if (on) {
+    if (!d) return;
+    inIdleQueue_ = false;
+    // A fade-in starts from silence; starting at full volume would click for a frame.
+    fadeVolumeMultiplier = d->fade.x > 0 ? 0.f : 1.f;
+    playingTimer = 0;
+    // A fade-out cut short by the scheduled release must not carry over to this play.
+    isFadingOut = false;
+    fadingOutTimer = 0;
+    SetVolume(volume);
+    curDelay = d->Delay();
+    s->SetEnabled(true);
+    if (curDelay > 0)
+      s->PlayDelayed(curDelay);
+    else
+      s->Play();
+    StopAllRoutines();
+    // The clip plays for length / pitch seconds (pitch 2 is twice as fast).
+    const float p = s->pitch;
+    if (!s->loop && s->clip && p > 0) StartRoutine(ReleaseAfter(curDelay + s->clip->length() / p));
+    if (center_ && center_->playingArea) transform().SetParent(center_->playingArea.Get(), true);
+    return;
+  }
+  if (d && d->fade.y > 0 && s->isPlaying()) {
+    isFadingOut = true;
+    fadingOutTimer = 0;
+    return;
+  }
+  OnAudioFinishPlaying();
+  s->Stop();
+}
+
+void AudioUnit::Update() {
+  patroller::AudioData* d = audioData;
+  engine::AudioSource* s = AudioSource();
+  if (!d || !s) return;
+  const float dt = engine::Time::deltaTime;
+  const bool playing = s->isPlaying();
+  if (playing) {
+    playingTimer += dt;
+    if (target) transform().SetPosition(target->position());
+    // Linear fade-in; it lands on exactly 1 rather than on the last frame's fraction.
+    if (d->fade.x > 0 && !isFadingOut && fadeVolumeMultiplier < 1) {
+      fadeVolumeMultiplier = std::min(1.f, playingTimer / d->fade.x);
+      ApplyVolume();
+    }
+  }
+  if (playing && d->fade.y > 0 && !d->loop && s->clip && s->clip->length() - s->time() <= d->fade.y) isFadingOut = true;
+  if (playing && isFadingOut) {
+    fadingOutTimer += dt;
+    fadeVolumeMultiplier = std::max(0.f, (d->fade.y - fadingOutTimer) / d->fade.y);
+    ApplyVolume();
+    if (fadingOutTimer >= d->fade.y) {
+      isFadingOut = false;
+      fadingOutTimer = 0;
+      OnAudioFinishPlaying();
+      s->Stop();
+    }
+  }
+}
+
+void AudioUnit::OnAudioFinishPlaying() {
+  StopAllRoutines();
+  id = -1;
+  target = nullptr;
+  if (center_)
+    center_->Release(*this);
+  else if (auto* s = AudioSource())
+    s->Stop();
+}
+
+}  // namespace patroller
