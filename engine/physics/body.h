@@ -62,7 +62,8 @@ using PairKey = std::pair<uint64_t, uint64_t>;
 struct PendingEvent {
   bool trigger = false;
   Ref<Collider> a, b;
-  std::vector<ContactPoint> points;  // seen from a: normals from b towards a
+  std::vector<ContactPoint> points;  // seen from a: on b's surface, normals from b towards a
+  std::vector<Vec3> pointsOnA;
   Vec3 velocityA{0}, velocityB{0};
 };
 

@@ -11,7 +11,7 @@ class Collider;
 class Rigidbody;
 
 struct ContactPoint {
-  Vec3 point{0};       // midway between the two surfaces
+  Vec3 point{0};         // on the other collider's surface
   Vec3 normal{0, 1, 0};  // from the other collider towards this one
   float separation = 0;  // negative while penetrating
   Ref<Collider> thisCollider;

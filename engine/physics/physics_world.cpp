@@ -538,7 +538,9 @@ void PhysicsWorld::OnFixedStep(float dt) {
         const btManifoldPoint& p = t.m->getContactPoint(j);
         if (p.getDistance() > 0) continue;
         ContactPoint cp;
-        cp.point = ToVec((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        // Kept as the point on b's surface; the other side gets the one on a's.
+        cp.point = ToVec(aIs0 ? p.getPositionWorldOnB() : p.getPositionWorldOnA());
+        ev.pointsOnA.push_back(ToVec(aIs0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB()));
         // Bullet's normal points from body1 towards body0.
         Vec3 n1to0 = ToVec(p.m_normalWorldOnB);
         cp.normal = aIs0 ? n1to0 : -n1to0;
@@ -580,7 +582,9 @@ Collision Seen(Collider& self, Collider& other, const PendingEvent& ev, bool fro
   c.relativeVelocity = fromA ? ev.velocityB - ev.velocityA : ev.velocityA - ev.velocityB;
   c.contacts = ev.points;
   if (!fromA)
-    for (ContactPoint& p : c.contacts) {
+    for (size_t i = 0; i < c.contacts.size(); ++i) {
+      ContactPoint& p = c.contacts[i];
+      p.point = ev.pointsOnA[i];
       p.normal = -p.normal;
       std::swap(p.thisCollider, p.otherCollider);
     }
@@ -599,13 +603,16 @@ void PhysicsWorld::Deliver() {
     for (int side = 0; side < 2; ++side) {
       Collider* self = side == 0 ? ev.a.Get() : ev.b.Get();
       Collider* other = side == 0 ? ev.b.Get() : ev.a.Get();
-      // The other side may be on its way out: it still touched us this step.
-      if (!other || Gone(self)) continue;
+      // The other side may be on its way out (it still touched us this step), but an
+      // object switched off has left the world.
+      if (!other || Gone(self) || !self->gameObject().activeInHierarchy() ||
+          !other->gameObject().activeInHierarchy())
+        continue;
       Collision collision;
       if (!ev.trigger) collision = Seen(*self, *other, ev, side == 0);
       for (Ref<Component>& r : Receivers(*self)) {
         // A handler may destroy either side, or this receiver, at any point.
-        if (Gone(r.Get()) || !ev.a || !ev.b) continue;
+        if (Gone(r.Get()) || !ev.a || !ev.b || !r->gameObject().activeInHierarchy()) continue;
         if (ev.trigger) r->OnTriggerEnter(*other);
         else r->OnCollisionEnter(collision);
       }

@@ -23,8 +23,10 @@ struct Recorder : Component {
   std::vector<Ref<Collider>> entered;
   std::function<void(Recorder&, const Collision&)> onHit;
   std::function<void(Recorder&, Collider&)> onEnter;
+  int* count = nullptr;  // outlives the recorder
   void OnCollisionEnter(const Collision& c) override {
     hits.push_back(c);
+    if (count) ++*count;
     if (onHit) onHit(*this, c);
   }
   void OnTriggerEnter(Collider& other) override {

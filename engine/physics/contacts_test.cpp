@@ -1,0 +1,198 @@
+#include "engine/physics/test_scene.h"
+
+namespace engine::physics_test {
+namespace {
+
+using ContactsTest = PhysicsFixture;
+
+TEST_F(ContactsTest, LandingFiresOnceOnBothSidesWithAPointOnTheSurface) {
+  GameObject* ground = Ground();
+  auto* groundRec = ground->AddComponent<Recorder>();
+  Rigidbody* ball = Ball("Ball", {0, 5, 0});
+  auto* ballRec = ball->gameObject().AddComponent<Recorder>();
+  w.StepSeconds(4);  // lands, settles, sleeps
+
+  ASSERT_EQ(ballRec->hits.size(), 1u);
+  ASSERT_EQ(groundRec->hits.size(), 1u);
+  const Collision& seenByBall = ballRec->hits[0];
+  EXPECT_EQ(seenByBall.gameObject.Get(), ground);
+  EXPECT_EQ(seenByBall.collider.Get(), ground->GetComponent<Collider>());
+  EXPECT_EQ(seenByBall.thisCollider.Get(), ball->GetComponent<Collider>());
+  EXPECT_EQ(seenByBall.rigidbody.Get(), nullptr);
+  ASSERT_GE(seenByBall.contactCount(), 1);
+  const ContactPoint& p = seenByBall.GetContact(0);
+  EXPECT_NEAR(p.point.y, 0.f, 1e-3f) << "on the ground's top face";
+  EXPECT_NEAR(p.point.x, 0.f, 0.05f);
+  EXPECT_NEAR(p.normal.y, 1.f, 1e-3f) << "from the ground towards the ball";
+  EXPECT_GT(seenByBall.relativeVelocity.y, 5.f) << "the ground rises towards the ball at the impact speed";
+
+  const Collision& seenByGround = groundRec->hits[0];
+  EXPECT_EQ(seenByGround.gameObject.Get(), &ball->gameObject());
+  EXPECT_EQ(seenByGround.rigidbody.Get(), ball);
+  EXPECT_NEAR(seenByGround.GetContact(0).normal.y, -1.f, 1e-3f);
+  EXPECT_LT(seenByGround.GetContact(0).point.y, 0.f) << "on the ball, which sank in at the impact";
+  EXPECT_NEAR(seenByGround.relativeVelocity.y, -seenByBall.relativeVelocity.y, 1e-4f);
+
+  // Lifted clear and dropped again: a new touch, a new call.
+  ball->transform().SetPosition({0, 3, 0});
+  w.StepSeconds(3);
+  EXPECT_EQ(ballRec->hits.size(), 2u);
+  EXPECT_EQ(groundRec->hits.size(), 2u);
+}
+
+TEST_F(ContactsTest, StaticAndKinematicPairsDoNotCollide) {
+  GameObject* ground = Ground();
+  auto* rec = ground->AddComponent<Recorder>();
+  GameObject* piece = Box("Piece", {0, 0.4f, 0});  // sunk into the ground
+  piece->AddComponent<Rigidbody>()->isKinematic = true;
+  Box("Other static", {0.5f, 0.4f, 0});
+  w.StepSeconds(0.5);
+  EXPECT_TRUE(rec->hits.empty());
+}
+
+TEST_F(ContactsTest, ChildCollidersFormOneBody) {
+  Ground();
+  // A dumbbell: the body on the root, the weights on two children.
+  GameObject* root = Object("Dumbbell", {0, 3, 0});
+  auto* rb = root->AddComponent<Rigidbody>();
+  auto* rootRec = root->AddComponent<Recorder>();
+  GameObject* left = Box("Left", {-1, 3, 0});
+  GameObject* right = Box("Right", {1, 3, 0});
+  left->transform().SetParent(&root->transform());
+  right->transform().SetParent(&root->transform());
+  auto* rightRec = right->AddComponent<Recorder>();
+  w.StepSeconds(4);
+
+  EXPECT_EQ(physics.BodyCount(), 2u) << "ground and one compound";
+  EXPECT_EQ(left->GetComponent<Collider>()->attachedRigidbody(), rb);
+  EXPECT_NEAR(root->transform().position().y, 0.5f, 0.03f) << "the weights hold it up";
+  EXPECT_NEAR(left->transform().position().x, -1.f, 0.05f);
+  EXPECT_NEAR(glm::angle(root->transform().rotation()), 0.f, 0.02f);
+  // Each weight touches the ground: the body's object hears both, each weight its own.
+  EXPECT_EQ(rootRec->hits.size(), 2u);
+  ASSERT_EQ(rightRec->hits.size(), 1u);
+  EXPECT_EQ(rightRec->hits[0].thisCollider.Get(), right->GetComponent<Collider>());
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.collider.Get(), right->GetComponent<Collider>());
+  EXPECT_EQ(hit.rigidbody.Get(), rb);
+  std::vector<Collider*> near = Physics::OverlapSphere({-1, 0.5f, 0}, 0.2f);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(near[0], left->GetComponent<Collider>());
+
+  // A weight switched off leaves the rest of the body in the world.
+  left->SetActive(false);
+  EXPECT_FALSE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 4.f));  // the body is rebuilt at the step
+  w.StepSeconds(0.1);
+  ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 4.f));
+  EXPECT_EQ(hit.collider.Get(), right->GetComponent<Collider>());
+  EXPECT_FALSE(Physics::Raycast({-1, 5, 0}, {0, -1, 0}, hit, 4.f));
+}
+
+TEST_F(ContactsTest, TriggerReportsAnEnteringColliderAndPushesNothing) {
+  Ground(-5);
+  GameObject* zone = Box("Zone", {0, 0, 0}, Vec3(2));
+  zone->GetComponent<Collider>()->isTrigger = true;
+  auto* zoneRec = zone->AddComponent<Recorder>();
+  Rigidbody* ball = Ball("Ball", {0, 3, 0});
+  auto* ballRec = ball->gameObject().AddComponent<Recorder>();
+  w.StepSeconds(3);
+
+  ASSERT_EQ(zoneRec->entered.size(), 1u);
+  EXPECT_EQ(zoneRec->entered[0].Get(), ball->GetComponent<Collider>());
+  EXPECT_TRUE(zoneRec->hits.empty());
+  // The entering side hears it too, and the ball went on to the ground.
+  ASSERT_EQ(ballRec->entered.size(), 1u);
+  EXPECT_EQ(ballRec->entered[0].Get(), zone->GetComponent<Collider>());
+  EXPECT_NEAR(ball->transform().position().y, -4.5f, 0.03f);
+  ASSERT_EQ(ballRec->hits.size(), 1u);
+  EXPECT_EQ(ballRec->hits[0].gameObject->name, "Ground");
+}
+
+TEST_F(ContactsTest, TriggerCarriedByAKinematicBodySeesStaticColliders) {
+  Box("Wall", {0, 0, 5});
+  GameObject* probe = Object("Probe", {0, 0, 0});
+  probe->AddComponent<Rigidbody>()->isKinematic = true;
+  auto* sensor = probe->AddComponent<SphereCollider>();
+  sensor->isTrigger = true;
+  auto* rec = probe->AddComponent<Recorder>();
+  w.StepSeconds(0.1);
+  EXPECT_TRUE(rec->entered.empty());
+  probe->transform().SetPosition({0, 0, 4.8f});
+  w.StepSeconds(0.1);
+  ASSERT_EQ(rec->entered.size(), 1u);
+  EXPECT_EQ(rec->entered[0]->gameObject().name, "Wall");
+}
+
+TEST_F(ContactsTest, LayersThatDoNotCollidePassThrough) {
+  Ground(0, "Bullet");
+  Rigidbody* debris = Ball("Debris", {0, 2, 0}, 0.5f, "Debris");
+  Rigidbody* plain = Ball("Plain", {3, 2, 0});
+  w.StepSeconds(2);
+  EXPECT_LT(debris->transform().position().y, -2.f);
+  EXPECT_NEAR(plain->transform().position().y, 0.5f, 0.03f);
+}
+
+// A handler may destroy, deactivate or re-layer either side in the middle of delivery.
+TEST_F(ContactsTest, HandlersMayDestroyOrChangeObjectsSafely) {
+  enum class Act { DestroyOther, DestroySelf, DestroyOtherNow, DeactivateOther, RelayerOther, CreateObject };
+  struct Case {
+    const char* name;
+    Act act;
+    bool groundActs;  // else the first ball acts
+    int groundCalls, firstBallCalls, secondBallCalls;
+  };
+  // The ground sits between the two balls in creation order, so delivery reaches
+  // the first ball's pair first.
+  // Pairs are delivered in id order: first ball and ground, then ground and second ball.
+  const Case cases[] = {
+      {"ball destroys the ground", Act::DestroyOther, false, 0, 1, 1},
+      {"ball destroys itself", Act::DestroySelf, false, 2, 1, 1},
+      {"ground destroys the ball at once", Act::DestroyOtherNow, true, 2, 1, 1},
+      {"ground destroys itself", Act::DestroySelf, true, 1, 1, 1},
+      {"ball deactivates the ground", Act::DeactivateOther, false, 0, 1, 0},
+      {"ball moves the ground to a non-colliding layer", Act::RelayerOther, false, 2, 1, 1},
+      {"ground creates an object", Act::CreateObject, true, 2, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rigidbody* first = Ball("First", {-2, 0.6f, 0});
+    GameObject* ground = Ground();
+    Rigidbody* second = Ball("Second", {2, 0.6f, 0});
+    auto* groundRec = ground->AddComponent<Recorder>();
+    auto* firstRec = first->gameObject().AddComponent<Recorder>();
+    auto* secondRec = second->gameObject().AddComponent<Recorder>();
+    auto act = [&](Recorder& self, GameObject* other) {
+      switch (c.act) {
+        case Act::DestroyOther: Destroy(other); break;
+        case Act::DestroySelf: Destroy(&self.gameObject()); break;
+        case Act::DestroyOtherNow: w.runtime().DestroyImmediate(other); break;
+        case Act::DeactivateOther: other->SetActive(false); break;
+        case Act::RelayerOther: other->SetLayer(LayerMask::NameToLayer("UI")); break;
+        case Act::CreateObject: Ball("Spawned", {0, 10, 0}); break;
+      }
+    };
+    Recorder* actor = c.groundActs ? groundRec : firstRec;
+    actor->onHit = [&](Recorder& self, const Collision& hit) {
+      if (self.hits.size() == 1) act(self, hit.gameObject.Get());
+    };
+    int groundCalls = 0, firstCalls = 0, secondCalls = 0;
+    groundRec->count = &groundCalls;
+    firstRec->count = &firstCalls;
+    secondRec->count = &secondCalls;
+    w.StepSeconds(0.3);
+    EXPECT_EQ(groundCalls, c.groundCalls);
+    EXPECT_EQ(firstCalls, c.firstBallCalls);
+    EXPECT_EQ(secondCalls, c.secondBallCalls);
+    w.StepSeconds(0.5);  // the world goes on with whatever is left
+    for (GameObject* left : {GameObject::Find("First"), GameObject::Find("Ground"), GameObject::Find("Second"),
+                             GameObject::Find("Spawned")})
+      if (left) w.runtime().DestroyImmediate(left);
+    w.Step(1);
+    EXPECT_EQ(physics.BodyCount(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace engine::physics_test
