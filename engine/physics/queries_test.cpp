@@ -1,0 +1,179 @@
+#include "engine/physics/test_scene.h"
+
+namespace engine::physics_test {
+namespace {
+
+using QueriesTest = PhysicsFixture;
+
+TEST_F(QueriesTest, RaycastReturnsTheClosestHitThatTheMaskAllows) {
+  GameObject* near = Box("Near", {0, 0, 5}, Vec3(1), "Enemy");
+  GameObject* mid = Box("Mid", {0, 0, 10}, Vec3(1), "Building");
+  GameObject* far = Box("Far", {0, 0, 60000});
+  (void)far;
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 2}, hit));  // direction need not be unit length
+  EXPECT_EQ(hit.collider.Get(), near->GetComponent<Collider>());
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit.normal.z, -1.f, 1e-4f);
+  EXPECT_EQ(hit.rigidbody.Get(), nullptr);
+
+  struct Case {
+    const char* what;
+    float maxDistance;
+    uint32_t mask;
+    const char* expected;  // null: no hit
+  };
+  const Case cases[] = {
+      {"mask skips the nearest", Physics::kInfinity, ~LayerMask::GetMask({"Enemy"}), "Mid"},
+      {"only the far layer", Physics::kInfinity, LayerMask::GetMask({"Default"}), "Far"},
+      {"too short", 4.f, LayerMask::kAllLayers, nullptr},
+      {"just long enough", 4.6f, LayerMask::kAllLayers, "Near"},
+      {"empty mask", Physics::kInfinity, 0, nullptr},
+      {"zero length", 0.f, LayerMask::kAllLayers, nullptr},
+  };
+  for (const Case& c : cases) {
+    RaycastHit h;
+    bool got = Physics::Raycast({0, 0, 0}, {0, 0, 1}, h, c.maxDistance, c.mask);
+    EXPECT_EQ(got, c.expected != nullptr) << c.what;
+    if (got && c.expected) {
+      EXPECT_EQ(h.collider->gameObject().name, c.expected) << c.what;
+    }
+  }
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, hit)) << "a zero direction hits nothing";
+
+  std::vector<RaycastHit> all = Physics::RaycastAll({0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].collider->gameObject().name, "Near");
+  EXPECT_EQ(all[1].collider->gameObject().name, "Mid");
+  EXPECT_EQ(all[2].collider->gameObject().name, "Far");
+  EXPECT_EQ(mid->GetComponent<Collider>(), all[1].collider.Get());
+}
+
+TEST_F(QueriesTest, RaysIgnoreTriggersAndIgnoreRaycastUnlessAsked) {
+  GameObject* zone = Box("Zone", {0, 0, 3});
+  zone->GetComponent<Collider>()->isTrigger = true;
+  Box("Hidden", {0, 0, 6}, Vec3(1), "Ignore Raycast");
+  Box("Wall", {0, 0, 9});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "Wall");
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, LayerMask::kAllLayers));
+  EXPECT_EQ(hit.collider->gameObject().name, "Hidden");
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, LayerMask::kAllLayers,
+                               QueryTriggerInteraction::Collide));
+  EXPECT_EQ(hit.collider->gameObject().name, "Zone");
+}
+
+TEST_F(QueriesTest, LayerChangeAtRunTimeChangesWhatARaySees) {
+  GameObject* target = Box("Target", {0, 0, 5});
+  const uint32_t enemies = LayerMask::GetMask({"Enemy"});
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.f, ~enemies));
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.f, enemies));
+  target->SetLayer(LayerMask::NameToLayer("Enemy"));
+  // At once, without a step.
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.f, ~enemies));
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.f, enemies));
+
+  // The same for a body, and for a layer that collides with nothing.
+  Rigidbody* ball = Ball("Ball", {3, 0, 0});
+  ball->useGravity = false;
+  const Vec3 from(3, 0, -5), along(0, 0, 1);
+  EXPECT_TRUE(Physics::Raycast(from, along, hit, 100.f, LayerMask::GetMask({"Default"})));
+  ball->gameObject().SetLayer(LayerMask::NameToLayer("UI"));
+  EXPECT_FALSE(Physics::Raycast(from, along, hit, 100.f, LayerMask::GetMask({"Default"})));
+  EXPECT_TRUE(Physics::Raycast(from, along, hit, 100.f, LayerMask::GetMask({"UI"})));
+}
+
+TEST_F(QueriesTest, OverlapReturnsExactlyTheCollidersInsideInIdOrder) {
+  // Around a query sphere of radius 1 at the origin.
+  SphereCollider* grazing = Object("Grazing", {0, 1.4f, 0})->AddComponent<SphereCollider>();  // 0.1 deep
+  GameObject* corner = Object("Corner", {1.1f, 1.1f, 0});  // boxes overlap, shapes 0.06 apart
+  corner->AddComponent<SphereCollider>();
+  BoxCollider* inside = Box("Inside", {0.2f, 0, 0}, Vec3(0.2f))->GetComponent<BoxCollider>();
+  Box("Far", {5, 0, 0});
+  BoxCollider* enemy = Box("Enemy", {0, -1.2f, 0}, Vec3(1), "Enemy")->GetComponent<BoxCollider>();
+  GameObject* zone = Box("Zone", {0, 0, 0.5f});
+  zone->GetComponent<Collider>()->isTrigger = true;
+  Rigidbody* ball = Ball("Ball", {-1.3f, 0, 0});  // 0.2 deep
+  ball->useGravity = false;
+  Collider* ballCollider = ball->GetComponent<Collider>();
+
+  std::vector<Collider*> expected = {grazing, inside, enemy, ballCollider};
+  std::vector<Collider*> got = Physics::OverlapSphere(Vec3(0), 1.f);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(Physics::OverlapSphere(Vec3(0), 1.f), got) << "the same order twice";
+  std::vector<Collider*> masked = Physics::OverlapSphere(Vec3(0), 1.f, ~LayerMask::GetMask({"Enemy"}));
+  EXPECT_EQ(masked, (std::vector<Collider*>{grazing, inside, ballCollider}));
+  std::vector<Collider*> withTriggers =
+      Physics::OverlapSphere(Vec3(0), 1.f, LayerMask::kAllLayers, QueryTriggerInteraction::Collide);
+  EXPECT_EQ(withTriggers.size(), 5u);
+  EXPECT_NE(std::find(withTriggers.begin(), withTriggers.end(), zone->GetComponent<Collider>()),
+            withTriggers.end());
+  EXPECT_TRUE(Physics::OverlapSphere({50, 50, 50}, 1.f).empty());
+}
+
+TEST_F(QueriesTest, TransformScaleAndCentreShapeTheCollider) {
+  GameObject* g = Box("Scaled", {0, 0, 10});
+  g->transform().SetLocalScale({2, 2, 4});
+  g->GetComponent<BoxCollider>()->center = {0, 0, 0.5f};  // local units: 2 m forward once scaled
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 10.f, 1e-3f);  // centre at 12, half depth 2
+  ASSERT_TRUE(Physics::Raycast({0, 0.9f, 0}, {0, 0, 1}, hit));
+  EXPECT_FALSE(Physics::Raycast({0, 1.1f, 0}, {0, 0, 1}, hit));
+
+  // Scaling at run time rebuilds the shape at the next step.
+  g->transform().SetLocalScale({1, 1, 1});
+  w.StepSeconds(0.05);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 10.f, 1e-3f);  // centre at 10.5, half depth 0.5
+  EXPECT_FALSE(Physics::Raycast({0, 0.6f, 0}, {0, 0, 1}, hit));
+  Bounds b = g->GetComponent<Collider>()->bounds();
+  EXPECT_NEAR(b.center.z, 10.5f, 1e-3f);
+  EXPECT_NEAR(b.extents.y, 0.5f, 0.05f);
+}
+
+TEST_F(QueriesTest, MeshGroundAndCapsules) {
+  // Two triangles: a 20 m square at y = 1.
+  GameObject* ground = Object("Mesh ground", {0, 1, 0}, "Ground");
+  ground->AddComponent<MeshCollider>()->SetMesh({{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}},
+                                                {0, 2, 1, 0, 3, 2});
+  GameObject* pill = Object("Pill", {0, 4, 0});
+  auto* cap = pill->AddComponent<CapsuleCollider>();
+  cap->radius = 0.25f;
+  cap->height = 2;
+  cap->direction = 0;  // lying along X
+  pill->AddComponent<Rigidbody>();
+  w.StepSeconds(3);
+  EXPECT_NEAR(pill->transform().position().y, 1.25f, 0.03f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0.9f, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "Pill") << "the capsule reaches 1 m along X";
+  ASSERT_TRUE(Physics::Raycast({1.1f, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "Mesh ground");
+  EXPECT_NEAR(hit.point.y, 1.f, 1e-3f);
+}
+
+TEST_F(QueriesTest, DebugViewListsCollidersOnlyWhenOn) {
+  Box("Box", {1, 2, 3}, {2, 2, 2});
+  Ball("Ball", {0, 5, 0}, 0.5f);
+  physics.Sync();
+  EXPECT_TRUE(Physics::DebugShapes().empty());
+  Physics::debugView = true;
+  std::vector<DebugShape> shapes = Physics::DebugShapes();
+  Physics::debugView = false;
+  ASSERT_EQ(shapes.size(), 2u);
+  auto box = std::find_if(shapes.begin(), shapes.end(), [](auto& s) { return s.kind == DebugShape::Kind::Box; });
+  ASSERT_NE(box, shapes.end());
+  EXPECT_NEAR(glm::length(box->position - Vec3(1, 2, 3)), 0.f, 1e-4f);
+  EXPECT_NEAR(box->size.x, 2.f, 1e-3f);
+  auto ball = std::find_if(shapes.begin(), shapes.end(), [](auto& s) { return s.kind == DebugShape::Kind::Sphere; });
+  ASSERT_NE(ball, shapes.end());
+  EXPECT_NEAR(ball->size.x, 1.f, 1e-4f);
+  EXPECT_FALSE(ball->color == box->color) << "moving and static bodies look different";
+}
+
+}  // namespace
+}  // namespace engine::physics_test
