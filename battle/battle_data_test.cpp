@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "audio/register.h"
 #include "battle/data_manager.h"
 #include "battle/register.h"
 #include "engine/content/content_system.h"
@@ -19,6 +20,7 @@ struct WithContent : ::testing::Test {
     // Loading the content folder needs every type it names.
     RegisterBattleData(engine::Registry::Global());
     RegisterTweenUtils(engine::Registry::Global());
+    RegisterAudio(engine::Registry::Global());
     engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot());
   }
 };

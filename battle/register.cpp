@@ -1,5 +1,6 @@
 #include "battle/register.h"
 
+#include "audio/audio_data.h"
 #include "battle/data_manager.h"
 #include "engine/content/registry.h"
 
@@ -24,8 +25,7 @@ void RegisterBattleData(engine::Registry& r) {
       .Field("tryWeapon", &StageData::tryWeapon);
   r.Struct<LevelData>("LevelData").Field("Stages", &LevelData::Stages);
 
-  // Sprites, materials and sound definitions are registered by their own folders; the
-  // fields that hold them join this list when those types exist.
+  // Sprite and material fields join this list once those types exist.
   r.Asset<WeaponData>("WeaponData")
       .Field("WeaponColor", &WeaponData::WeaponColor)
       .Field("unlockPiece", &WeaponData::unlockPiece)
@@ -39,7 +39,11 @@ void RegisterBattleData(engine::Registry& r) {
       .Field("doubleShooter", &WeaponData::doubleShooter)
       .Field("leftRightAlt", &WeaponData::leftRightAlt)
       .Field("bulletPrefab", &WeaponData::bulletPrefab)
-      .Field("firingPrefab", &WeaponData::firingPrefab);
+      .Field("firingPrefab", &WeaponData::firingPrefab)
+      .Field("audioFireStart", &WeaponData::audioFireStart)
+      .Field("audioFireLoop", &WeaponData::audioFireLoop)
+      .Field("audioFireEnd", &WeaponData::audioFireEnd)
+      .Field("audioFire", &WeaponData::audioFire);
 
   r.Asset<BuffData>("BuffData")
       .Field("desc", &BuffData::desc)

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "audio/audio_data.h"
 #include "engine/content/asset.h"
 #include "engine/content/registry.h"
 
@@ -10,8 +11,6 @@ class Material;
 }  // namespace engine
 
 namespace patroller {
-
-class AudioData;
 
 // Weapon rarity and card colour. Card records alias it as CardItem::CardColor.
 enum class CardColor : int { Red = 0, Blue = 1, Purple = 2, Orange = 3, Green = 4 };
