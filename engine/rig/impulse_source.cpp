@@ -64,9 +64,9 @@ void ImpulseSource::GenerateImpulseAt(const Vec3& position, const Vec3& velocity
 }
 
 void ImpulseManager::Add(const ImpulseSource& src, const Vec3& position, const Vec3& velocity) {
-  if (src.duration <= 0 || glm::length(velocity) <= 0) return;
-  Store& s = S();
   Vec3 v = velocity * src.amplitude;
+  if (src.duration <= 0 || !(glm::length(v) > 1e-6f)) return;
+  Store& s = S();
   Vec3 axis = std::abs(glm::normalize(v).y) < 0.9f ? math::Up() : math::Right();
   Impulse i{};
   i.origin = position;

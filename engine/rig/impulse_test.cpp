@@ -150,6 +150,9 @@ TEST(Impulse, IgnoresEmptyImpulsesAndStaleOnesFromAnEarlierRun) {
     ImpulseManager::Clear();
     auto* src = GameObject::Create("Source")->AddComponent<ImpulseSource>();
     src->GenerateImpulse(Vec3(0));
+    src->amplitude = 0;
+    src->GenerateImpulse();
+    src->amplitude = 1;
     src->duration = 0;
     src->GenerateImpulse();
     EXPECT_EQ(ImpulseManager::ActiveCount(), 0u);
