@@ -15,6 +15,7 @@ struct Body;
 struct BodyLink {
   Body* body = nullptr;
   int child = -1;  // index in a rigid body's compound shape, -1 when the body is our own
+  bool queued = false;
   BodyLink() = default;
   BodyLink(const BodyLink&) {}
   BodyLink& operator=(const BodyLink&) { return *this; }
@@ -53,7 +54,6 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   physics_detail::BodyLink link_;
-  bool queued_ = false;
 };
 
 class BoxCollider final : public Collider {

@@ -109,14 +109,14 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
 // --- Building and removing ----------------------------------------------------------------
 
 void PhysicsWorld::Queue(Collider& c) {
-  if (c.queued_) return;
-  c.queued_ = true;
+  if (c.link_.queued) return;
+  c.link_.queued = true;
   impl_->queue.emplace_back(&c);
 }
 
 void PhysicsWorld::Queue(Rigidbody& rb) {
-  if (rb.queued_) return;
-  rb.queued_ = true;
+  if (rb.link_.queued) return;
+  rb.link_.queued = true;
   impl_->queue.emplace_back(&rb);
 }
 
@@ -128,12 +128,12 @@ void PhysicsWorld::Sync() {
     // Bodies first, so that their colliders join them instead of building alone.
     for (auto& ref : q)
       if (auto* rb = dynamic_cast<Rigidbody*>(ref.Get())) {
-        rb->queued_ = false;
+        rb->link_.queued = false;
         Build(*rb);
       }
     for (auto& ref : q)
       if (auto* c = dynamic_cast<Collider*>(ref.Get())) {
-        c->queued_ = false;
+        c->link_.queued = false;
         Build(*c);
       }
   }
@@ -254,14 +254,14 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   ApplyRigidbody(rb);  // before adding: gravity flags are read on add
   impl_->world->addRigidBody(raw->rigid, raw->group, raw->mask);
   if (!rb.isKinematic) {
-    raw->rigid->setLinearVelocity(ToBt(rb.velocity_) * raw->rigid->getLinearFactor());
-    raw->rigid->setAngularVelocity(ToBt(rb.angularVelocity_) * raw->rigid->getAngularFactor());
-    if (rb.pendingForce_ != Vec3(0)) raw->rigid->applyCentralForce(ToBt(rb.pendingForce_));
-    if (rb.pendingTorque_ != Vec3(0)) raw->rigid->applyTorque(ToBt(rb.pendingTorque_));
-    if (rb.wantSleep_) raw->rigid->setActivationState(ISLAND_SLEEPING);
+    raw->rigid->setLinearVelocity(ToBt(rb.pending_.velocity) * raw->rigid->getLinearFactor());
+    raw->rigid->setAngularVelocity(ToBt(rb.pending_.angularVelocity) * raw->rigid->getAngularFactor());
+    if (rb.pending_.force != Vec3(0)) raw->rigid->applyCentralForce(ToBt(rb.pending_.force));
+    if (rb.pending_.torque != Vec3(0)) raw->rigid->applyTorque(ToBt(rb.pending_.torque));
+    if (rb.pending_.sleep) raw->rigid->setActivationState(ISLAND_SLEEPING);
   }
-  rb.pendingForce_ = rb.pendingTorque_ = Vec3(0);
-  rb.wantSleep_ = false;
+  rb.pending_.force = rb.pending_.torque = Vec3(0);
+  rb.pending_.sleep = false;
 }
 
 void PhysicsWorld::DestroyBody(Body* b) {
@@ -269,8 +269,8 @@ void PhysicsWorld::DestroyBody(Body* b) {
   if (b->rigid) {
     if (b->rb) {
       if (!b->rigid->isStaticOrKinematicObject()) {
-        b->rb->velocity_ = ToVec(b->rigid->getLinearVelocity());
-        b->rb->angularVelocity_ = ToVec(b->rigid->getAngularVelocity());
+        b->rb->pending_.velocity = ToVec(b->rigid->getLinearVelocity());
+        b->rb->pending_.angularVelocity = ToVec(b->rigid->getAngularVelocity());
       }
       b->rb->link_.body = nullptr;
     }

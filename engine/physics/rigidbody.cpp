@@ -48,11 +48,11 @@ void Rigidbody::SetConstraints(RigidbodyConstraints c) {
 
 Vec3 Rigidbody::velocity() const {
   if (Body* b = link_.body) return ToVec(b->rigid->getLinearVelocity());
-  return velocity_;
+  return pending_.velocity;
 }
 
 void Rigidbody::SetVelocity(const Vec3& v) {
-  velocity_ = v;
+  pending_.velocity = v;
   if (Body* b = link_.body; b && !isKinematic) {
     b->rigid->setLinearVelocity(ToBt(v) * b->rigid->getLinearFactor());  // frozen axes stay frozen
     if (v != Vec3(0)) b->rigid->activate(true);
@@ -61,11 +61,11 @@ void Rigidbody::SetVelocity(const Vec3& v) {
 
 Vec3 Rigidbody::angularVelocity() const {
   if (Body* b = link_.body) return ToVec(b->rigid->getAngularVelocity());
-  return angularVelocity_;
+  return pending_.angularVelocity;
 }
 
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
-  angularVelocity_ = w;
+  pending_.angularVelocity = w;
   if (Body* b = link_.body; b && !isKinematic) {
     b->rigid->setAngularVelocity(ToBt(w) * b->rigid->getAngularFactor());
     if (w != Vec3(0)) b->rigid->activate(true);
@@ -84,11 +84,11 @@ Quat Rigidbody::rotation() const {
 
 bool Rigidbody::IsSleeping() const {
   Body* b = link_.body;
-  return b ? b->rigid->getActivationState() == ISLAND_SLEEPING : wantSleep_;
+  return b ? b->rigid->getActivationState() == ISLAND_SLEEPING : pending_.sleep;
 }
 
 void Rigidbody::WakeUp() {
-  wantSleep_ = false;
+  pending_.sleep = false;
   if (Body* b = link_.body; b && !isKinematic) b->rigid->activate(true);
 }
 
@@ -96,7 +96,7 @@ void Rigidbody::Sleep() {
   if (isKinematic) return;
   Body* b = link_.body;
   if (!b) {
-    wantSleep_ = true;
+    pending_.sleep = true;
     return;
   }
   b->rigid->setLinearVelocity(btVector3(0, 0, 0));
@@ -116,7 +116,7 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
         b->rigid->applyCentralForce(ToBt(f));
         b->rigid->activate(true);
       } else {
-        pendingForce_ += f;
+        pending_.force += f;
       }
       break;
     }
@@ -128,7 +128,7 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
         b->rigid->applyCentralImpulse(ToBt(dv * m));
         b->rigid->activate(true);
       } else {
-        velocity_ += dv;
+        pending_.velocity += dv;
       }
       break;
     }
@@ -139,8 +139,8 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
   if (isKinematic) return;
   Body* b = link_.body;
   if (!b) {
-    if (mode == ForceMode::Force || mode == ForceMode::Acceleration) pendingTorque_ += torque;
-    else angularVelocity_ += torque / (mode == ForceMode::Impulse ? std::max(mass, 1e-4f) : 1.f);
+    if (mode == ForceMode::Force || mode == ForceMode::Acceleration) pending_.torque += torque;
+    else pending_.angularVelocity += torque / (mode == ForceMode::Impulse ? std::max(mass, 1e-4f) : 1.f);
     return;
   }
   btRigidBody& r = *b->rigid;

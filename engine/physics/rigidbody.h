@@ -78,13 +78,18 @@ class Rigidbody final : public Component {
   friend class PhysicsWorld;
   void Apply();  // pushes the fields to the body
   physics_detail::BodyLink link_;
-  bool queued_ = false;
-  // Kept while there is no body (before the first step, or across a rebuild).
-  Vec3 velocity_{0};
-  Vec3 angularVelocity_{0};
-  Vec3 pendingForce_{0};
-  Vec3 pendingTorque_{0};
-  bool wantSleep_ = false;
+  // Kept while there is no body (before the first step, or across a rebuild). A copy
+  // starts at rest.
+  struct Pending {
+    Vec3 velocity{0};
+    Vec3 angularVelocity{0};
+    Vec3 force{0};
+    Vec3 torque{0};
+    bool sleep = false;
+    Pending() = default;
+    Pending(const Pending&) {}
+    Pending& operator=(const Pending&) { return *this; }
+  } pending_;
 };
 
 }  // namespace engine
