@@ -1,0 +1,365 @@
+#include "engine/store/store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMemory = ":memory:";
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+bool IsCorruptCode(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Moves the file and its companions aside; returns the new name of the main file.
+std::string MoveAside(const std::string& path) {
+  std::string base = path + ".corrupt-" + UtcStamp();
+  std::string aside = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+  fs::rename(path, aside, ec);
+  if (ec) return {};
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::error_code ignored;
+    if (fs::exists(path + suffix, ignored)) fs::rename(path + suffix, aside + suffix, ignored);
+  }
+  return aside;
+}
+
+
+}  // namespace
+
+std::unique_ptr<Store> Store::Open(const std::string& path) {
+  std::unique_ptr<Store> s(new Store);
+  std::error_code ec;
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+
+  std::string error;
+  OpenResult r = s->OpenAt(path, error);
+  if (r == OpenResult::Ok) return s;
+  s->Close();
+  if (r == OpenResult::Corrupt && fs::is_regular_file(path, ec)) {
+    std::string aside = MoveAside(path);
+    if (!aside.empty()) {
+      log::Warn("store: {} is damaged ({}); moved aside as {}, starting a fresh profile", path, error, aside);
+      r = s->OpenAt(path, error);
+      if (r == OpenResult::Ok) return s;
+      s->Close();
+    }
+  }
+  log::Error("store: cannot open {} ({}); the profile is kept in memory and will not be saved", path, error);
+  s->OpenAt(kMemory, error);
+  return s;
+}
+
+std::unique_ptr<Store> Store::OpenInMemory() {
+  std::unique_ptr<Store> s(new Store);
+  std::string error;
+  if (s->OpenAt(kMemory, error) != OpenResult::Ok) log::Error("store: in-memory store failed: {}", error);
+  return s;
+}
+
+Store::~Store() {
+  Close();
+  if (current_ == this) current_ = nullptr;
+}
+
+// Looks at an existing file without changing it: a read-write open would switch its
+// journal mode, and closing would fold in or delete a -wal lying beside it, so what is
+// moved aside would no longer be what was found.
+Store::OpenResult Store::Check(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return Store::OpenResult::Ok;
+  if (!fs::is_regular_file(path, ec)) {
+    error = "not a file";
+    return Store::OpenResult::Failed;
+  }
+  if (fs::file_size(path, ec) == 0) return Store::OpenResult::Ok;  // SQLite's own empty database
+  {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+      error = "cannot read the file";
+      return Store::OpenResult::Failed;
+    }
+    char header[16] = {};
+    size_t n = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    if (n != sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) {
+      error = "not a database";
+      return Store::OpenResult::Corrupt;
+    }
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto done = [&](int code, const std::string& why) {
+    error = why.empty() ? (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)) : why;
+    sqlite3_close_v2(db);
+    if (!why.empty()) return Store::OpenResult::Corrupt;
+    return IsCorruptCode(code) ? Store::OpenResult::Corrupt : Store::OpenResult::Failed;
+  };
+  if (rc != SQLITE_OK) return done(rc, {});
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 100);
+
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  std::string verdict;
+  if (rc == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one log line
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return done(rc, {});
+  if (verdict != "ok") return done(rc, "integrity check: " + verdict);
+
+  // A kv table with other columns is another program's database.
+  st = nullptr;
+  rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type='table' AND name='kv'", -1, &st, nullptr);
+  bool hasKv = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  if (rc != SQLITE_OK) return done(rc, {});
+  if (hasKv) {
+    st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM kv LIMIT 0", -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) return done(rc, std::string("foreign tables: ") + sqlite3_errmsg(db));
+  }
+  sqlite3_close_v2(db);
+  return Store::OpenResult::Ok;
+}
+
+Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
+  path_ = path;
+  persistent_ = path != kMemory;
+  batchDepth_ = 0;
+  batchFailed_ = false;
+  walPages_ = 0;
+  if (persistent_) {
+    OpenResult checked = Check(path, error);
+    if (checked != OpenResult::Ok) return checked;
+  }
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  auto fail = [&](int code) {
+    error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    return IsCorruptCode(code) ? OpenResult::Corrupt : OpenResult::Failed;
+  };
+  if (rc != SQLITE_OK) return fail(rc);
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 100);
+
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return fail(rc);
+  // synchronous is per connection: on every open.
+  if (!Exec("PRAGMA synchronous=NORMAL", &error) || !Exec("PRAGMA wal_autocheckpoint=0", &error))
+    return fail(sqlite3_errcode(db_));
+
+  if (!Exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID", &error))
+    return fail(sqlite3_errcode(db_));
+  struct {
+    sqlite3_stmt** out;
+    const char* sql;
+  } statements[] = {
+      {&getInt_, "SELECT value FROM kv WHERE key=?1 AND typeof(value)='integer'"},
+      {&getString_, "SELECT value FROM kv WHERE key=?1 AND typeof(value)='text'"},
+      {&has_, "SELECT 1 FROM kv WHERE key=?1"},
+      {&set_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value"},
+      {&del_, "DELETE FROM kv WHERE key=?1"},
+      {&delAll_, "DELETE FROM kv"},
+  };
+  for (auto& s : statements) {
+    rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.out, nullptr);
+    if (rc != SQLITE_OK) {
+      // A file whose kv table has other columns is someone else's database.
+      error = sqlite3_errmsg(db_);
+      return OpenResult::Corrupt;
+    }
+  }
+  // Replaces the automatic checkpoint (already off): we only count pages.
+  sqlite3_wal_hook(db_, &Store::OnWalCommit, this);
+  return OpenResult::Ok;
+}
+
+void Store::Close() {
+  for (sqlite3_stmt** st : {&getInt_, &getString_, &has_, &set_, &del_, &delAll_}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
+  }
+  if (!db_) return;
+  if (persistent_ && batchDepth_ == 0) Checkpoint();
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+int Store::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  static_cast<Store*>(self)->walPages_ = pages;
+  return SQLITE_OK;
+}
+
+bool Store::Exec(const char* sql, std::string* error) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    std::string text = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    if (error)
+      *error = text;
+    else
+      log::Error("store: '{}' failed: {}", sql, text);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+void BindKey(sqlite3_stmt* st, std::string_view key) {
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+}  // namespace
+
+int Store::GetInt(std::string_view key, int defaultValue) const {
+  if (!getInt_) return defaultValue;
+  BindKey(getInt_, key);
+  int value = defaultValue;
+  if (sqlite3_step(getInt_) == SQLITE_ROW)
+    value = static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(getInt_, 0), INT_MIN, INT_MAX));
+  sqlite3_reset(getInt_);
+  return value;
+}
+
+std::string Store::GetString(std::string_view key, std::string_view defaultValue) const {
+  if (!getString_) return std::string(defaultValue);
+  BindKey(getString_, key);
+  std::string value(defaultValue);
+  if (sqlite3_step(getString_) == SQLITE_ROW) {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(getString_, 0));
+    value.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(getString_, 0)));
+  }
+  sqlite3_reset(getString_);
+  return value;
+}
+
+bool Store::HasKey(std::string_view key) const {
+  if (!has_) return false;
+  BindKey(has_, key);
+  bool found = sqlite3_step(has_) == SQLITE_ROW;
+  sqlite3_reset(has_);
+  return found;
+}
+
+bool Store::SetInt(std::string_view key, int value) {
+  if (!set_) return false;
+  BindKey(set_, key);
+  sqlite3_bind_int64(set_, 2, value);
+  return StepWrite(set_, "SetInt", key);
+}
+
+bool Store::SetString(std::string_view key, std::string_view value) {
+  if (!set_) return false;
+  BindKey(set_, key);
+  sqlite3_bind_text(set_, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  return StepWrite(set_, "SetString", key);
+}
+
+bool Store::DeleteKey(std::string_view key) {
+  if (!del_) return false;
+  BindKey(del_, key);
+  return StepWrite(del_, "DeleteKey", key);
+}
+
+bool Store::DeleteAll() {
+  if (!delAll_) return false;
+  return StepWrite(delAll_, "DeleteAll", {});
+}
+
+bool Store::StepWrite(sqlite3_stmt* st, std::string_view what, std::string_view key) {
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);  // bound text is the caller's; drop it before it goes away
+  if (rc != SQLITE_DONE) {
+    log::Error("store: {} '{}' failed: {}", what, key, sqlite3_errmsg(db_));
+    if (batchDepth_ > 0) batchFailed_ = true;
+    return false;
+  }
+  AfterWrite();
+  return true;
+}
+
+void Store::AfterWrite() {
+  if (batchDepth_ == 0 && persistent_ && walPages_ >= walLimitPages) Checkpoint();
+}
+
+bool Store::Batch(const std::function<void()>& writes) {
+  if (!db_) return false;
+  const bool outer = batchDepth_ == 0;
+  const std::string savepoint = "batch" + std::to_string(batchDepth_);
+  if (outer) {
+    batchFailed_ = false;
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+  } else if (!Exec(("SAVEPOINT " + savepoint).c_str())) {
+    batchFailed_ = true;
+    return false;
+  }
+  ++batchDepth_;
+  try {
+    writes();
+  } catch (...) {
+    --batchDepth_;
+    if (outer) {
+      Exec("ROLLBACK");
+    } else {
+      Exec(("ROLLBACK TO " + savepoint).c_str());
+      Exec(("RELEASE " + savepoint).c_str());
+    }
+    throw;
+  }
+  --batchDepth_;
+  if (!outer) return Exec(("RELEASE " + savepoint).c_str()) && !batchFailed_;
+  if (batchFailed_ || !Exec("COMMIT")) {
+    if (batchFailed_) log::Error("store: a write in a batch failed; the batch is undone");
+    Exec("ROLLBACK");
+    batchFailed_ = false;
+    return false;
+  }
+  AfterWrite();
+  return true;
+}
+
+bool Store::Checkpoint() {
+  if (!db_ || batchDepth_ > 0) return false;
+  if (!persistent_) return true;
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    log::Warn("store: checkpoint of {} failed: {}", path_, sqlite3_errmsg(db_));
+    return false;
+  }
+  walPages_ = 0;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// The player's profile: integers and strings under text keys, in one SQLite file.
+//
+// Durability: every setter outside a batch is its own committed transaction; once it
+// returns, the value survives the process being killed (WAL, synchronous=NORMAL: only a
+// power cut can lose the newest commits, and never corrupts).
+// Stalls: the automatic WAL checkpoint is off so that a write never takes the 10-16 ms
+// hit in a battle frame. Call Checkpoint() where a pause is affordable (stage end, pause,
+// quit); closing checkpoints too. As a bound, a WAL past walLimitPages is checkpointed
+// after the write that crossed it.
+// Types: a key holds either an integer or a string; reading it as the other type gives
+// the default. Main thread only.
+class Store {
+ public:
+  // Opens (creating it and its folder) the file at `path`. A file that is not a sound
+  // store (not a database, damaged, foreign tables) is moved aside as
+  // "<path>.corrupt-<UTC timestamp>" (with its -wal/-shm) with a warning, and a fresh one
+  // is made in its place. A file that merely cannot be opened now (locked by another
+  // process, no permission) is left alone. If no file can be used the store lives in
+  // memory, with an error logged (persistent() is false): the game goes on unsaved.
+  static std::unique_ptr<Store> Open(const std::string& path);
+  static std::unique_ptr<Store> OpenInMemory();
+  ~Store();  // checkpoints and closes
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // The store the game's profile classes use. Null until the program sets one; a store
+  // that is destroyed while current clears it.
+  static Store* Current() { return current_; }
+  static void SetCurrent(Store* s) { current_ = s; }
+
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  bool HasKey(std::string_view key) const;
+
+  // Each returns whether the write went through (false: logged; the old value stands).
+  bool SetInt(std::string_view key, int value);
+  bool SetString(std::string_view key, std::string_view value);
+  bool DeleteKey(std::string_view key);
+  bool DeleteAll();
+
+  // Runs `writes` as one transaction: all of its writes land, or none do. A batch inside
+  // a batch is part of the outer one, but one that throws undoes only its own writes
+  // before the exception goes on. A throwing batch rethrows. A write that fails inside
+  // any batch (an I/O error: logged) undoes the whole outermost batch, which returns false.
+  bool Batch(const std::function<void()>& writes);
+  bool InBatch() const { return batchDepth_ > 0; }
+
+  // Moves the WAL into the main file and truncates it. Not inside a batch (returns false).
+  bool Checkpoint();
+
+  const std::string& path() const { return path_; }  // ":memory:" for in-memory stores
+  bool persistent() const { return persistent_; }
+  // Pages in the WAL after the last commit (0 after a checkpoint; 0 in memory).
+  int walPages() const { return walPages_; }
+  int walLimitPages = 4096;  // ~16 MB at the default page size
+
+ private:
+  Store() = default;
+  enum class OpenResult { Ok, Corrupt, Failed };
+  OpenResult OpenAt(const std::string& path, std::string& error);
+  static OpenResult Check(const std::string& path, std::string& error);
+  void Close();
+  bool Exec(const char* sql, std::string* error = nullptr);
+  bool StepWrite(sqlite3_stmt* st, std::string_view what, std::string_view key);
+  void AfterWrite();
+  static int OnWalCommit(void* self, sqlite3* db, const char* dbName, int pages);
+
+  static inline Store* current_ = nullptr;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* getInt_ = nullptr;
+  sqlite3_stmt* getString_ = nullptr;
+  sqlite3_stmt* has_ = nullptr;
+  sqlite3_stmt* set_ = nullptr;
+  sqlite3_stmt* del_ = nullptr;
+  sqlite3_stmt* delAll_ = nullptr;
+  std::string path_;
+  bool persistent_ = false;
+  int batchDepth_ = 0;
+  bool batchFailed_ = false;  // a write inside the current batch failed: it must not commit
+  int walPages_ = 0;
+};
+
+}  // namespace engine

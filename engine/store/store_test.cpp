@@ -1,0 +1,375 @@
+#include "engine/store/store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+namespace fs = std::filesystem;
+
+struct StoreFile : ::testing::Test {
+  fs::path dir;
+  std::string path;
+  log::Capture logs;
+
+  StoreFile() {
+    log::SetConsole(false);
+    std::string tmpl = (fs::temp_directory_path() / "store-test-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    path = (dir / "profile.db").string();
+  }
+  ~StoreFile() override { fs::remove_all(dir); }
+
+  std::vector<fs::path> Aside() const {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  uintmax_t WalSize() const {
+    std::error_code ec;
+    auto n = fs::file_size(path + "-wal", ec);
+    return ec ? 0 : n;
+  }
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+void WriteAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+TEST_F(StoreFile, ValuesSurviveCloseAndReopen) {
+  const std::string withNul("a\0b", 3);
+  {
+    auto s = Store::Open(path);
+    ASSERT_TRUE(s->persistent());
+    EXPECT_TRUE(s->SetInt("coin", 5));
+    s->SetInt("coin", 12);  // overwrite
+    s->SetInt("min", INT_MIN);
+    s->SetInt("max", INT_MAX);
+    s->SetString("empty", "");
+    s->SetString("nul", withNul);
+    s->SetString("gone", "x");
+    s->DeleteKey("gone");
+    s->SetInt("retyped", 1);
+    s->SetString("retyped", "now text");
+  }
+  auto s = Store::Open(path);
+  EXPECT_EQ(s->GetInt("coin", -1), 12);
+  EXPECT_EQ(s->GetInt("min", 0), INT_MIN);
+  EXPECT_EQ(s->GetInt("max", 0), INT_MAX);
+  EXPECT_TRUE(s->HasKey("empty"));
+  EXPECT_EQ(s->GetString("empty", "default"), "");
+  EXPECT_EQ(s->GetString("nul"), withNul);
+  EXPECT_FALSE(s->HasKey("gone"));
+  EXPECT_EQ(s->GetString("retyped"), "now text");
+  EXPECT_EQ(s->GetInt("retyped", -7), -7);
+  EXPECT_TRUE(Aside().empty());
+  EXPECT_FALSE(logs.Contains("store:")) << "an ordinary open logs nothing";
+}
+
+TEST(Store, DefaultsAreGivenAtTheRead) {
+  auto s = Store::OpenInMemory();
+  EXPECT_FALSE(s->persistent());
+  EXPECT_EQ(s->GetInt("missing", 42), 42);
+  EXPECT_EQ(s->GetString("missing", "dflt"), "dflt");
+  EXPECT_FALSE(s->HasKey("missing")) << "reading with a default stores nothing";
+
+  // A key of the other type reads as missing for that type, but it is there.
+  s->SetString("name", "12");
+  s->SetInt("count", 3);
+  EXPECT_EQ(s->GetInt("name", -1), -1);
+  EXPECT_EQ(s->GetString("count", "none"), "none");
+  EXPECT_TRUE(s->HasKey("name"));
+
+  EXPECT_TRUE(s->DeleteKey("never-there"));
+  EXPECT_TRUE(s->DeleteAll());
+  EXPECT_FALSE(s->HasKey("name"));
+  EXPECT_FALSE(s->HasKey("count"));
+  EXPECT_EQ(s->GetInt("count", 9), 9);
+}
+
+TEST_F(StoreFile, AwkwardKeysAndValuesRoundTrip) {
+  // Bound parameters: none of these may change the SQL or collide with each other.
+  const std::vector<std::string> keys = {
+      "it's", "\"quoted\"", "'; DROP TABLE kv; --", "key with spaces", "ключ", "武器_01", "🚁",
+      "", std::string("x\0y", 3), "x", "%", "_", "?1",
+  };
+  {
+    auto s = Store::Open(path);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      s->SetInt(keys[i], static_cast<int>(i) + 100);
+      s->SetString(keys[i] + "#s", "v:" + keys[i]);
+    }
+  }
+  auto s = Store::Open(path);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(::testing::PrintToString(keys[i]));
+    EXPECT_EQ(s->GetInt(keys[i], -1), static_cast<int>(i) + 100);
+    EXPECT_EQ(s->GetString(keys[i] + "#s"), "v:" + keys[i]);
+  }
+  s->DeleteKey("x");
+  EXPECT_TRUE(s->HasKey(std::string("x\0y", 3))) << "a key is its bytes, not a C string";
+}
+
+// The child writes, then dies by SIGKILL without closing or checkpointing; the parent
+// must find every write that returned and nothing of the batch it was inside.
+TEST_F(StoreFile, WritesThatReturnedSurviveKill9) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = Store::Open(path);
+    for (int i = 0; i < 200; ++i) s->SetInt("k" + std::to_string(i), i * 3);
+    s->SetString("owned", "Laser");
+    s->Batch([&] {
+      s->SetInt("coin", 70);
+      s->SetString("bought", "Railgun");
+    });
+    s->Batch([&] {
+      s->SetInt("coin", 0);
+      s->SetString("bought", "half");
+      s->SetInt("never", 1);
+      raise(SIGKILL);
+    });
+    _exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_GT(WalSize(), 0u) << "the writes should still be only in the WAL";
+
+  auto s = Store::Open(path);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(s->GetInt("k" + std::to_string(i), -1), i * 3) << i;
+  EXPECT_EQ(s->GetString("owned"), "Laser");
+  EXPECT_EQ(s->GetInt("coin", -1), 70);
+  EXPECT_EQ(s->GetString("bought"), "Railgun");
+  EXPECT_FALSE(s->HasKey("never"));
+  EXPECT_TRUE(Aside().empty());
+}
+
+TEST_F(StoreFile, ThrowingBatchesLeaveNothingOfTheirOwn) {
+  auto s = Store::Open(path);
+  s->SetInt("coin", 5);
+  s->SetString("owned", "A");
+
+  // A purchase that fails half way.
+  EXPECT_THROW(s->Batch([&] {
+    s->SetInt("coin", 1);
+    s->SetString("owned", "A,B");
+    throw std::runtime_error("out of stock");
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(s->InBatch());
+  EXPECT_EQ(s->GetInt("coin"), 5);
+  EXPECT_EQ(s->GetString("owned"), "A");
+
+  // Inner batch throws and the outer one carries on: only the inner writes are undone.
+  EXPECT_TRUE(s->Batch([&] {
+    s->SetInt("outerBefore", 1);
+    try {
+      s->Batch([&] {
+        s->SetInt("inner", 1);
+        s->SetInt("coin", 0);
+        throw 7;
+      });
+    } catch (int) {
+    }
+    s->SetInt("outerAfter", 1);
+  }));
+  EXPECT_TRUE(s->HasKey("outerBefore"));
+  EXPECT_TRUE(s->HasKey("outerAfter"));
+  EXPECT_FALSE(s->HasKey("inner"));
+  EXPECT_EQ(s->GetInt("coin"), 5);
+
+  // Outer throws after an inner batch succeeded: the inner one goes too.
+  EXPECT_THROW(s->Batch([&] {
+    s->Batch([&] { s->SetInt("nested", 1); });
+    s->DeleteAll();
+    throw std::runtime_error("late");
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(s->HasKey("nested"));
+  EXPECT_EQ(s->GetString("owned"), "A") << "DeleteAll inside the failed batch was undone";
+
+  // And what did commit is on disk.
+  EXPECT_TRUE(s->Batch([&] { s->SetInt("coin", 9); s->SetString("owned", "A,C"); }));
+  s.reset();
+  s = Store::Open(path);
+  EXPECT_EQ(s->GetInt("coin"), 9);
+  EXPECT_EQ(s->GetString("owned"), "A,C");
+  EXPECT_TRUE(s->HasKey("outerAfter"));
+  EXPECT_FALSE(s->HasKey("inner"));
+}
+
+TEST_F(StoreFile, WalIsCheckpointedOnRequestOnCloseAndPastItsLimit) {
+  auto s = Store::Open(path);
+  for (int i = 0; i < 20; ++i) s->SetInt("k" + std::to_string(i), i);
+  EXPECT_GT(s->walPages(), 0);
+  EXPECT_GT(WalSize(), 0u) << "no automatic checkpoint between writes";
+
+  bool insideBatch = true;
+  s->Batch([&] { insideBatch = s->Checkpoint(); });
+  EXPECT_FALSE(insideBatch);
+
+  EXPECT_TRUE(s->Checkpoint());
+  EXPECT_EQ(s->walPages(), 0);
+  EXPECT_EQ(WalSize(), 0u);
+
+  // Unbounded writing without a checkpoint still keeps the WAL near the limit.
+  s->walLimitPages = 40;
+  int most = 0;
+  for (int i = 0; i < 600; ++i) {
+    s->SetInt("k" + std::to_string(i % 50), i);
+    most = std::max(most, s->walPages());
+    ASSERT_LE(s->walPages(), 40) << i;
+  }
+  EXPECT_GE(most, 39) << "the WAL did grow to the limit before being folded in";
+  EXPECT_LE(WalSize(), 45u * 4096 + 4096);
+
+  s->SetInt("last", 1);
+  s.reset();
+  EXPECT_EQ(WalSize(), 0u) << "closing checkpoints";
+  EXPECT_EQ(Store::Open(path)->GetInt("last"), 1);
+}
+
+// A store made by the real code and then damaged, or files that never were one.
+struct Damage {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+};
+
+void MakeBigStore(const std::string& path) {
+  auto s = Store::Open(path);
+  for (int i = 0; i < 3000; ++i) s->SetString("key" + std::to_string(i), std::string(40, 'a' + i % 26));
+}
+
+const Damage kDamages[] = {
+    {"random bytes with a wal",
+     [](const std::string& p) {
+       std::mt19937 rng(5);
+       std::string bytes(8192, 0);
+       for (auto& c : bytes) c = static_cast<char>(rng());
+       WriteAll(p, bytes);
+       WriteAll(p + "-wal", bytes.substr(0, 1000));
+     }},
+    {"plain text", [](const std::string& p) { WriteAll(p, "coin=5\nowned=Laser\n"); }},
+    {"truncated store",
+     [](const std::string& p) {
+       MakeBigStore(p);
+       fs::resize_file(p, fs::file_size(p) * 2 / 5);
+     }},
+    {"garbled pages",
+     [](const std::string& p) {
+       MakeBigStore(p);
+       std::string bytes = ReadAll(p);
+       for (size_t i = 4096 * 3; i < 4096 * 8 && i < bytes.size(); ++i) bytes[i] = '\xAB';
+       WriteAll(p, bytes);
+     }},
+    {"another program's tables",
+     [](const std::string& p) {
+       sqlite3* db = nullptr;
+       sqlite3_open(p.c_str(), &db);
+       sqlite3_exec(db, "CREATE TABLE kv(a INTEGER, b INTEGER); INSERT INTO kv VALUES(1, 2);", nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+     }},
+};
+
+TEST_F(StoreFile, DamagedFilesAreMovedAsideAndPlayGoesOnFresh) {
+  for (const Damage& d : kDamages) {
+    SCOPED_TRACE(d.name);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    logs.Clear();
+    d.make(path);
+    const std::string original = ReadAll(path);
+    const bool hadWal = fs::exists(path + "-wal");
+    logs.Clear();
+
+    auto s = Store::Open(path);
+    EXPECT_TRUE(s->persistent());
+    EXPECT_TRUE(logs.Contains("moved aside as")) << (logs.Lines().empty() ? "" : logs.Lines()[0]);
+    EXPECT_EQ(s->GetInt("coin", -1), -1);
+    EXPECT_TRUE(s->SetInt("coin", 3));
+    s.reset();
+    EXPECT_EQ(Store::Open(path)->GetInt("coin", -1), 3) << "the fresh file works after a reopen";
+
+    auto aside = Aside();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(ReadAll(aside[0]), original) << "kept as it was, for a person to look at";
+    EXPECT_NE(aside[0].filename().string().find("profile.db.corrupt-"), std::string::npos);
+    if (hadWal) {
+      EXPECT_TRUE(fs::exists(aside[0].string() + "-wal"));
+    }
+  }
+}
+
+// A file that is fine but cannot be had right now must not be thrown away.
+TEST_F(StoreFile, LockedOrUnusablePathsAreLeftAloneAndPlayGoesOnInMemory) {
+  {
+    auto s = Store::Open(path);
+    s->SetInt("coin", 77);
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE kv SET value=value;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  {
+    auto s = Store::Open(path);
+    EXPECT_FALSE(s->persistent());
+    EXPECT_TRUE(logs.Contains("will not be saved"));
+    EXPECT_FALSE(logs.Contains("moved aside"));
+    EXPECT_TRUE(s->SetInt("coin", 1)) << "the in-memory stand-in still works";
+    EXPECT_EQ(s->GetInt("coin"), 1);
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(Aside().empty());
+  EXPECT_EQ(Store::Open(path)->GetInt("coin"), 77);
+
+  // A folder where the file should be.
+  const std::string folder = (dir / "a-folder").string();
+  fs::create_directory(folder);
+  auto s = Store::Open(folder);
+  EXPECT_FALSE(s->persistent());
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(Aside().empty());
+}
+
+TEST_F(StoreFile, OpenMakesMissingFolders) {
+  const std::string nested = (dir / "a" / "b" / "profile.db").string();
+  auto s = Store::Open(nested);
+  EXPECT_TRUE(s->persistent());
+  EXPECT_TRUE(s->SetInt("coin", 1));
+  EXPECT_TRUE(fs::exists(nested));
+}
+
+TEST(Store, CurrentIsClearedWhenItsStoreGoes) {
+  auto a = Store::OpenInMemory();
+  auto b = Store::OpenInMemory();
+  Store::SetCurrent(a.get());
+  b.reset();
+  EXPECT_EQ(Store::Current(), a.get()) << "another store going leaves the current one";
+  a.reset();
+  EXPECT_EQ(Store::Current(), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
