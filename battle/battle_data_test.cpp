@@ -69,6 +69,7 @@ TEST_F(WithContent, ShippedDataKeepsItsPromises) {
       EXPECT_GT(w->ammoPerClip, 0) << w->name;
       EXPECT_GT(w->fireInterval, 0) << w->name;
       EXPECT_GE(w->bulletPerShot, 1) << w->name;
+      EXPECT_TRUE(w->audioFire && w->audioFireEnd) << w->name;
     }
   for (const WeaponData* w : g.coinWeapons) EXPECT_GT(w->price, 0) << w->name;
   for (const WeaponData* w : g.debrisWeapons) EXPECT_GT(w->unlockPiece, 0) << w->name;
