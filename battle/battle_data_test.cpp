@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "audio/register.h"
 #include "battle/data_manager.h"
@@ -100,6 +104,20 @@ TEST_F(WithContent, ShippedDataKeepsItsPromises) {
     }
     EXPECT_TRUE(combat && boss);
   }
+}
+
+TEST(DataManager, WithoutItsTemplateFailsInOneClearError) {
+  engine::testing::World world;
+  auto root = std::filesystem::temp_directory_path() / ("no-data-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "templates");
+  engine::content::InstallContent(world.runtime(), root.string());
+  try {
+    DataManager::Instance();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("SYS Data Manager"), std::string::npos) << e.what();
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(InCode, AwakenedManagerIsTheInstance) {
