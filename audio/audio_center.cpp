@@ -86,7 +86,7 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
   }
   engine::Transform* parent = idleArea ? idleArea.Get() : &transform();
   engine::GameObject* g = nullptr;
-  if (audioUnitPrefab) {
+  if (audioUnitPrefab || !audioUnitPrefab.name().empty()) {  // a named template loads on first use
     g = engine::Instantiate(audioUnitPrefab, parent);
   } else {
     g = engine::GameObject::Create("Audio Unit", parent);

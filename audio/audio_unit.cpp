@@ -12,6 +12,9 @@
 
 namespace patroller {
 
+// A float timer summing 1/60 sixty times falls just short of 1 s.
+constexpr float kTimeEpsilon = 1e-4f;
+
 engine::AudioSource* AudioUnit::AudioSource() {
   if (!audioSource) {
     engine::AudioSource* s = GetComponent<engine::AudioSource>();
@@ -127,7 +130,7 @@ void AudioUnit::Update() {
     fadingOutTimer += dt;
     fadeVolumeMultiplier = std::max(0.f, (d->fade.y - fadingOutTimer) / d->fade.y);
     ApplyVolume();
-    if (fadingOutTimer >= d->fade.y) {
+    if (fadingOutTimer >= d->fade.y - kTimeEpsilon) {
       isFadingOut = false;
       fadingOutTimer = 0;
       OnAudioFinishPlaying();

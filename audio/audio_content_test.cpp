@@ -1,0 +1,125 @@
+// The shipped sound content: the service template, the mixer, every definition and clip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "audio/audio_center.h"
+#include "audio/register.h"
+#include "audio/sound_test.h"
+#include "engine/audio/audio_system.h"
+#include "engine/content/content_system.h"
+#include "engine/testing/world.h"
+
+namespace patroller {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::World;
+
+// A content folder holding only the audio content, so that other folders' data types need
+// not be registered here.
+class AudioContent : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("patroller_audio_content_" + std::to_string(::getpid()));
+    const fs::path src = fs::path(PATROLLER_SOURCE_DIR) / "content";
+    fs::create_directories(root_ / "data" / "audio");
+    fs::create_directories(root_ / "templates");
+    fs::create_directory_symlink(src / "sounds", root_ / "sounds");
+    for (auto& e : fs::directory_iterator(src / "data" / "audio"))
+      fs::create_symlink(e.path(), root_ / "data" / "audio" / e.path().filename());
+    for (const char* t : {"SYS Audio Center.json", "PF Audio Unit.json"})
+      fs::create_symlink(src / "templates" / t, root_ / "templates" / t);
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+
+  AudioContent() {
+    RegisterAudio(registry_);
+    world_.runtime().AddSystem(std::make_unique<engine::content::ContentSystem>(root_.string(), registry_));
+    engine::InstallAudio(world_.runtime(), false);
+  }
+
+  static inline fs::path root_;
+  engine::Registry registry_;
+  World world_;
+};
+
+TEST_F(AudioContent, ServiceComesFromItsTemplate) {
+  AudioCenter* c = AudioCenter::Instance();
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->audioMixer, nullptr);
+  EXPECT_EQ(c->audioMixer->name, "Main Mixer");
+  for (auto* g : {c->soundFxMixerGroup, c->uiMixerGroup, c->bgmMixerGroup, c->overlayBgmMixerGroup, c->envMixerGroup}) {
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->audioMixer, c->audioMixer);
+  }
+  float dB;
+  for (const char* p : {"Sound FX Volume", "Music Volume", "UI Volume", "Env Volume", "Overlay Music Volume"})
+    EXPECT_TRUE(c->audioMixer->GetFloat(p, dB)) << p;
+  ASSERT_TRUE(c->playingArea && c->idleArea);
+  EXPECT_TRUE(c->playingArea->IsChildOf(c->transform()));
+  EXPECT_EQ(c->audioUnitPrefab.name(), "PF Audio Unit");
+  EXPECT_GT(c->playQueueGap, 0.f);
+
+  AudioUnit* u = c->Play("UI Kill Marker");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->AudioSource()->outputAudioMixerGroup, c->uiMixerGroup);
+  EXPECT_EQ(u->AudioSource()->maxDistance, AudioCenter::AUDIO_RANGE_MAX);
+  EXPECT_TRUE(u->IsPlaying());
+  EXPECT_EQ(u->gameObject().name, "PF Audio Unit");
+}
+
+TEST_F(AudioContent, EveryDefinitionHasReadableClips) {
+  AudioDataCategory* cat = AudioCenter::Instance()->audioDataCategory;
+  ASSERT_NE(cat, nullptr);
+  for (const char* n : {"UI Kill Marker", "UI Damage Marker", "Music Menu", "Music Battle", "Gunship Fly By"})
+    EXPECT_NE(cat->Item(n), nullptr) << n;
+  for (const char* w : {"Cannon", "Minigun", "Twin Gun", "Burst Rifle", "Laser", "Railgun", "Rocket Pod"})
+    for (const char* part : {" Fire Start", " Fire Loop", " Fire End", " Shot"})
+      EXPECT_NE(cat->Item(std::string(w) + part), nullptr) << w << part;
+  ASSERT_EQ(cat->audioDataList.size(), cat->audioDataDictionary.size());
+  cat->Load();
+  for (AudioData* d : cat->audioDataList) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(cat->Item(d->name), d);
+    ASSERT_FALSE(d->clips.empty()) << d->name;
+    for (engine::AudioClip* clip : d->clips) {
+      ASSERT_TRUE(clip && clip->isLoaded()) << d->name;
+      EXPECT_GT(clip->length(), 0.02f) << clip->name();
+      float peak = 0;
+      for (float s : *clip->data()) peak = std::max(peak, std::fabs(s));
+      EXPECT_LT(peak, 0.99f) << clip->name();  // nothing clips
+      AudioData named;
+      named.clips = {clip};
+      named.OnClipsChanged();
+      EXPECT_EQ(named.name, d->name) << "clip " << clip->name() << " does not name its definition";
+    }
+    if (d->mixerGroup == AudioData::MixerGroup::Music) {
+      EXPECT_TRUE(d->loop);
+      EXPECT_GE(d->clips[0]->length(), 20.f);
+      EXPECT_LE(d->clips[0]->length(), 40.f);
+    }
+  }
+}
+
+TEST_F(AudioContent, SoundTestListsEveryDefinitionHeadless) {
+  std::ostringstream out;
+  int n = StartSoundTest(out);
+  const auto& list = AudioCenter::Instance()->audioDataCategory->audioDataList;
+  EXPECT_EQ(n, static_cast<int>(list.size()));
+  std::istringstream lines(out.str());
+  std::string line;
+  size_t i = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(i, list.size());
+    EXPECT_EQ(line.rfind(list[i]->name + " ", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - 2), " s");
+    ++i;
+  }
+  EXPECT_EQ(i, list.size());
+  EXPECT_TRUE(world_.runtime().QuitRequested());
+}
+
+}  // namespace
+}  // namespace patroller

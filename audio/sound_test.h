@@ -1,0 +1,13 @@
+#pragma once
+#include <ostream>
+
+namespace patroller {
+
+// For --sound-test: goes through every definition of the sound service's category in
+// order, writing one line "<name> <length> s" per definition (its longest clip). With a
+// sound device it plays each in turn (long ones for 8 s) and then asks the runtime to quit;
+// without one it writes the lines at once and quits. Call after the runtime, content and
+// audio are installed, then run the frame loop. Returns the number of definitions.
+int StartSoundTest(std::ostream& out);
+
+}  // namespace patroller
