@@ -43,6 +43,8 @@ struct Body {
   uint32_t queryLayers = 0;  // layers of its colliders, for query filters
   int group = 0, mask = 0;
   size_t index = 0;
+  int depth = 0;        // of `follow` in the hierarchy
+  bool nested = false;  // a Rigid body below another Rigidbody
   bool moved = false;
   btVector3 preStepVelocity{0, 0, 0};
 

@@ -199,6 +199,10 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   b->rb = &rb;
   b->follow = &t;
   b->builtScale = t.lossyScale();
+  for (GameObject* up = rb.gameObject().parent(); up; up = up->parent()) {
+    ++b->depth;
+    if (up->GetComponent<Rigidbody>()) b->nested = true;
+  }
   btTransform pose = Pose(t.position(), t.rotation());
   uint32_t layers = 0;
   if (parts.size() == 1 && &parts[0]->gameObject() == &rb.gameObject() && parts[0]->center == Vec3(0)) {
@@ -457,14 +461,28 @@ void PhysicsWorld::OnFixedStep(float dt) {
 
   if (dt > 0) w.world->stepSimulation(dt, 0, dt);
 
-  // Pull: poses of the bodies that moved.
+  // Pull: poses of the bodies that moved. A body below another one is written after it,
+  // parents first, or its parent's move would carry it off.
+  std::vector<Body*> nested;
   for (auto& b : w.bodies) {
     if (b->kind != Body::Kind::Rigid) continue;
     btRigidBody& r = *b->rigid;
     if (r.isStaticOrKinematicObject() || !r.isActive()) continue;
+    if (b->nested) {
+      nested.push_back(b.get());
+      continue;
+    }
     const btTransform& x = r.getWorldTransform();
     b->follow->SetPositionAndRotation(ToVec(x.getOrigin()), ToQuat(x.getRotation()));
     b->follow->hasChanged = false;
+  }
+  if (!nested.empty()) {
+    std::stable_sort(nested.begin(), nested.end(), [](const Body* x, const Body* y) { return x->depth < y->depth; });
+    for (Body* b : nested) {
+      const btTransform& x = b->rigid->getWorldTransform();
+      b->follow->SetPositionAndRotation(ToVec(x.getOrigin()), ToQuat(x.getRotation()));
+    }
+    for (Body* b : nested) b->follow->hasChanged = false;
   }
 
   // Contacts: touching pairs (points at distance <= 0), diffed against the last step.

@@ -164,6 +164,22 @@ TEST_F(RigidbodyTest, FastProjectileNeedsContinuousDetectionToHitAThinWall) {
   }
 }
 
+TEST_F(RigidbodyTest, BodyBelowAnotherBodyMovesOnItsOwn) {
+  Physics::SetGravity(Vec3(0));
+  // Made first, so that its body comes first in the world's list.
+  Rigidbody* child = Ball("Child", {0, 0, 3});
+  Rigidbody* parent = Ball("Parent", {0, 0, 0});
+  child->transform().SetParent(&parent->transform());
+  child->SetVelocity({0, 1, 0});
+  parent->SetVelocity({1, 0, 0});
+  w.StepSeconds(1);
+  Vec3 p = parent->transform().position(), c = child->transform().position();
+  EXPECT_NEAR(p.x, 1.f, 0.05f);
+  EXPECT_NEAR(c.x, 0.f, 1e-3f) << "not carried by its parent";
+  EXPECT_NEAR(c.y, 1.f, 0.05f);
+  EXPECT_NEAR(c.z, 3.f, 1e-3f);
+}
+
 TEST_F(RigidbodyTest, InactiveObjectsHaveNoBodies) {
   Ground();
   Rigidbody* ball = Ball("Ball", {0, 3, 0});
