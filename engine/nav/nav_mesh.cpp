@@ -1,0 +1,309 @@
+#include "engine/nav/nav_mesh.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/nav/nav_mesh_surface.h"
+
+namespace engine {
+
+namespace {
+constexpr unsigned short kWalkFlag = 1;  // flags 0 are excluded by the default filter
+constexpr int kMaxPathPolys = 512;
+
+struct RecastBuild {
+  rcContext ctx{false};
+  rcHeightfield* solid = nullptr;
+  rcCompactHeightfield* chf = nullptr;
+  rcContourSet* cset = nullptr;
+  rcPolyMesh* pmesh = nullptr;
+  rcPolyMeshDetail* dmesh = nullptr;
+  ~RecastBuild() {
+    rcFreeHeightField(solid);
+    rcFreeCompactHeightfield(chf);
+    rcFreeContourSet(cset);
+    rcFreePolyMesh(pmesh);
+    rcFreePolyMeshDetail(dmesh);
+  }
+};
+
+bool Failed(const char* step) {
+  log::Warn("NavMesh: {} failed", step);
+  return false;
+}
+
+float RandomUnit() { return std::min(Random::Value(), 0.99999f); }
+}  // namespace
+
+struct NavMeshData::Impl {
+  dtNavMesh* nav = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtQueryFilter filter;
+  int polygons = 0;
+  Impl() {
+    filter.setIncludeFlags(0xffff);
+    filter.setExcludeFlags(0);
+  }
+  ~Impl() { Free(); }
+  void Free() {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(nav);
+    query = nullptr;
+    nav = nullptr;
+    polygons = 0;
+  }
+  // Nearest polygon within a box; Detour reports success with ref 0 when it finds none.
+  dtPolyRef Nearest(const Vec3& p, const Vec3& half, Vec3& onPoly) const {
+    dtPolyRef ref = 0;
+    float nearest[3];
+    const float c[3] = {p.x, p.y, p.z}, e[3] = {half.x, half.y, half.z};
+    if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, nearest)) || ref == 0) return 0;
+    onPoly = {nearest[0], nearest[1], nearest[2]};
+    return ref;
+  }
+};
+
+NavMeshData::NavMeshData() : impl_(std::make_unique<Impl>()) {}
+NavMeshData::~NavMeshData() = default;
+bool NavMeshData::IsBuilt() const { return impl_->query != nullptr; }
+int NavMeshData::PolygonCount() const { return impl_->polygons; }
+
+bool NavMeshData::Build(const std::vector<Vec3>& vertices, const std::vector<int>& triangles,
+                        const std::vector<NavObstacle>& obstacles, const NavMeshBuildSettings& s) {
+  impl_->Free();
+  const int nv = static_cast<int>(vertices.size());
+  const int nt = static_cast<int>(triangles.size() / 3);
+  if (nv == 0 || nt == 0) return false;
+  for (int i : triangles)
+    if (i < 0 || i >= nv) {
+      log::Warn("NavMesh: triangle index {} out of range", i);
+      return false;
+    }
+  std::vector<float> verts(static_cast<size_t>(nv) * 3);
+  for (int i = 0; i < nv; ++i) {
+    verts[i * 3] = vertices[i].x;
+    verts[i * 3 + 1] = vertices[i].y;
+    verts[i * 3 + 2] = vertices[i].z;
+  }
+
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentMaxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / s.cellHeight));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / s.cellSize);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = static_cast<int>(std::ceil(1.0f / (s.cellSize * s.cellSize)));  // islands under 1 m² go
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = s.cellSize * 6;
+  cfg.detailSampleMaxError = s.cellHeight;
+  rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
+  for (const NavObstacle& o : obstacles) cfg.bmax[1] = std::max(cfg.bmax[1], o.max.y);
+  cfg.bmax[1] += s.agentHeight;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+  RecastBuild b;
+  b.solid = rcAllocHeightfield();
+  if (!rcCreateHeightfield(&b.ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return Failed("rcCreateHeightfield");
+  // Walkability by our own normals: either winding counts, so single-sided ground works.
+  const float minUp = std::cos(cfg.walkableSlopeAngle * math::kDeg2Rad);
+  std::vector<unsigned char> areas(static_cast<size_t>(nt), RC_NULL_AREA);
+  for (int t = 0; t < nt; ++t) {
+    const Vec3& a = vertices[triangles[t * 3]];
+    Vec3 n = math::Normalized(glm::cross(vertices[triangles[t * 3 + 1]] - a, vertices[triangles[t * 3 + 2]] - a));
+    if (std::abs(n.y) >= minUp) areas[t] = RC_WALKABLE_AREA;
+  }
+  if (!rcRasterizeTriangles(&b.ctx, verts.data(), nv, triangles.data(), areas.data(), nt, *b.solid, cfg.walkableClimb))
+    return Failed("rcRasterizeTriangles");
+  rcFilterLowHangingWalkableObstacles(&b.ctx, cfg.walkableClimb, *b.solid);
+  rcFilterLedgeSpans(&b.ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
+  rcFilterWalkableLowHeightSpans(&b.ctx, cfg.walkableHeight, *b.solid);
+
+  b.chf = rcAllocCompactHeightfield();
+  if (!rcBuildCompactHeightfield(&b.ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.chf))
+    return Failed("rcBuildCompactHeightfield");
+  // Before erosion, so that agents keep their radius from the solids too.
+  for (const NavObstacle& o : obstacles) {
+    // Nothing stands on a solid either: its roof goes too.
+    const float mn[3] = {o.min.x, o.min.y - s.agentHeight, o.min.z},
+                mx[3] = {o.max.x, o.max.y + s.agentHeight, o.max.z};
+    rcMarkBoxArea(&b.ctx, mn, mx, RC_NULL_AREA, *b.chf);
+  }
+  if (!rcErodeWalkableArea(&b.ctx, cfg.walkableRadius, *b.chf)) return Failed("rcErodeWalkableArea");
+  if (!rcBuildDistanceField(&b.ctx, *b.chf)) return Failed("rcBuildDistanceField");
+  if (!rcBuildRegions(&b.ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return Failed("rcBuildRegions");
+  b.cset = rcAllocContourSet();
+  if (!rcBuildContours(&b.ctx, *b.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.cset))
+    return Failed("rcBuildContours");
+  b.pmesh = rcAllocPolyMesh();
+  if (!rcBuildPolyMesh(&b.ctx, *b.cset, cfg.maxVertsPerPoly, *b.pmesh)) return Failed("rcBuildPolyMesh");
+  b.dmesh = rcAllocPolyMeshDetail();
+  if (!rcBuildPolyMeshDetail(&b.ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.dmesh))
+    return Failed("rcBuildPolyMeshDetail");
+  if (b.pmesh->npolys == 0) return false;  // nothing walkable: not an error
+  for (int i = 0; i < b.pmesh->npolys; ++i) {
+    b.pmesh->flags[i] = kWalkFlag;
+    if (b.pmesh->areas[i] == RC_WALKABLE_AREA) b.pmesh->areas[i] = 0;
+  }
+
+  dtNavMeshCreateParams p{};
+  p.verts = b.pmesh->verts;
+  p.vertCount = b.pmesh->nverts;
+  p.polys = b.pmesh->polys;
+  p.polyAreas = b.pmesh->areas;
+  p.polyFlags = b.pmesh->flags;
+  p.polyCount = b.pmesh->npolys;
+  p.nvp = b.pmesh->nvp;
+  p.detailMeshes = b.dmesh->meshes;
+  p.detailVerts = b.dmesh->verts;
+  p.detailVertsCount = b.dmesh->nverts;
+  p.detailTris = b.dmesh->tris;
+  p.detailTriCount = b.dmesh->ntris;
+  p.walkableHeight = s.agentHeight;
+  p.walkableRadius = s.agentRadius;
+  p.walkableClimb = s.agentMaxClimb;
+  rcVcopy(p.bmin, b.pmesh->bmin);
+  rcVcopy(p.bmax, b.pmesh->bmax);
+  p.cs = cfg.cs;
+  p.ch = cfg.ch;
+  p.buildBvTree = true;
+  unsigned char* navData = nullptr;
+  int navSize = 0;
+  if (!dtCreateNavMeshData(&p, &navData, &navSize)) return Failed("dtCreateNavMeshData");
+  impl_->nav = dtAllocNavMesh();
+  if (dtStatusFailed(impl_->nav->init(navData, navSize, DT_TILE_FREE_DATA))) {
+    dtFree(navData);
+    impl_->Free();
+    return false;
+  }
+  impl_->query = dtAllocNavMeshQuery();
+  if (dtStatusFailed(impl_->query->init(impl_->nav, 2048))) {
+    impl_->Free();
+    return false;
+  }
+  impl_->polygons = b.pmesh->npolys;
+  return true;
+}
+
+bool NavMeshData::SamplePosition(const Vec3& source, float maxDistance, NavMeshHit& hit) const {
+  hit = {};
+  if (!IsBuilt() || !(maxDistance > 0)) return false;
+  Vec3 onPoly;
+  if (!impl_->Nearest(source, Vec3(maxDistance), onPoly)) return false;
+  float d = glm::length(onPoly - source);
+  if (d > maxDistance) return false;  // inside the search box but outside the sphere
+  hit = {onPoly, d, true};
+  return true;
+}
+
+bool NavMeshData::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) const {
+  path = {};
+  if (!IsBuilt()) return false;
+  Vec3 start, end;
+  dtPolyRef startRef = impl_->Nearest(from, Vec3(2, 4, 2), start);
+  // The end may lie well off the area: head for the nearest walkable point instead.
+  dtPolyRef endRef = impl_->Nearest(to, Vec3(2, 4, 2), end);
+  if (!endRef) endRef = impl_->Nearest(to, Vec3(50, 50, 50), end);
+  if (!startRef || !endRef) return false;
+  dtPolyRef polys[kMaxPathPolys];
+  int npolys = 0;
+  dtStatus st =
+      impl_->query->findPath(startRef, endRef, &start.x, &end.x, &impl_->filter, polys, &npolys, kMaxPathPolys);
+  if (dtStatusFailed(st) || npolys == 0) return false;
+  Vec3 last = end;
+  if (polys[npolys - 1] != endRef) {  // partial: go as near as the last polygon allows
+    bool over = false;
+    impl_->query->closestPointOnPoly(polys[npolys - 1], &end.x, &last.x, &over);
+  }
+  float straight[kMaxPathPolys * 3];
+  int n = 0;
+  if (dtStatusFailed(impl_->query->findStraightPath(&start.x, &last.x, polys, npolys, straight, nullptr, nullptr, &n,
+                                                    kMaxPathPolys)) ||
+      n == 0)
+    return false;
+  path.corners.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) path.corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+  path.complete = !dtStatusDetail(st, DT_PARTIAL_RESULT) && glm::length(Vec2(end.x - to.x, end.z - to.z)) < 0.5f;
+  return true;
+}
+
+bool NavMeshData::RandomPoint(Vec3& out) const {
+  if (!IsBuilt()) return false;
+  dtPolyRef ref = 0;
+  float p[3];
+  if (dtStatusFailed(impl_->query->findRandomPoint(&impl_->filter, RandomUnit, &ref, p)) || ref == 0) return false;
+  out = {p[0], p[1], p[2]};
+  return true;
+}
+
+// --- System ----------------------------------------------------------------------------
+
+NavSystem* NavSystem::Current() {
+  Runtime* rt = Runtime::Current();
+  return rt ? rt->GetSystem<NavSystem>() : nullptr;
+}
+
+void NavSystem::Add(NavMeshSurface* s) {
+  if (std::find(surfaces_.begin(), surfaces_.end(), s) == surfaces_.end()) surfaces_.push_back(s);
+  dirty_ = true;
+}
+
+void NavSystem::Remove(NavMeshSurface* s) {
+  surfaces_.erase(std::remove(surfaces_.begin(), surfaces_.end(), s), surfaces_.end());
+  dirty_ = true;
+}
+
+const NavMeshData* NavSystem::Data() {
+  if (dirty_) {
+    dirty_ = false;
+    data_.reset();
+    std::vector<Vec3> verts;
+    std::vector<int> tris;
+    std::vector<NavObstacle> obstacles;
+    NavMeshBuildSettings settings;
+    for (NavMeshSurface* s : surfaces_) {
+      s->CollectSources(verts, tris, obstacles);
+      settings = s->settings;  // the last surface's sizes hold for all
+    }
+    if (!tris.empty()) {
+      auto d = std::make_unique<NavMeshData>();
+      if (d->Build(verts, tris, obstacles, settings))
+        data_ = std::move(d);
+      else
+        log::Warn("NavMesh: no walkable area could be built from {} triangles", tris.size() / 3);
+    }
+  }
+  return data_.get();
+}
+
+NavSystem& InstallNav(Runtime& rt) {
+  if (auto* s = rt.GetSystem<NavSystem>()) return *s;
+  return *rt.AddSystem(std::make_unique<NavSystem>());
+}
+
+bool NavMesh::SamplePosition(const Vec3& source, NavMeshHit& hit, float maxDistance) {
+  hit = {};
+  NavSystem* sys = NavSystem::Current();
+  const NavMeshData* d = sys ? sys->Data() : nullptr;
+  return d && d->SamplePosition(source, maxDistance, hit);
+}
+
+bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) {
+  path = {};
+  NavSystem* sys = NavSystem::Current();
+  const NavMeshData* d = sys ? sys->Data() : nullptr;
+  return d && d->CalculatePath(from, to, path);
+}
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_mesh_surface.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/testing/world.h"
+
+namespace engine {
+namespace {
+
+// A 20 x 20 m ground at y = 0 with a 4 x 3 x 8 m solid block in its middle.
+class NavTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error)) << error;
+    InstallNav(w.runtime());
+  }
+  void TearDown() override { LayerMask::ResetToDefaults(); }
+
+  GameObject* Ground() {
+    GameObject* g = GameObject::Create("Ground");
+    g->SetLayer(LayerMask::NameToLayer("Ground"));
+    g->transform().SetPosition({0, -0.5f, 0});
+    g->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    return g;
+  }
+  GameObject* Block() {
+    GameObject* g = GameObject::Create("Block");
+    g->SetLayer(LayerMask::NameToLayer("Building"));
+    g->transform().SetPosition({0, 1.5f, 0});
+    g->AddComponent<BoxCollider>()->size = {4, 3, 8};
+    return g;
+  }
+  NavMeshSurface* Surface() {
+    auto* s = GameObject::Create("Nav")->AddComponent<NavMeshSurface>();
+    s->obstacleLayers = {"Building"};
+    return s;
+  }
+  static bool InsideBlock(const Vec3& p, float margin = 0) {
+    return std::abs(p.x) < 2 + margin && std::abs(p.z) < 4 + margin;
+  }
+  // Points of the straight segments between corners, every 10 cm.
+  static std::vector<Vec3> Trace(const std::vector<Vec3>& corners) {
+    std::vector<Vec3> out;
+    for (size_t i = 1; i < corners.size(); ++i)
+      for (float t = 0; t <= 1; t += 0.1f / std::max(glm::length(corners[i] - corners[i - 1]), 0.1f))
+        out.push_back(glm::mix(corners[i - 1], corners[i], t));
+    return out;
+  }
+
+  testing::World w;
+};
+
+TEST_F(NavTest, PathGoesRoundTheSolidBlock) {
+  Ground();
+  Block();
+  Surface();
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath({-8, 0, 0}, {8, 0, 0}, path));
+  EXPECT_TRUE(path.complete);
+  ASSERT_GE(path.corners.size(), 3u) << "a straight line would cross the block";
+  EXPECT_NEAR(path.corners.front().x, -8, 0.3f);
+  EXPECT_NEAR(path.corners.back().x, 8, 0.3f);
+  float length = 0;
+  for (size_t i = 1; i < path.corners.size(); ++i) length += glm::length(path.corners[i] - path.corners[i - 1]);
+  EXPECT_GT(length, 17.f);
+  for (const Vec3& p : Trace(path.corners)) {
+    EXPECT_FALSE(InsideBlock(p)) << p.x << "," << p.z;
+    EXPECT_NEAR(p.y, 0, 0.3f);
+  }
+}
+
+TEST_F(NavTest, SamplePositionFindsOnlyPointsWithinTheDistance) {
+  Ground();
+  Block();
+  Surface();
+  struct Case {
+    Vec3 source;
+    float maxDistance;
+    bool found;
+  };
+  const Case cases[] = {
+      {{5, 0.5f, 5}, 1, true},        // just above the ground
+      {{5, 3, 5}, 1, false},          // too high above it
+      {{0, 0, 0}, 1, false},          // the floor inside the block is not walkable
+      {{0, 0, 0}, 3.5f, true},        // its edge (plus the agent's radius) is within reach
+      {{12, 0, 0}, 1, false},         // beyond the ground's edge
+      {{11.2f, 0, 11.2f}, 2, false},  // inside the search box but not the sphere
+      {{11.2f, 0, 11.2f}, 3, true},
+  };
+  for (const Case& c : cases) {
+    NavMeshHit hit;
+    EXPECT_EQ(NavMesh::SamplePosition(c.source, hit, c.maxDistance), c.found)
+        << c.source.x << "," << c.source.y << "," << c.source.z << " within " << c.maxDistance;
+    EXPECT_EQ(hit.hit, c.found);
+    if (c.found) {
+      EXPECT_LE(hit.distance, c.maxDistance);
+      EXPECT_NEAR(hit.position.y, 0, 0.3f);
+      EXPECT_FALSE(InsideBlock(hit.position));
+    }
+  }
+}
+
+TEST_F(NavTest, AgentWalksRoundTheBlockToItsDestination) {
+  Ground();
+  Block();
+  Surface();
+  GameObject* g = GameObject::Create("Walker");
+  g->transform().SetPosition({-8, 0, 1});
+  auto* agent = g->AddComponent<NavMeshAgent>();
+  agent->speed = 4;
+  ASSERT_TRUE(agent->SetDestination({8, 0, -1}));
+  EXPECT_GT(agent->remainingDistance(), 16.f);
+  bool crossed = false;
+  for (int i = 0; i < 60 * 10 && agent->hasPath(); ++i) {
+    w.Step();
+    crossed |= InsideBlock(g->transform().position());
+  }
+  EXPECT_FALSE(crossed);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_NEAR(g->transform().position().x, 8, 0.3f);
+  EXPECT_NEAR(g->transform().position().z, -1, 0.3f);
+  // Faces where it last went: roughly +x.
+  EXPECT_GT(g->transform().forward().x, 0.5f);
+}
+
+TEST_F(NavTest, AgentSpeedAndPause) {
+  Ground();
+  Surface();
+  GameObject* g = GameObject::Create("Walker");
+  g->transform().SetPosition({-8, 0, 5});
+  auto* agent = g->AddComponent<NavMeshAgent>();
+  agent->speed = 3;
+  ASSERT_TRUE(agent->SetDestination({8, 0, 5}));
+  w.StepSeconds(1);
+  EXPECT_NEAR(g->transform().position().x, -5, 0.1f);
+  agent->isStopped = true;
+  w.StepSeconds(1);
+  EXPECT_NEAR(g->transform().position().x, -5, 0.1f);
+  agent->isStopped = false;
+  w.StepSeconds(10);
+  EXPECT_NEAR(g->transform().position().x, 8, 0.05f);
+}
+
+TEST_F(NavTest, DestinationOffTheAreaSendsTheAgentToItsEdge) {
+  Ground();
+  Surface();
+  GameObject* g = GameObject::Create("Walker");
+  auto* agent = g->AddComponent<NavMeshAgent>();
+  agent->speed = 10;
+  ASSERT_TRUE(agent->SetDestination({30, 0, 0}));
+  EXPECT_FALSE(agent->path().complete);
+  w.StepSeconds(3);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_GT(g->transform().position().x, 9.f);
+  EXPECT_LT(g->transform().position().x, 10.f);
+}
+
+TEST_F(NavTest, NoAreaMeansNoAnswersAndNoCrash) {
+  NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 0}, hit, 10));
+  auto* agent = GameObject::Create("Walker")->AddComponent<NavMeshAgent>();
+  EXPECT_FALSE(agent->SetDestination({1, 0, 1}));
+  w.Step(3);
+  EXPECT_EQ(agent->transform().position(), Vec3(0));
+
+  // A surface added later is picked up by the next query.
+  Ground();
+  Surface();
+  EXPECT_TRUE(NavMesh::SamplePosition({0, 0, 0}, hit, 1));
+}
+
+TEST(NavMeshDataTest, RandomPointsLieOnTheArea) {
+  testing::World w(7);
+  NavMeshData data;
+  // Two separate 4 x 4 squares, 10 m apart.
+  std::vector<Vec3> v = {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, {10, 0, 0}, {14, 0, 0}, {14, 0, 4}, {10, 0, 4}};
+  std::vector<int> t = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
+  ASSERT_TRUE(data.Build(v, t, {}, {}));
+  EXPECT_GT(data.PolygonCount(), 0);
+  int left = 0, right = 0;
+  for (int i = 0; i < 200; ++i) {
+    Vec3 p;
+    ASSERT_TRUE(data.RandomPoint(p));
+    EXPECT_TRUE((p.x >= 0 && p.x <= 4) || (p.x >= 10 && p.x <= 14)) << p.x;
+    EXPECT_TRUE(p.z >= 0 && p.z <= 4) << p.z;
+    (p.x < 7 ? left : right)++;
+  }
+  EXPECT_GT(left, 60);
+  EXPECT_GT(right, 60);
+  NavMeshPath path;
+  ASSERT_TRUE(data.CalculatePath({2, 0, 2}, {12, 0, 2}, path));
+  EXPECT_FALSE(path.complete) << "the squares are not connected";
+  EXPECT_LT(path.corners.back().x, 4.1f);
+
+  EXPECT_FALSE(data.Build(v, {0, 1, 99}, {}, {})) << "a bad index is refused";
+  EXPECT_FALSE(data.IsBuilt());
+}
+
+}  // namespace
+}  // namespace engine
