@@ -1,3 +1,5 @@
+#include <map>
+
 #include "engine/physics/test_scene.h"
 
 namespace engine::physics_test {
@@ -38,6 +40,32 @@ TEST_F(ContactsTest, LandingFiresOnceOnBothSidesWithAPointOnTheSurface) {
   w.StepSeconds(3);
   EXPECT_EQ(ballRec->hits.size(), 2u);
   EXPECT_EQ(groundRec->hits.size(), 2u);
+}
+
+TEST_F(ContactsTest, RestingStacksDoNotReEnter) {
+  GameObject* ground = Ground();
+  auto* groundRec = ground->AddComponent<Recorder>();
+  std::vector<Recorder*> recs;
+  // Three towers of four boxes, slightly offset, and a row of loose shapes.
+  for (int t = 0; t < 3; ++t)
+    for (int i = 0; i < 4; ++i) {
+      GameObject* g = Box("Crate", {t * 3.f + 0.05f * static_cast<float>(i), 0.5f + static_cast<float>(i), 0});
+      g->AddComponent<Rigidbody>();
+      recs.push_back(g->AddComponent<Recorder>());
+    }
+  for (int i = 0; i < 4; ++i) {
+    Rigidbody* b = Ball("Ball", {static_cast<float>(i) * 2, 0.5f, 5}, 0.5f);
+    recs.push_back(b->gameObject().AddComponent<Recorder>());
+  }
+  w.StepSeconds(6);
+  // Each crate touches the one below (or the ground) and the one above; balls the ground.
+  std::map<std::pair<uint64_t, uint64_t>, int> perPair;
+  for (Recorder* r : recs)
+    for (const Collision& c : r->hits) ++perPair[{c.thisCollider->InstanceId(), c.collider->InstanceId()}];
+  for (const Collision& c : groundRec->hits) ++perPair[{c.thisCollider->InstanceId(), c.collider->InstanceId()}];
+  for (auto& [pair, n] : perPair) EXPECT_EQ(n, 1) << pair.first << " with " << pair.second;
+  EXPECT_EQ(groundRec->hits.size(), 7u);
+  EXPECT_EQ(perPair.size(), 2u * (3 * 4 + 4));
 }
 
 TEST_F(ContactsTest, StaticAndKinematicPairsDoNotCollide) {

@@ -486,12 +486,16 @@ void PhysicsWorld::OnFixedStep(float dt) {
   }
 
   // Contacts: touching pairs (points at distance <= 0), diffed against the last step.
+  // A pair already touching stays so while it is within kStay: resting bodies jitter by
+  // fractions of a millimetre and must not hit anew each time.
+  constexpr float kStay = 0.01f;
   struct Touch {
     PairKey key;
     Collider* a;
     Collider* b;
     btPersistentManifold* m;
     bool trigger;
+    bool fresh;  // some point at distance <= 0
   };
   std::vector<Touch> now;
   int n = w.dispatcher->getNumManifolds();
@@ -500,8 +504,14 @@ void PhysicsWorld::OnFixedStep(float dt) {
     btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
     int np = m->getNumContacts();
     int first = -1;
-    for (int j = 0; j < np && first < 0; ++j)
-      if (m->getContactPoint(j).getDistance() <= 0) first = j;
+    float nearest = kStay;
+    for (int j = 0; j < np; ++j) {
+      float d = m->getContactPoint(j).getDistance();
+      if (d <= nearest) {
+        nearest = d;
+        first = j;
+      }
+    }
     if (first < 0) continue;
     Body* ba = BodyOf(m->getBody0());
     Body* bb = BodyOf(m->getBody1());
@@ -522,9 +532,12 @@ void PhysicsWorld::OnFixedStep(float dt) {
       std::swap(ia, ib);
       std::swap(ca, cb);
     }
-    now.push_back({{ia, ib}, ca, cb, m, trigger});
+    now.push_back({{ia, ib}, ca, cb, m, trigger, nearest <= 0});
   }
-  std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  // One entry per pair; a fresh manifold wins over one that is only lingering.
+  std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) {
+    return x.key != y.key ? x.key < y.key : x.fresh > y.fresh;
+  });
   now.erase(std::unique(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
             now.end());
 
@@ -532,9 +545,10 @@ void PhysicsWorld::OnFixedStep(float dt) {
   keys.reserve(now.size());
   size_t old = 0;
   for (const Touch& t : now) {
-    keys.push_back(t.key);
     while (old < w.touching.size() && w.touching[old] < t.key) ++old;
-    if (old < w.touching.size() && w.touching[old] == t.key) continue;
+    bool was = old < w.touching.size() && w.touching[old] == t.key;
+    if (was || t.fresh) keys.push_back(t.key);
+    if (was || !t.fresh) continue;
     PendingEvent ev;
     ev.trigger = t.trigger;
     ev.a = t.a;
