@@ -50,6 +50,19 @@ TEST_F(AudioCenterTest, CreatedOnceAndKeptAcrossScenes) {
   EXPECT_NE(again, center);
 }
 
+TEST_F(AudioCenterTest, MusicAndPlayersOutliveTheScene) {
+  auto* scenery = engine::GameObject::Create("Scenery");
+  engine::Ref<engine::GameObject> gone(scenery);
+  AudioUnit* music = center->Play(Def(1, true));
+  w.Step(30);
+  w.runtime().ResetActiveScene("Next Stage");
+  w.Step(30);
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(AudioCenter::Instance(), center);
+  EXPECT_TRUE(music->IsPlaying());
+  EXPECT_EQ(music->transform().parent(), center->playingArea.Get());
+}
+
 TEST_F(AudioCenterTest, VolumeLevelsMapToDecibels) {
   struct Case { float level, dB; };
   const Case cases[] = {{0.5f, -35}, {-1, -70}, {2, 0}, {0, -70}, {1, 0}, {0.25f, -52.5f}};

@@ -308,10 +308,8 @@ TEST(AudioDevice, DiskDriverReceivesTheMix) {
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * math::kPi * 1000.f * static_cast<float>(i) / 48000.f);
   AudioClip clip("tone", 1, 48000, tone);
   {
-    World::installers().clear();
-    World w;
-    World::installers().push_back([](Runtime& rt) { InstallAudio(rt, false); });
-    InstallAudio(w.runtime(), true);
+    Runtime rt;  // not a World: its installers would add the silent mixer first
+    InstallAudio(rt, true);
     auto* sys = AudioSystem::Get();
     ASSERT_TRUE(sys->hasDevice());
     EXPECT_EQ(sys->driver(), "disk");
@@ -319,11 +317,12 @@ TEST(AudioDevice, DiskDriverReceivesTheMix) {
     s->loop = true;
     s->Play();
     for (int i = 0; i < 20; ++i) {
-      w.Step();
+      rt.RunFrame(1.0 / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
   std::vector<float> data;
   {
     std::ifstream in2(file, std::ios::binary);
@@ -347,5 +346,27 @@ TEST(AudioDevice, DiskDriverReceivesTheMix) {
   EXPECT_NEAR(peak, 0.5f, 0.01f);
 }
 
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+// A driver that cannot start falls back to SDL's dummy driver: same code path, no sound.
+TEST(AudioDevice, FallsBackToTheDummyDriver) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    Runtime rt;
+    InstallAudio(rt, true);
+    AudioSystem* sys = AudioSystem::Get();
+    EXPECT_TRUE(sys->hasDevice());
+    EXPECT_EQ(sys->driver(), "dummy");
+    auto clip = Constant(0.5f, 0.1f);
+    auto* s = MakeSource(clip.get());
+    s->Play();
+    for (int i = 0; i < 7; ++i) rt.RunFrame(1.0 / 60);
+    EXPECT_FALSE(s->isPlaying());  // the clocks run as they do headless
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
+}
 }  // namespace
 }  // namespace engine
