@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+struct RenderStats;
+class Camera;
+class Mesh;
+
+// The OpenGL ES 3 back end. Needs a current context for its whole life.
+class GlRenderer {
+ public:
+  static std::unique_ptr<GlRenderer> Create(std::string& error);
+  ~GlRenderer();
+
+  // Draws every enabled camera into the frame buffer of `width` x `height` pixels.
+  void Render(int width, int height, RenderStats& stats);
+  // Copies the last frame to the default framebuffer of the given size.
+  void Present(int width, int height);
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+
+ private:
+  struct GpuMesh {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    uint64_t version = 0;
+    int indexCount = 0;
+    int64_t lastUsed = 0;
+  };
+  struct Target {
+    unsigned fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+  struct Uniforms;  // locations, per program
+
+  GlRenderer() = default;
+  bool Init(std::string& error);
+  void EnsureTarget(Target& t, int w, int h, bool withDepth);
+  void FreeTarget(Target& t);
+  GpuMesh& Upload(const Mesh& m);
+  void DrawCamera(const Camera& cam, bool clearColor, RenderStats& stats);
+  void DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderStats& stats, const Camera& cam);
+  void PostProcess(RenderStats& stats);
+  unsigned Texture(const std::string& file);
+  void Evict();
+
+  unsigned litProgram_ = 0, unlitProgram_ = 0, postProgram_ = 0;
+  std::unique_ptr<Uniforms> lit_, unlit_, post_;
+  unsigned dynVao_ = 0, dynVbo_ = 0, postVao_ = 0;
+  Target scene_, graded_;
+  const Target* last_ = nullptr;
+  std::unordered_map<uint64_t, GpuMesh> meshes_;
+  std::unordered_map<std::string, unsigned> textures_;
+  unsigned whiteTexture_ = 0;
+  int64_t frame_ = 0;
+  struct DynVertex {
+    float x, y, z;
+    uint8_t r, g, b, a;
+    float u, v;
+  };
+  std::vector<DynVertex> dyn_;
+};
+
+}  // namespace engine

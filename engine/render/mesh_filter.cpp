@@ -1,0 +1,56 @@
+#include "engine/render/mesh_filter.h"
+
+namespace engine {
+
+const char* PrimitiveKindName(PrimitiveType t) {
+  switch (t) {
+    case PrimitiveType::Box: return "box";
+    case PrimitiveType::Plane: return "plane";
+    case PrimitiveType::Sphere: return "sphere";
+    case PrimitiveType::Cylinder: return "cylinder";
+    case PrimitiveType::Capsule: return "capsule";
+    case PrimitiveType::Cone: return "cone";
+    case PrimitiveType::None: break;
+  }
+  return "";
+}
+
+MeshFilter::MeshFilter(const MeshFilter& o)
+    : Component(o),
+      mesh_(o.mesh_),
+      size(o.size),
+      segments(o.segments),
+      mesh_ptr_(o.mesh_ptr_),
+      builtType_(o.builtType_),
+      builtSize_(o.builtSize_),
+      builtSegments_(o.builtSegments_),
+      fromCode_(o.fromCode_ || o.unique_) {}
+
+const std::shared_ptr<Mesh>& MeshFilter::sharedMesh() const {
+  if (!fromCode_ && (mesh_ != builtType_ || size != builtSize_ || segments != builtSegments_)) {
+    builtType_ = mesh_;
+    builtSize_ = size;
+    builtSegments_ = segments;
+    mesh_ptr_ = mesh_ == PrimitiveType::None ? nullptr : CreatePrimitiveMesh(PrimitiveKindName(mesh_), size, segments);
+  }
+  return mesh_ptr_;
+}
+
+void MeshFilter::SetSharedMesh(std::shared_ptr<Mesh> m) {
+  mesh_ptr_ = std::move(m);
+  fromCode_ = true;
+  unique_ = false;
+}
+
+Mesh* MeshFilter::mesh() {
+  const std::shared_ptr<Mesh>& shared = sharedMesh();
+  if (!shared) return nullptr;
+  if (!unique_) {
+    mesh_ptr_ = std::make_shared<Mesh>(*shared);
+    fromCode_ = true;
+    unique_ = true;
+  }
+  return mesh_ptr_.get();
+}
+
+}  // namespace engine

@@ -1,0 +1,249 @@
+// Offscreen frames: what reaches the pixels. Skips where no EGL offscreen surface exists.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/effects.h"
+#include "engine/render/light.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/mesh_filter.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen.h"
+#include "engine/testing/world.h"
+
+namespace engine {
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+class OffscreenFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RenderSettings::Reset();
+    DisplayOptions o;
+    o.offscreen = true;
+    o.width = kW;
+    o.height = kH;
+    std::string error;
+    auto display = Display::Open(o, error);
+    if (!display) GTEST_SKIP() << "no offscreen surface here: " << error;
+    rs = w.runtime().AddSystem(std::make_unique<RenderSystem>(std::move(display)));
+    if (!rs->hasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
+    GameObject* cg = GameObject::Create("Main Camera");
+    cg->tag = "MainCamera";
+    cam = cg->AddComponent<Camera>();
+    cam->backgroundColor = Color(0.2f, 0.4f, 0.6f, 1);
+    cg->transform().SetPosition({0, 0, -10});
+  }
+
+  // Pixel at (x, y) counted from the bottom left, as screen points are.
+  Rgba At(int x, int y) {
+    std::vector<uint8_t> px;
+    int ww = 0, hh = 0;
+    EXPECT_TRUE(rs->ReadPixels(px, ww, hh));
+    if (px.empty()) return {-1, -1, -1, -1};
+    size_t i = (static_cast<size_t>(hh - 1 - y) * ww + x) * 4;
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+  }
+  Rgba AtWorld(const Vec3& p) {
+    Vec3 s = cam->WorldToScreenPoint(p);
+    return At(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+
+  MeshRenderer* AddBox(const Vec3& pos, const Vec3& size, const Color& c, int segments = 1) {
+    GameObject* g = GameObject::Create("Box");
+    g->transform().SetPosition(pos);
+    auto* f = g->AddComponent<MeshFilter>();
+    f->mesh_ = PrimitiveType::Box;
+    f->size = size;
+    f->segments = segments;
+    auto* r = g->AddComponent<MeshRenderer>();
+    Material* m = Material::Create("Test Unlit");
+    m->shading = Material::Shading::Unlit;
+    r->sharedMaterial = m;
+    MaterialPropertyBlock b;
+    b.SetColor("_Color", c);
+    r->SetPropertyBlock(b);
+    return r;
+  }
+
+  static constexpr int kW = 96, kH = 160;
+  testing::World w;
+  RenderSystem* rs = nullptr;
+  Camera* cam = nullptr;
+};
+
+void ExpectPixel(const Rgba& p, int r, int g, int b, int tol = 0) {
+  EXPECT_NEAR(p.r, r, tol);
+  EXPECT_NEAR(p.g, g, tol);
+  EXPECT_NEAR(p.b, b, tol);
+}
+
+TEST_F(OffscreenFrame, RunsEs3AndClearsToTheExactBackgroundColour) {
+  EXPECT_NE(rs->display()->glVersion().find("OpenGL ES 3"), std::string::npos) << rs->display()->glVersion();
+  EXPECT_EQ(Screen::width, kW);
+  EXPECT_EQ(Screen::height, kH);
+  struct Case {
+    Color c;
+    int r, g, b;
+  };
+  for (const Case& k : {Case{Color::Green(), 0, 255, 0}, Case{Color(1, 0, 0, 1), 255, 0, 0},
+                        Case{Color(0.2f, 0.4f, 0.6f, 1), 51, 102, 153}}) {
+    cam->backgroundColor = k.c;
+    w.Step();
+    for (auto [x, y] : {std::pair{0, 0}, {kW - 1, kH - 1}, {kW / 2, kH / 2}}) ExpectPixel(At(x, y), k.r, k.g, k.b);
+  }
+  EXPECT_EQ(rs->stats().framesRendered, 3);
+}
+
+TEST_F(OffscreenFrame, AlphaZeroVerticesLeaveAHoleThatShowsTheBackground) {
+  // A box seen face on; a tunnel of vertices through its middle loses its alpha.
+  MeshRenderer* box = AddBox({0, 0, 0}, {4, 4, 4}, Color(1, 0.5f, 0, 1), 8);
+  cam->backgroundColor = Color::Green();
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, -2}), 255, 128, 0, 1);  // solid before the hole
+  Mesh* mesh = box->GetComponent<MeshFilter>()->mesh();
+  std::vector<Color32> colors(mesh->vertexCount());
+  for (size_t i = 0; i < colors.size(); ++i) {
+    const Vec3& v = mesh->vertices()[i];
+    if (std::abs(v.x) < 1.1f && std::abs(v.y) < 1.1f) colors[i].a = 0;
+  }
+  mesh->SetColors32(colors);
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, -2}), 0, 255, 0);        // background through the hole
+  ExpectPixel(AtWorld({1.6f, 1.6f, -2}), 255, 128, 0, 1);  // the rest still stands
+  ExpectPixel(AtWorld({-1.6f, -1.6f, -2}), 255, 128, 0, 1);
+  // Another box with the same shape keeps its own, whole mesh.
+  MeshRenderer* other = AddBox({0, 0, 0}, {4, 4, 4}, Color(0, 0, 1, 1), 8);
+  other->transform().SetPosition({0, 0, 10});
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, -2}), 0, 0, 255, 1);
+}
+
+TEST_F(OffscreenFrame, BackFacesAreCulledAndLightingFollowsTheSun) {
+  GameObject* g = GameObject::Create("Lit");
+  auto* f = g->AddComponent<MeshFilter>();
+  f->mesh_ = PrimitiveType::Plane;
+  f->size = {4, 0, 4};
+  g->transform().SetEulerAngles({-90, 0, 0});  // its +Y side now faces the camera (-Z)
+  auto* r = g->AddComponent<MeshRenderer>();
+  Material* m = Material::Create("Test Lit");
+  m->shading = Material::Shading::Flat;
+  m->color = Color(1, 1, 1, 1);
+  r->sharedMaterial = m;
+  RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+  GameObject* sun = GameObject::Create("Sun");
+  auto* l = sun->AddComponent<Light>();
+  l->type = Light::Type::Directional;
+  l->intensity = 0.5f;
+  sun->transform().SetEulerAngles({0, 0, 0});  // shining along +Z, straight at the plane's face
+  cam->backgroundColor = Color::Black();
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, 0}), 179, 179, 179, 2);  // 0.2 + 0.5 lit from the front
+  sun->transform().SetEulerAngles({0, 180, 0});       // from behind: ambient only
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, 0}), 51, 51, 51, 2);
+  g->transform().SetEulerAngles({90, 0, 0});  // facing away: culled
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, 0}), 0, 0, 0);
+}
+
+TEST_F(OffscreenFrame, PostVolumeBlendsItsGradeByWeight) {
+  AddBox({0, 0, 0}, {4, 4, 1}, Color(0.8f, 0.2f, 0.1f, 1));
+  GameObject* v = GameObject::Create("Bullet Time");
+  auto* vol = v->AddComponent<PostProcessVolume>();
+  for (float weight : {0.f, 0.5f, 1.f}) {
+    vol->weight = weight;
+    w.Step();
+    Color want = ApplyGrade(Color(0.8f, 0.2f, 0.1f, 1), *vol);
+    Rgba p = AtWorld({0, 0, -0.5f});
+    SCOPED_TRACE(weight);
+    ExpectPixel(p, int(want.r * 255 + .5f), int(want.g * 255 + .5f), int(want.b * 255 + .5f), 2);
+  }
+  ExpectPixel(AtWorld({0, 0, -0.5f}), 0, 0, 0, 255);  // keeps the frame readable
+  Color full = ApplyGrade(Color(0.8f, 0.2f, 0.1f, 1), *vol);
+  EXPECT_LT(full.r - full.b, 0.8f - 0.1f) << "the grade desaturates";
+}
+
+TEST_F(OffscreenFrame, OutlineDrawsAroundTheSilhouetteOnly) {
+  MeshRenderer* box = AddBox({0, 0, 0}, {2, 2, 2}, Color(1, 1, 1, 1));
+  cam->backgroundColor = Color::Green();
+  Vec3 edge = cam->WorldToScreenPoint({1, 0, -1});  // right edge of the front face
+  int x = static_cast<int>(edge.x) + 2, y = static_cast<int>(edge.y);
+  w.Step();
+  ExpectPixel(At(x, y), 0, 255, 0);
+  auto* o = box->gameObject().AddComponent<Outline>();
+  o->width = 4;
+  o->color = Color(1, 0, 1, 1);
+  w.Step();
+  ExpectPixel(At(x, y), 255, 0, 255);
+  ExpectPixel(AtWorld({0, 0, -1}), 255, 255, 255);  // the face itself is untouched
+  o->width = 0;
+  w.Step();
+  ExpectPixel(At(x, y), 0, 255, 0);
+}
+
+TEST_F(OffscreenFrame, ParticlesAndLinesReachThePixels) {
+  cam->backgroundColor = Color::Black();
+  GameObject* pg = GameObject::Create("Sparks");
+  pg->transform().SetPosition({-2, 0, 0});
+  auto* ps = pg->AddComponent<ParticleSystem>();
+  ps->startSpeed = {0, 0};
+  ps->startSize = {1.5f, 1.5f};
+  ps->startColor = Color(1, 0.5f, 0, 1);
+  ps->emission.rateOverTime = 0;
+  ps->shape.enabled = false;  // all at the emitter
+  ps->emission.bursts = {{0, 3, 1, 0}};
+  GameObject* lg = GameObject::Create("Tracer");
+  auto* line = lg->AddComponent<LineRenderer>();
+  line->positions = {{1, -3, 0}, {1, 3, 0}};
+  line->startWidth = line->endWidth = 0.5f;
+  line->startColor = line->endColor = Color(0, 1, 1, 1);
+  w.Step();
+  EXPECT_EQ(ps->particleCount(), 3);
+  Rgba spark = AtWorld({-2, 0, 0});
+  EXPECT_GT(spark.r, 200) << "additive sparks add up";
+  EXPECT_GT(spark.g, 60);
+  EXPECT_EQ(spark.b, 0);
+  ExpectPixel(AtWorld({1, 0, 0}), 0, 255, 255, 1);
+  ExpectPixel(AtWorld({0, 2.5f, 0}), 0, 0, 0);
+  lg->SetActive(false);
+  w.Step();
+  ExpectPixel(AtWorld({1, 0, 0}), 0, 0, 0);
+}
+
+TEST_F(OffscreenFrame, ScreenshotIsATopDownOpaquePng) {
+  cam->backgroundColor = Color(0, 0, 1, 0.5f);
+  AddBox({0, 3, 0}, {2, 2, 1}, Color(1, 0, 0, 1));  // above the centre
+  w.Step();
+  std::string path = (std::filesystem::temp_directory_path() / "patroller_render_test.png").string();
+  std::string error;
+  ASSERT_TRUE(rs->SaveScreenshot(path, error)) << error;
+  int iw = 0, ih = 0, n = 0;
+  unsigned char* img = stbi_load(path.c_str(), &iw, &ih, &n, 4);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(iw, kW);
+  EXPECT_EQ(ih, kH);
+  Vec3 s = cam->WorldToScreenPoint({0, 3, -0.5f});
+  int row = kH - 1 - static_cast<int>(s.y);  // image rows run top-down
+  const unsigned char* p = img + (static_cast<size_t>(row) * iw + static_cast<int>(s.x)) * 4;
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[2], 0);
+  const unsigned char* corner = img + (static_cast<size_t>(kH - 1) * iw) * 4;  // bottom left
+  EXPECT_EQ(corner[2], 255);
+  EXPECT_EQ(corner[3], 255) << "frames are written opaque";
+  stbi_image_free(img);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace engine

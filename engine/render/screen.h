@@ -1,0 +1,13 @@
+#pragma once
+
+namespace engine {
+
+// The size of what is drawn into, in pixels: the window's drawable, the offscreen surface,
+// or the configured size when headless. Written by the display.
+struct Screen {
+  static inline int width = 540;
+  static inline int height = 960;
+  static inline bool fullScreen = false;
+};
+
+}  // namespace engine
