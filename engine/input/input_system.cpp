@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/scripted_input.h"
 #include "engine/input/sdl_input_source.h"
+#include "engine/render/display.h"
+#include "engine/render/render_system.h"
 
 namespace engine {
 
@@ -222,7 +225,14 @@ void InputSystem::Publish() {
 void InstallInput(Runtime& rt, bool sdl) {
   auto* sys = rt.AddSystem(std::make_unique<InputSystem>());
   sys->scripted_ = static_cast<ScriptedInput*>(sys->AddSource(std::make_unique<ScriptedInput>()));
-  if (sdl) sys->sdl_ = static_cast<SdlInputSource*>(sys->AddSource(std::make_unique<SdlInputSource>()));
+  if (!sdl) return;
+  sys->sdl_ = static_cast<SdlInputSource*>(sys->AddSource(std::make_unique<SdlInputSource>()));
+  // The display pumps in its own OnInput; installed before us, its events reach this frame.
+  RenderSystem* rs = rt.GetSystem<RenderSystem>();
+  if (rs && rs->display())
+    rs->display()->eventSink = [](const SDL_Event& e) { FeedSdlEvent(e); };
+  else
+    log::Warn("input: no display to take events from; only scripted input will arrive");
 }
 
 }  // namespace engine

@@ -68,7 +68,8 @@ class InputSystem : public System {
 };
 
 // Adds the input system with a scripted source (tests, the autoplay bot) and, when `sdl`,
-// the SDL source that the display's event pump feeds.
+// the SDL source, fed by the display's event pump. Install the display first so that a
+// frame's events are seen in that same frame.
 void InstallInput(Runtime& rt, bool sdl);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/render/camera.h"
 #include "engine/rig/impulse_listener.h"
 #include "engine/rig/virtual_camera.h"
 
@@ -104,6 +105,7 @@ void CameraBrain::Apply() {
     output_.rotation = output_.rotation * s.rotation;
   }
   transform().SetPositionAndRotation(output_.position, output_.rotation);
+  if (Camera* cam = GetComponent<Camera>()) cam->fieldOfView = output_.fieldOfView;
 }
 
 }  // namespace engine

@@ -9,12 +9,12 @@ namespace engine {
 
 class VirtualCamera;
 
-// Sits on the main camera and drives its transform and field of view from the virtual
-// cameras, after all movement (LateUpdate). When the shown virtual camera changes it
-// blends over `blendTime` seconds (0: cut); a change during a blend starts a new blend
-// from wherever the view is. The first camera ever shown is cut to. With no candidate the
-// camera is left where it is. An ImpulseListener on the same object shakes the output;
-// the shake never feeds back into blends.
+// Sits on the main camera and drives its transform and its Camera's field of view from
+// the virtual cameras, after all movement (LateUpdate). When the shown virtual camera
+// changes it blends over `blendTime` seconds (0: cut); a change during a blend starts a
+// new blend from wherever the view is. The first camera ever shown is cut to. With no
+// candidate the camera is left where it is. An ImpulseListener on the same object shakes
+// the output; the shake never feeds back into blends.
 class CameraBrain : public Component {
  public:
   enum class BlendStyle { EaseInOut, Linear };

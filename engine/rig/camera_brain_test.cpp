@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/content/registry.h"
+#include "engine/render/camera.h"
 #include "engine/rig/camera_brain.h"
 #include "engine/rig/register.h"
 #include "engine/rig/virtual_camera.h"
@@ -169,6 +170,19 @@ TEST_F(CameraBrainTest, FollowAndLookAtTrackTheirTargets) {
   target->transform().SetPosition({5, 0, 15});
   w.Step();
   EXPECT_NEAR(Dist(CameraPos(), {-1, 3, 15}), 0, 1e-4);
+}
+
+TEST_F(CameraBrainTest, TheCameraSeesFromTheShownVirtualCamera) {
+  auto* cam = brain->gameObject().AddComponent<Camera>();
+  brain->blendTime = 0;
+  w.Step();
+  EXPECT_EQ(cam->fieldOfView, 60);
+  SwitchTo(a, b);
+  w.Step();
+  EXPECT_EQ(cam->fieldOfView, 40);
+  Ray r = cam->ViewportPointToRay({0.5f, 0.5f});
+  EXPECT_NEAR(glm::dot(r.direction, b->transform().forward()), 1, 1e-5);
+  EXPECT_NEAR(glm::length(glm::cross(r.origin - Vec3(20, 4, 0), r.direction)), 0, 1e-4);
 }
 
 TEST(VirtualCameraDamping, CoversTwoThirdsInOneTimeConstantAtAnyFrameRate) {
