@@ -79,6 +79,18 @@ class CapsuleCollider final : public Collider {
   float radius = 0.5f;
   float height = 2;    // end to end, caps included
   int direction = 1;   // 0 = X, 1 = Y, 2 = Z
+  void SetRadius(float r) {
+    radius = r;
+    Rebuild();
+  }
+  void SetHeight(float h) {
+    height = h;
+    Rebuild();
+  }
+  void SetDirection(int d) {
+    direction = d;
+    Rebuild();
+  }
 };
 
 // Triangles for static ground. A mesh never joins a compound: under a Rigidbody it gets a

@@ -157,9 +157,32 @@ TEST_F(ContactsTest, LayersThatDoNotCollidePassThrough) {
   Ground(0, "Bullet");
   Rigidbody* debris = Ball("Debris", {0, 2, 0}, 0.5f, "Debris");
   Rigidbody* plain = Ball("Plain", {3, 2, 0});
-  w.StepSeconds(2);
+  w.StepSeconds(4);
   EXPECT_LT(debris->transform().position().y, -2.f);
   EXPECT_NEAR(plain->transform().position().y, 0.5f, 0.03f);
+  ASSERT_TRUE(plain->IsSleeping());
+  // Turned to debris while asleep on the ground: it drops through at once.
+  plain->gameObject().SetLayer(LayerMask::NameToLayer("Debris"));
+  w.StepSeconds(1);
+  EXPECT_LT(plain->transform().position().y, -1.f);
+}
+
+TEST_F(ContactsTest, SleepingBodiesFallWhenTheirSupportGoes) {
+  Ground();
+  GameObject* pedestal = Box("Pedestal", {0, 1, 0}, {1, 2, 1});
+  GameObject* shelf = Box("Shelf", {5, 1, 0}, {1, 2, 1});
+  std::vector<Rigidbody*> crates;
+  for (float x : {0.f, 5.f})
+    for (int i = 0; i < 2; ++i) {
+      GameObject* g = Box("Crate", {x, 2.5f + static_cast<float>(i), 0});
+      crates.push_back(g->AddComponent<Rigidbody>());
+    }
+  w.StepSeconds(4);
+  for (Rigidbody* c : crates) ASSERT_TRUE(c->IsSleeping());
+  w.runtime().DestroyImmediate(pedestal);
+  shelf->transform().SetPosition({5, -3, 0});  // a static support moved away
+  w.StepSeconds(2);
+  for (Rigidbody* c : crates) EXPECT_LT(c->transform().position().y, 2.f) << c->transform().position().x;
 }
 
 // A handler may destroy, deactivate or re-layer either side in the middle of delivery.

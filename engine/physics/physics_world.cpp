@@ -69,6 +69,24 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& s, Bo
 
 bool ShapeIsMesh(const Collider& c) { return dynamic_cast<const MeshCollider*>(&c) != nullptr; }
 
+// Bullet leaves sleeping bodies where they are when what holds them up goes away or
+// moves: wake every body near `o` (resting pieces of a building must fall).
+void WakeAround(btCollisionWorld& world, const btCollisionObject& o) {
+  struct Waker final : btBroadphaseAabbCallback {
+    const btCollisionObject* self;
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
+      return true;
+    }
+  } waker;
+  waker.self = &o;
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  btVector3 pad(0.05f, 0.05f, 0.05f);
+  world.getBroadphase()->aabbTest(lo - pad, hi + pad, waker);
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
@@ -270,6 +288,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
 
 void PhysicsWorld::DestroyBody(Body* b) {
   WorldImpl& w = *impl_;
+  WakeAround(*w.world, *b->object);
   if (b->rigid) {
     if (b->rb) {
       if (!b->rigid->isStaticOrKinematicObject()) {
@@ -325,6 +344,7 @@ void PhysicsWorld::UpdateFilter(Collider& c) {
   b->group = static_cast<int>(1u << layer);
   b->mask = static_cast<int>(LayerMask::CollisionMask(layer));
   // Re-adding drops the pairs made under the old filter.
+  WakeAround(*impl_->world, *b->object);
   int state = b->object->getActivationState();
   impl_->world->removeCollisionObject(b->object.get());
   impl_->world->addCollisionObject(b->object.get(), b->group, b->mask);
@@ -337,8 +357,10 @@ void PhysicsWorld::UpdateFilter(Rigidbody& rb) {
   int layer = rb.gameObject().layer();
   b->group = static_cast<int>(1u << layer);
   b->mask = static_cast<int>(LayerMask::CollisionMask(layer));
+  WakeAround(*impl_->world, *b->rigid);
   impl_->world->removeRigidBody(b->rigid);
   impl_->world->addRigidBody(b->rigid, b->group, b->mask);
+  if (!b->rigid->isStaticOrKinematicObject()) b->rigid->activate(true);
 }
 
 void PhysicsWorld::ApplyRigidbody(Rigidbody& rb) {
@@ -442,8 +464,10 @@ void PhysicsWorld::OnFixedStep(float dt) {
       }
       w.world->updateSingleAabb(&r);
     } else {
+      WakeAround(*w.world, *b->object);  // what rested on it where it was
       b->object->setWorldTransform(ColliderPose(*b->colliders[0]));
       w.world->updateSingleAabb(b->object.get());
+      WakeAround(*w.world, *b->object);
     }
   }
   // Shapes carry the scale: rebuild those whose scale changed (outside the loop above,

@@ -114,6 +114,31 @@ TEST_F(QueriesTest, OverlapReturnsExactlyTheCollidersInsideInIdOrder) {
   EXPECT_TRUE(Physics::OverlapSphere({50, 50, 50}, 1.f).empty());
 }
 
+TEST_F(QueriesTest, MovingOrSwitchingOffAStaticColliderTakesEffect) {
+  GameObject* holder = Object("Holder", {0, 0, 0});
+  GameObject* wall = Box("Wall", {0, 0, 5});
+  wall->transform().SetParent(&holder->transform());
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+  wall->transform().SetPosition({0, 0, 8});
+  w.StepSeconds(0.05);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+
+  holder->transform().SetPosition({0, 0, 2});  // the parent carries it
+  w.StepSeconds(0.05);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+
+  wall->GetComponent<Collider>()->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit)) << "at once";
+  wall->GetComponent<Collider>()->SetEnabled(true);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(physics.BodyCount(), 1u);
+}
+
 TEST_F(QueriesTest, TransformScaleAndCentreShapeTheCollider) {
   GameObject* g = Box("Scaled", {0, 0, 10});
   g->transform().SetLocalScale({2, 2, 4});
