@@ -121,5 +121,42 @@ TEST_F(AudioContent, SoundTestListsEveryDefinitionHeadless) {
   EXPECT_TRUE(world_.runtime().QuitRequested());
 }
 
+int Lines(const std::ostringstream& out) {
+  const std::string s = out.str();
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// With a device the sound test plays each definition in turn on real time, then quits.
+TEST_F(AudioContent, SoundTestPlaysEachInTurnWithADevice) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    engine::Runtime rt;  // a device of its own: the World's runtime has the silent mixer
+    rt.AddSystem(std::make_unique<engine::content::ContentSystem>(root_.string(), registry_));
+    engine::InstallAudio(rt, true);
+    ASSERT_TRUE(engine::AudioSystem::Get()->hasDevice());
+    std::ostringstream out;
+    const int n = StartSoundTest(out);
+    ASSERT_GT(n, 10);
+    EXPECT_TRUE(out.str().empty());  // lines come as each sound starts
+    int frames = 0, maxPlaying = 0;
+    while (!rt.QuitRequested() && frames < 60 * 60 * 10) {
+      rt.RunFrame(1.0 / 60);
+      ++frames;
+      int playing = 0;
+      for (auto& u : AudioCenter::Instance()->AudioUnits())
+        if (u && u->IsPlaying()) ++playing;
+      maxPlaying = std::max(maxPlaying, playing);
+      if (frames == 2) {
+        EXPECT_EQ(Lines(out), 1);
+      }
+    }
+    EXPECT_TRUE(rt.QuitRequested());
+    EXPECT_EQ(Lines(out), n);
+    EXPECT_GE(maxPlaying, 1);
+    EXPECT_LE(maxPlaying, 2);  // one at a time (a fading loop may overlap the next)
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
 }  // namespace patroller
