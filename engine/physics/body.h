@@ -69,7 +69,23 @@ struct PendingEvent {
   Vec3 velocityA{0}, velocityB{0};
 };
 
+// Pairs of bodies that nothing moves (static, kinematic) never collide: keep them out of
+// the pair cache, so that a building of touching kinematic pieces costs nothing per step.
+// A trigger carried by a kinematic body still needs its pairs.
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
+    bool trigger = !a->hasContactResponse() || !b->hasContactResponse();
+    return trigger && (a->isKinematicObject() || b->isKinematicObject());
+  }
+};
+
 struct WorldImpl {
+  PairFilter pairFilter;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;

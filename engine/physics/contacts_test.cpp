@@ -74,8 +74,15 @@ TEST_F(ContactsTest, StaticAndKinematicPairsDoNotCollide) {
   GameObject* piece = Box("Piece", {0, 0.4f, 0});  // sunk into the ground
   piece->AddComponent<Rigidbody>()->isKinematic = true;
   Box("Other static", {0.5f, 0.4f, 0});
+  GameObject* next = Box("Next piece", {0.9f, 0.4f, 0});
+  next->AddComponent<Rigidbody>()->isKinematic = true;
   w.StepSeconds(0.5);
   EXPECT_TRUE(rec->hits.empty());
+  EXPECT_EQ(physics.PairCount(), 0u) << "nothing for the step to look at";
+  next->GetComponent<Rigidbody>()->SetIsKinematic(false);
+  w.StepSeconds(0.1);
+  EXPECT_GT(physics.PairCount(), 0u);
+  EXPECT_EQ(rec->hits.size(), 1u) << "a dynamic piece collides with the ground";
 }
 
 TEST_F(ContactsTest, ChildCollidersFormOneBody) {

@@ -98,6 +98,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.world = std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(),
                                                       w.config.get());
   w.world->setGravity(btVector3(0, -9.81f, 0));
+  w.world->getPairCache()->setOverlapFilterCallback(&w.pairFilter);
   // Static bodies never move by themselves; we refresh their boxes when we move them.
   w.world->setForceUpdateAllAabbs(false);
 }
@@ -117,6 +118,9 @@ PhysicsWorld& InstallPhysics(Runtime& rt) {
 }
 
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::PairCount() const {
+  return static_cast<size_t>(impl_->world->getPairCache()->getNumOverlappingPairs());
+}
 Vec3 PhysicsWorld::gravity() const { return ToVec(impl_->world->getGravity()); }
 void PhysicsWorld::SetGravity(const Vec3& g) {
   impl_->world->setGravity(ToBt(g));

@@ -30,6 +30,7 @@ class PhysicsWorld final : public System {
   void Sync();
 
   size_t BodyCount() const;
+  size_t PairCount() const;  // broadphase pairs: what the step has to look at
   Vec3 gravity() const;
   void SetGravity(const Vec3& g);
 
