@@ -92,9 +92,10 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
     g = engine::GameObject::Create("Audio Unit", parent);
     auto* s = g->AddComponent<engine::AudioSource>();
     s->spatialBlend = 1;
-    s->minDistance = 5;
+    // Full volume within 10 m, a quarter from the range's end on: far fights stay audible.
+    s->minDistance = 10;
     s->maxDistance = AUDIO_RANGE_MAX;
-    s->rolloffMode = engine::AudioRolloffMode::Linear;
+    s->rolloffMode = engine::AudioRolloffMode::Logarithmic;
     g->AddComponent<AudioUnit>();
   }
   AudioUnit* u = g ? g->GetComponent<AudioUnit>() : nullptr;

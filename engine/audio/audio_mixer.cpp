@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/content/value.h"
+
 namespace engine {
 
 float DecibelsToLinear(float dB) {
@@ -15,6 +17,14 @@ float AudioMixerGroup::Gain() const {
   float g = 1;
   for (const AudioMixerGroup* p = this; p; p = p->parent) g *= DecibelsToLinear(p->volume);
   return g;
+}
+
+void AudioMixer::OnLoaded() {
+  try {
+    Build();
+  } catch (const std::invalid_argument& e) {
+    throw content::ContentError("the AudioMixer " + name, "$", std::string("known groups: ") + e.what());
+  }
 }
 
 void AudioMixer::Build() {

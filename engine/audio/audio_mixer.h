@@ -43,7 +43,8 @@ class AudioMixer : public Asset {
 
   AudioMixer() = default;
   AudioMixer(const AudioMixer&) = delete;
-  void OnLoaded() override { Build(); }
+  // A bad group or parameter in content is a content error.
+  void OnLoaded() override;
   // Rebuilds the group tree from `groups` and `exposedParameters`. Throws
   // std::invalid_argument on an unknown parent or group name.
   void Build();
