@@ -130,7 +130,10 @@ TEST(AudioDataCategory, LookupsMissByNameAndPosition) {
 }
 
 TEST(AudioDataCategory, LoadReadsEveryClip) {
-  auto dir = std::filesystem::temp_directory_path() / ("patroller_cat_" + std::to_string(::getpid()));
+  // Clips are cached by path for the whole run: a fresh folder each time (--gtest_repeat).
+  static int run = 0;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("patroller_cat_" + std::to_string(::getpid()) + "_" + std::to_string(++run));
   std::filesystem::create_directories(dir);
   // Minimal 8-bit mono WAV files.
   for (const char* n : {"Hit 1", "Hit 2", "Boom"}) {

@@ -37,16 +37,22 @@ void AudioSystem::OpenDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if the device differs
     return device_ != 0;
   };
-  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open();
+  const bool inited = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  bool ok = inited && open();
   if (!ok) {
     // No sound card (a server, a container): the dummy driver keeps the same code path.
     log::Warn("Audio: no device ({}); using the dummy driver", SDL_GetError());
-    SDL_AudioQuit();
-    ok = SDL_AudioInit("dummy") == 0 && open();
+    if (inited) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (ok && !open()) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      ok = false;
+    }
   }
   if (!ok) {
     log::Warn("Audio: no device at all ({}); sound is silent", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
     return;
   }

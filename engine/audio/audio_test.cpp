@@ -276,7 +276,10 @@ void WriteWav(const std::string& path, int channels, int rate, const std::vector
 }
 
 TEST(AudioClipFile, LoadsHeaderThenSamplesAndCachesByName) {
-  auto dir = std::filesystem::temp_directory_path() / ("patroller_clip_" + std::to_string(::getpid()));
+  // Clips are cached by path for the whole run: a fresh folder each time (--gtest_repeat).
+  static int run = 0;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("patroller_clip_" + std::to_string(::getpid()) + "_" + std::to_string(++run));
   std::filesystem::create_directories(dir);
   std::vector<int16_t> s(2 * 22050, 16384);  // 1 s of stereo at half scale
   WriteWav((dir / "Beep 1.wav").string(), 2, 22050, s);
