@@ -11,6 +11,8 @@
 #include "battle/register.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
+#include "engine/render/material.h"
+#include "engine/render/register.h"
 #include "engine/testing/world.h"
 #include "tween/register.h"
 
@@ -25,6 +27,7 @@ struct WithContent : ::testing::Test {
     RegisterBattleData(engine::Registry::Global());
     RegisterTweenUtils(engine::Registry::Global());
     RegisterAudio(engine::Registry::Global());
+    engine::RegisterRender(engine::Registry::Global());
     engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot());
   }
 };
@@ -79,12 +82,13 @@ TEST_F(WithContent, ShippedDataKeepsItsPromises) {
   for (const WeaponData* w : g.debrisWeapons) EXPECT_GT(w->unlockPiece, 0) << w->name;
 
   ASSERT_GE(g.buffs.size(), 4u);
-  bool damage = false, large = false, twin = false, speed = false;
+  bool damage = false, large = false, twin = false, speed = false, material = false;
   for (const BuffData* b : g.buffs) {
     EXPECT_EQ(b->name.find(','), std::string::npos) << b->name;
     damage |= b->addDamage > 0, large |= b->largeBullet, twin |= b->doubleShooter, speed |= b->addShootSpeed > 0;
+    material |= b->bulletMaterial != nullptr;
   }
-  EXPECT_TRUE(damage && large && twin && speed);
+  EXPECT_TRUE(damage && large && twin && speed && material);
 
   ASSERT_GE(g.Levels.size(), 3u);
   std::set<std::string> stageNames;

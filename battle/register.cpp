@@ -3,6 +3,7 @@
 #include "audio/audio_data.h"
 #include "battle/data_manager.h"
 #include "engine/content/registry.h"
+#include "engine/render/material.h"
 
 namespace patroller {
 
@@ -25,7 +26,7 @@ void RegisterBattleData(engine::Registry& r) {
       .Field("tryWeapon", &StageData::tryWeapon);
   r.Struct<LevelData>("LevelData").Field("Stages", &LevelData::Stages);
 
-  // Sprite and material fields join this list once those types exist.
+  // Sprite fields join these lists once the sprite type exists.
   r.Asset<WeaponData>("WeaponData")
       .Field("WeaponColor", &WeaponData::WeaponColor)
       .Field("unlockPiece", &WeaponData::unlockPiece)
@@ -49,6 +50,7 @@ void RegisterBattleData(engine::Registry& r) {
       .Field("desc", &BuffData::desc)
       .Field("key", &BuffData::key)
       .Field("addDamage", &BuffData::addDamage)
+      .Field("bulletMaterial", &BuffData::bulletMaterial)
       .Field("largeBullet", &BuffData::largeBullet)
       .Field("doubleShooter", &BuffData::doubleShooter)
       .Field("addShootSpeed", &BuffData::addShootSpeed);
