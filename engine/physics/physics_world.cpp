@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/body.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/rigidbody.h"
 
@@ -301,6 +302,7 @@ void PhysicsWorld::DestroyBody(Body* b) {
       }
       b->rb->link_.body = nullptr;
     }
+    DetachJoints(*w.world, *b->rigid);  // joints rebuild themselves once the body is back
     w.world->removeRigidBody(b->rigid);
   } else {
     w.world->removeCollisionObject(b->object.get());

@@ -2,6 +2,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
@@ -50,6 +51,13 @@ void RegisterPhysics(Registry& r) {
       .Field("isTrigger", &Collider::isTrigger)
       .Field("vertices", &MeshCollider::vertices)
       .Field("triangles", &MeshCollider::triangles);
+  for (const char* name : {"Joint", "CharacterJoint"})
+    r.Component<Joint>(name)
+        .Field("connectedBody", &Joint::connectedBody)
+        .Field("anchor", &Joint::anchor)
+        .Field("axis", &Joint::axis)
+        .Field("swingLimit", &Joint::swingLimit)
+        .Field("twistLimit", &Joint::twistLimit);
 }
 
 }  // namespace engine

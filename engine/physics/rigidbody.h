@@ -76,6 +76,7 @@ class Rigidbody final : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class Joint;
   void Apply();  // pushes the fields to the body
   physics_detail::BodyLink link_;
   // Kept while there is no body (before the first step, or across a rebuild). A copy

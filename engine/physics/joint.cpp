@@ -1,0 +1,91 @@
+#include "engine/physics/joint.h"
+
+#include "engine/core/game_object.h"
+#include "engine/physics/body.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+
+Joint::Joint(const Joint& o)
+    : Component(o),
+      connectedBody(o.connectedBody),
+      anchor(o.anchor),
+      axis(o.axis),
+      swingLimit(o.swingLimit),
+      twistLimit(o.twistLimit) {}
+
+Joint::~Joint() { Disconnect(); }
+
+void Joint::FixedUpdate() {
+  if (!constraint_) Connect();
+}
+
+void Joint::OnDisable() { Disconnect(); }
+void Joint::OnDestroy() { Disconnect(); }
+
+void Joint::Detached() {
+  // Bullet has already dropped it from the world.
+  delete constraint_;
+  constraint_ = nullptr;
+  world_ = nullptr;
+}
+
+void Joint::Disconnect() {
+  if (constraint_ && world_ && PhysicsWorld::Current()) world_->removeConstraint(constraint_);
+  delete constraint_;
+  constraint_ = nullptr;
+  world_ = nullptr;
+}
+
+void Joint::Connect() {
+  PhysicsWorld* pw = PhysicsWorld::Current();
+  Rigidbody* a = GetComponent<Rigidbody>();
+  Rigidbody* b = connectedBody.Get();
+  if (!pw || !a || !b || a == b) return;
+  btRigidBody* ra = a->link_.body ? a->link_.body->rigid : nullptr;
+  btRigidBody* rb = b->link_.body ? b->link_.body->rigid : nullptr;
+  if (!ra || !rb) return;  // built at the next step
+
+  using physics_detail::ToBt;
+  if (!configured_) {
+    // Frames from the anchor with the twist axis as X, in each body's own space.
+    const Transform& ta = transform();
+    const Transform& tb = b->transform();
+    Vec3 worldAnchor = ta.TransformPoint(anchor);
+    Vec3 worldAxis = math::Normalized(ta.TransformDirection(axis));
+    if (glm::length(worldAxis) < 0.5f) worldAxis = ta.right();
+    Quat axisRot = glm::rotation(Vec3(1, 0, 0), worldAxis);
+    Quat invA = glm::inverse(ta.rotation()), invB = glm::inverse(tb.rotation());
+    frameOriginA_ = invA * (worldAnchor - ta.position());
+    frameOriginB_ = invB * (worldAnchor - tb.position());
+    frameRotA_ = glm::normalize(invA * axisRot);
+    frameRotB_ = glm::normalize(invB * axisRot);
+    configured_ = true;
+  }
+  btTransform fa, fb;
+  fa.setOrigin(ToBt(frameOriginA_));
+  fa.setRotation(ToBt(frameRotA_));
+  fb.setOrigin(ToBt(frameOriginB_));
+  fb.setRotation(ToBt(frameRotB_));
+  auto* c = new btConeTwistConstraint(*ra, *rb, fa, fb);
+  const float swing = swingLimit * math::kDeg2Rad, twist = twistLimit * math::kDeg2Rad;
+  c->setLimit(swing, swing, twist);
+  c->setUserConstraintPtr(this);
+  world_ = pw->impl().world.get();
+  world_->addConstraint(c, true);
+  constraint_ = c;
+}
+
+namespace physics_detail {
+void DetachJoints(btDiscreteDynamicsWorld& world, btRigidBody& body) {
+  while (body.getNumConstraintRefs() > 0) {
+    btTypedConstraint* c = body.getConstraintRef(0);
+    world.removeConstraint(c);
+    void* owner = c->getUserConstraintPtr();
+    if (owner && owner != reinterpret_cast<void*>(-1)) static_cast<Joint*>(owner)->Detached();
+  }
+}
+}  // namespace physics_detail
+
+}  // namespace engine

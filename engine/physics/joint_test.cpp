@@ -1,0 +1,94 @@
+#include "engine/physics/joint.h"
+
+#include "engine/physics/test_scene.h"
+
+namespace engine::physics_test {
+namespace {
+
+// A kinematic hook at y = 5 and a ball 1 m to its side, joined at the hook.
+struct Pendulum {
+  Rigidbody* hook;
+  Rigidbody* ball;
+  Joint* joint;
+};
+
+class JointTest : public PhysicsFixture {
+ protected:
+  static Pendulum MakePendulum() {
+    Rigidbody* hook = Ball("Hook", {0, 5, 0}, 0.1f);
+    hook->isKinematic = true;
+    Rigidbody* ball = Ball("Ball", {1, 5, 0}, 0.2f);
+    auto* j = ball->gameObject().AddComponent<Joint>();
+    j->connectedBody = hook;
+    j->anchor = {-1, 0, 0};
+    j->swingLimit = 170;
+    return {hook, ball, j};
+  }
+  static float Distance(const Pendulum& p) {
+    return glm::length(p.ball->transform().position() - p.hook->transform().position());
+  }
+};
+
+TEST_F(JointTest, JoinedBodySwingsOnItsHookInsteadOfFalling) {
+  Pendulum p = MakePendulum();
+  w.StepSeconds(2);
+  EXPECT_TRUE(p.joint->IsConnected());
+  EXPECT_NEAR(Distance(p), 1.f, 0.05f);
+  EXPECT_LT(p.ball->transform().position().y, 5.f) << "it swung down";
+
+  Destroy(&p.joint->gameObject());  // the ball and its joint together
+  w.Step();
+  EXPECT_EQ(physics.BodyCount(), 1u);
+}
+
+TEST_F(JointTest, JointComesBackAfterItsBodyIsRebuilt) {
+  Pendulum p = MakePendulum();
+  w.StepSeconds(0.5);
+  ASSERT_TRUE(p.joint->IsConnected());
+  // Changing a collider rebuilds the body; the joint must follow, not dangle.
+  p.ball->GetComponent<SphereCollider>()->SetRadius(0.25f);
+  w.StepSeconds(2);
+  EXPECT_TRUE(p.joint->IsConnected());
+  EXPECT_NEAR(Distance(p), 1.f, 0.05f);
+}
+
+TEST_F(JointTest, RemovingTheConnectedBodyLetsTheOtherFall) {
+  Pendulum p = MakePendulum();
+  w.StepSeconds(0.5);
+  Destroy(&p.hook->gameObject());
+  w.StepSeconds(1);
+  EXPECT_FALSE(p.joint->IsConnected());
+  EXPECT_LT(p.ball->transform().position().y, 0.f) << "nothing holds it any more";
+}
+
+TEST_F(JointTest, CopyOfAJoinedFigureGetsJointsOfItsOwn) {
+  GameObject* root = GameObject::Create("Figure");
+  GameObject* hookObj = GameObject::Create("Hook", &root->transform());
+  hookObj->transform().SetPosition({0, 5, 0});
+  auto* hook = hookObj->AddComponent<Rigidbody>();
+  hook->isKinematic = true;
+  hookObj->AddComponent<SphereCollider>()->radius = 0.1f;
+  GameObject* ballObj = GameObject::Create("Ball", &root->transform());
+  ballObj->transform().SetPosition({1, 5, 0});
+  ballObj->AddComponent<Rigidbody>();
+  ballObj->AddComponent<SphereCollider>()->radius = 0.2f;
+  auto* j = ballObj->AddComponent<Joint>();
+  j->connectedBody = hook;
+  j->anchor = {-1, 0, 0};
+  j->swingLimit = 170;
+  w.StepSeconds(0.2);
+
+  GameObject* copy = Instantiate(*root);
+  copy->transform().SetPosition({10, 0, 0});
+  w.StepSeconds(2);
+  Joint* cj = copy->transform().Find("Ball")->gameObject().GetComponent<Joint>();
+  ASSERT_NE(cj, nullptr);
+  EXPECT_TRUE(cj->IsConnected());
+  EXPECT_TRUE(j->IsConnected());
+  Vec3 hookPos = copy->transform().Find("Hook")->position();
+  EXPECT_NEAR(hookPos.x, 10, 1e-3f);
+  EXPECT_NEAR(glm::length(cj->transform().position() - hookPos), 1.f, 0.05f);
+}
+
+}  // namespace
+}  // namespace engine::physics_test
