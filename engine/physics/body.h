@@ -38,6 +38,7 @@ struct Body {
   // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
   std::vector<Collider*> colliders;  // compound child i, or the single collider
   Rigidbody* rb = nullptr;           // owner of a Rigid body
+  Rigidbody* carrier = nullptr;      // the Rigidbody whose colliders these are (never read through)
   Transform* follow = nullptr;       // the transform the body follows and writes
   Vec3 builtScale{1};
   uint32_t queryLayers = 0;  // layers of its colliders, for query filters
@@ -78,6 +79,10 @@ struct PairFilter final : btOverlapFilterCallback {
       return false;
     auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    // A body's own colliders (its compound and the triggers it carries) never meet.
+    const Body* ba = BodyOf(a);
+    const Body* bb = BodyOf(b);
+    if (ba && bb && ba->carrier && ba->carrier == bb->carrier) return false;
     if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     bool trigger = !a->hasContactResponse() || !b->hasContactResponse();
     return trigger && (a->isKinematicObject() || b->isKinematicObject());

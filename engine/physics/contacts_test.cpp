@@ -160,6 +160,34 @@ TEST_F(ContactsTest, TriggerCarriedByAKinematicBodySeesStaticColliders) {
   EXPECT_EQ(rec->entered[0]->gameObject().name, "Wall");
 }
 
+TEST_F(ContactsTest, ABodyNeverTriggersOnItsOwnColliders) {
+  GameObject* ground = Ground();
+  Rigidbody* ball = Ball("Ball", {0, 3, 0});
+  GameObject* sensor = Object("Sensor", {0, 3, 0});
+  sensor->transform().SetParent(&ball->transform());
+  auto* zone = sensor->AddComponent<SphereCollider>();
+  zone->isTrigger = true;
+  zone->radius = 1;
+  auto* rec = ball->gameObject().AddComponent<Recorder>();
+  w.StepSeconds(3);
+  ASSERT_EQ(rec->entered.size(), 1u);
+  EXPECT_EQ(rec->entered[0].Get(), ground->GetComponent<Collider>()) << "the sensor met the ground";
+  EXPECT_EQ(rec->hits.size(), 1u);
+
+  // Without its body the sensor stands alone; with a body again it is carried again.
+  Destroy(ball);
+  w.Step(1);
+  physics.Sync();
+  EXPECT_EQ(physics.BodyCount(), 3u) << "ground, the ball's sphere and the sensor, both static now";
+  auto* again = ball->gameObject().AddComponent<Rigidbody>();
+  w.StepSeconds(0.1);
+  EXPECT_EQ(physics.BodyCount(), 3u);
+  EXPECT_EQ(rec->entered.size(), 1u) << "still not its own colliders";
+  again->transform().SetPosition({0, 5, 0});
+  w.StepSeconds(3);
+  EXPECT_EQ(rec->entered.size(), 2u) << "the carried sensor met the ground again";
+}
+
 TEST_F(ContactsTest, LayersThatDoNotCollidePassThrough) {
   Ground(0, "Bullet");
   Rigidbody* debris = Ball("Debris", {0, 2, 0}, 0.5f, "Debris");

@@ -192,6 +192,7 @@ void PhysicsWorld::Build(Collider& c) {
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   // A trigger carried by a body must see static colliders too, so it counts as moving.
   bool moving = rb && Usable(*rb);
+  if (moving) b->carrier = rb;
   if (moving) flags = btCollisionObject::CF_KINEMATIC_OBJECT | (flags & btCollisionObject::CF_NO_CONTACT_RESPONSE);
   o.setCollisionFlags(flags);
   int layer = c.gameObject().layer();
@@ -220,6 +221,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   auto b = std::make_unique<Body>();
   b->kind = Body::Kind::Rigid;
   b->rb = &rb;
+  b->carrier = &rb;
   b->follow = &t;
   b->builtScale = t.lossyScale();
   for (GameObject* up = rb.gameObject().parent(); up; up = up->parent()) {
@@ -328,12 +330,20 @@ void PhysicsWorld::Remove(Collider& c) {
 }
 
 void PhysicsWorld::Remove(Rigidbody& rb) {
+  std::vector<Collider*> parts;
   if (Body* b = rb.link_.body) {
-    std::vector<Collider*> parts = b->colliders;
+    parts = b->colliders;
     DestroyBody(b);
-    // Left without a body, its colliders stand alone (if they stay).
-    for (Collider* c : parts) Queue(*c);
   }
+  // The triggers and meshes it carried too: no body may keep a pointer to it.
+  for (size_t i = impl_->bodies.size(); i-- > 0;) {
+    Body* b = impl_->bodies[i].get();
+    if (b->carrier != &rb) continue;
+    parts.push_back(b->colliders[0]);
+    DestroyBody(b);  // swaps in a body already looked at
+  }
+  // Left without a body, its colliders stand alone (if they stay).
+  for (Collider* c : parts) Queue(*c);
 }
 
 void PhysicsWorld::UpdateFilter(Collider& c) {

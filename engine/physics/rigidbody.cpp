@@ -171,7 +171,10 @@ void Rigidbody::OnEnable() {
   if (PhysicsWorld* w = World()) {
     // Colliders below that stood alone join this body.
     for (Collider* c : GetComponentsInChildren<Collider>())
-      if (c->attachedRigidbody() == this) w->Remove(*c);
+      if (c->attachedRigidbody() == this) {
+        w->Remove(*c);
+        w->Queue(*c);
+      }
     w->Queue(*this);
   }
 }
