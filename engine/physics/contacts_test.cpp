@@ -175,11 +175,12 @@ TEST_F(ContactsTest, ABodyNeverTriggersOnItsOwnColliders) {
   EXPECT_EQ(rec->hits.size(), 1u);
 
   // Without its body the sensor stands alone; with a body again it is carried again.
+  GameObject* holder = &ball->gameObject();
   Destroy(ball);
   w.Step(1);
   physics.Sync();
   EXPECT_EQ(physics.BodyCount(), 3u) << "ground, the ball's sphere and the sensor, both static now";
-  auto* again = ball->gameObject().AddComponent<Rigidbody>();
+  auto* again = holder->AddComponent<Rigidbody>();
   w.StepSeconds(0.1);
   EXPECT_EQ(physics.BodyCount(), 3u);
   EXPECT_EQ(rec->entered.size(), 1u) << "still not its own colliders";
