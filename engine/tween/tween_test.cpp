@@ -207,9 +207,11 @@ TEST_F(TweenWorld, KillStopsAtOnceWithoutCompleting) {
   // A setter that kills its own tween: no more writes, no completion.
   Probe q;
   TweenHandle self;
-  self = Tweens::To(q.get(), [&](const float& v) { q.value = v; ++q.writes; if (v > 2) self.Kill(); }, 10.f, 0.5f)
-             .SetEase(Ease::Linear)
-             .OnComplete([&] { ++completed; });
+  auto killAtTwo = [&](const float& v) {
+    q.value = v;
+    if (v > 2) self.Kill();
+  };
+  self = Tweens::To(q.get(), killAtTwo, 10.f, 0.5f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
   w.Step(60);
   EXPECT_LT(q.value, 3.f);
   EXPECT_EQ(completed, 0);
