@@ -1,17 +1,32 @@
 #include "app/platform.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
+#include "engine/render/render_system.h"
 
 namespace patroller::app {
 
-bool InstallDisplay(engine::Runtime&, const PlatformOptions& options, std::string& error) {
-  if (!options.headless) {
-    error = "no renderer is built in yet; use --headless";
-    return false;
-  }
+bool InstallDisplay(engine::Runtime& rt, const PlatformOptions& options, std::string& error) {
+  engine::DisplayOptions d;
+  d.offscreen = options.offscreen;
+  d.fullscreen = options.fullscreen;
+  d.width = options.width;
+  d.height = options.height;
+  // Offscreen runs draw for real; plain headless runs get the null renderer.
+  const bool draw = !options.headless || options.offscreen;
+  // The display pumps SDL's events first in the frame; the input system reads them after.
+  if (!engine::InstallRender(rt, !draw, d, error)) return false;
+  engine::RenderSystem* rs = rt.GetSystem<engine::RenderSystem>();
+  // A window's events reach the input system through the display's event sink.
+  engine::InstallInput(rt, rs->display() && !rs->display()->offscreen());
   return true;
 }
 
-bool SaveScreenshot(engine::Runtime&, const std::string&, std::string& error) {
-  error = "screenshots need the renderer";
-  return false;
+bool SaveScreenshot(engine::Runtime& rt, const std::string& path, std::string& error) {
+  engine::RenderSystem* rs = rt.GetSystem<engine::RenderSystem>();
+  if (!rs) {
+    error = "screenshots need the renderer";
+    return false;
+  }
+  return rs->SaveScreenshot(path, error);
 }
 }  // namespace patroller::app

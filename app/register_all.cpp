@@ -2,10 +2,14 @@
 
 #include "app/demo.h"
 #include "engine/content/registry.h"
+#include "engine/render/register.h"
 
 namespace patroller::app {
 
-void RegisterAll(engine::Registry& r) { RegisterDemo(r); }
+void RegisterAll(engine::Registry& r) {
+  engine::RegisterRender(r);
+  RegisterDemo(r);
+}
 
 void InstallGame(engine::Runtime&, bool) {}
 

@@ -7,6 +7,7 @@
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_demo.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -124,6 +125,7 @@ void RegisterRender(Registry& r) {
       .Field("endColor", &LineRenderer::endColor)
       .Field("loop", &LineRenderer::loop)
       .Field("useWorldSpace", &LineRenderer::useWorldSpace);
+  r.Component<RenderDemo>("RenderDemo");
 }
 
 }  // namespace engine
