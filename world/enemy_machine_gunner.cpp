@@ -1,0 +1,91 @@
+#include "world/enemy_machine_gunner.h"
+
+#include "audio/audio_center.h"
+#include "battle/game_manager.h"
+#include "battle/patroller.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "tween/vector_utils.h"
+#include "world/enemy_bullet.h"
+
+namespace patroller {
+
+void AimRotators(engine::Transform* rotatorH, engine::Transform* rotatorV, const engine::Vec3& target, float t) {
+  const engine::Quat identity(1, 0, 0, 0);
+  t = engine::math::Clamp01(t);
+  if (rotatorH) {
+    engine::Quat q = engine::math::LookRotation(target - rotatorH->position());
+    engine::Quat to(q.w, 0, q.y, 0);
+    rotatorH->SetRotation(t >= 1 ? glm::normalize(to) : glm::normalize(glm::lerp(identity, to, t)));
+  }
+  if (rotatorV) {
+    engine::Quat q = engine::math::LookRotation(target - rotatorV->position());
+    engine::Quat cur = rotatorV->rotation();
+    engine::Quat to(q.w, q.x, cur.y, cur.z);
+    rotatorV->SetRotation(t >= 1 ? glm::normalize(to) : glm::normalize(glm::lerp(identity, to, t)));
+  }
+}
+
+engine::Transform* EnemyMachineGunner::Gunship() const { return patroller.Get(); }
+
+void EnemyMachineGunner::Start() {
+  alertTime = VectorUtils::Random(alertReactionTimeRange);
+  shootTimer = VectorUtils::Random(shootInterval);
+  GameManager* gm = GameManager::instance.Get();
+  patroller::Patroller* p = gm ? gm->Patroller() : nullptr;
+  if (!p) return;
+  patroller = &p->transform();
+  const EnemyBullet* bullet = bulletPrefab.Get<EnemyBullet>();
+  const engine::Vec3 m = muzzle ? muzzle->position() : transform().position();
+  if (bullet && bullet->speed > 0)
+    aimForward = gm->HoverLinearSpeed() * glm::length(patroller->position() - m) / bullet->speed;
+}
+
+void EnemyMachineGunner::Update() {
+  if (!isAlerted) return;
+  engine::Transform* gunship = Gunship();
+  if (!gunship) return;
+  const float dt = engine::Time::deltaTime;
+  if (alertTimer < alertTime) {
+    alertTimer += dt;
+    AimRotators(rotatorH.Get(), rotatorV.Get(), gunship->position(), alertTimer / alertTime);
+    return;
+  }
+  AimRotators(rotatorH.Get(), rotatorV.Get(), gunship->position());
+  shootTimer -= dt;
+  if (isShooting) {
+    if (shootTimer < 0) {
+      shootTimer = VectorUtils::Random(shootInterval);
+      isShooting = false;
+    }
+    fireTimer += dt;
+    if (fireTimer > fireInterval) {
+      fireTimer = 0;
+      Fire();
+    }
+  } else if (shootTimer < 0) {
+    shootTimer = VectorUtils::Random(shootTime);
+    isShooting = true;
+  }
+}
+
+void EnemyMachineGunner::Fire() {
+  engine::Transform* gunship = Gunship();
+  if (!gunship) return;
+  aimOffset = {aimOffsetMax * engine::Random::Range(-1.f, 1.f), aimOffsetMax * engine::Random::Range(-1.f, 1.f)};
+  aimOffset.x -= aimForward;
+  const engine::Vec3 aim = gunship->position() + gunship->right() * aimOffset.x + gunship->up() * aimOffset.y;
+  engine::Transform* from = muzzle ? muzzle.Get() : &transform();
+  const engine::Vec3 dir = engine::math::Normalized(aim - from->position());
+  if (bulletPrefab) engine::Instantiate(bulletPrefab, from->position(), engine::math::LookRotation(dir));
+  if (muzzleFlarePrefab) {
+    engine::GameObject* flash = engine::Instantiate(muzzleFlarePrefab, from);
+    flash->transform().SetLocalPosition(engine::Vec3(0));
+    flash->transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
+  }
+  if (audioFire)
+    if (AudioCenter* audio = AudioCenter::Instance()) audio->Play(transform().position(), audioFire, 1);
+}
+
+}  // namespace patroller

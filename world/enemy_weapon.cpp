@@ -1,0 +1,36 @@
+#include "world/enemy_weapon.h"
+
+#include "audio/audio_center.h"
+#include "engine/core/game_object.h"
+#include "engine/render/renderer.h"
+
+namespace patroller {
+
+void EnemyWeapon::SetIsDead(bool v) {
+  isDead = v;
+  if (!v) return;
+  for (auto& r : meshRenderers)
+    if (engine::MeshRenderer* mr = r.Get()) mr->sharedMaterial = matDead;
+}
+
+void EnemyWeapon::Fire(const engine::Vec3& dir) {
+  bulletDir = dir;
+  shouldFire = true;
+  if (audioFire)
+    if (AudioCenter* audio = AudioCenter::Instance()) audio->Play(transform().position(), audioFire, 1);
+}
+
+void EnemyWeapon::LateUpdate() {
+  if (!shouldFire) return;
+  shouldFire = false;
+  engine::Transform* from = muzzle ? muzzle.Get() : &transform();
+  if (muzzleFlarePrefab) {
+    engine::GameObject* flash = engine::Instantiate(muzzleFlarePrefab, from);
+    flash->transform().SetLocalPosition(engine::Vec3(0));
+    flash->transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
+  }
+  if (bulletPrefab)
+    engine::Instantiate(bulletPrefab, from->position(), engine::math::LookRotation(bulletDir));
+}
+
+}  // namespace patroller

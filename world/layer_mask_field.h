@@ -1,0 +1,33 @@
+#pragma once
+// A layer mask as designers write it: a list of layer names (or a raw number).
+#include <cstdint>
+
+#include "engine/content/registry.h"
+#include "engine/physics/layer_mask.h"
+
+namespace patroller {
+struct LayerMaskField {
+  uint32_t value = 0;
+};
+}  // namespace patroller
+
+namespace engine::content {
+template <>
+struct Codec<patroller::LayerMaskField, void> {
+  static void Read(patroller::LayerMaskField& out, const Value& v) {
+    if (v.IsNumber()) {
+      out.value = static_cast<uint32_t>(v.AsNumber());
+      return;
+    }
+    if (!v.IsArray()) v.Fail("a list of layer names or a number");
+    out.value = 0;
+    for (size_t i = 0; i < v.Size(); ++i) {
+      int layer = LayerMask::NameToLayer(v[i].AsString());
+      if (layer < 0) v[i].Fail("the name of a layer in content/settings/layers.json");
+      out.value |= 1u << layer;
+    }
+  }
+  static constexpr bool kHasRefs = false;
+  static void Remap(patroller::LayerMaskField&, const RefMap&) {}
+};
+}  // namespace engine::content
