@@ -1,0 +1,26 @@
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/physics/layer_mask.h"
+#include "world/layer_mask_field.h"
+
+namespace patroller {
+
+// Pushes the rigid bodies around it away (a fresh force drawn per collider in the blast)
+// and shakes the camera through the object's impulse source.
+class FXExplosion : public engine::Component {
+ public:
+  LayerMaskField layerMask{engine::LayerMask::kAllLayers};
+  bool explodeOnStart = false;
+  engine::Vec3 offset{0};  // blast centre, local space
+  float radius = 5;
+  engine::Vec2 forceRange{500, 1000};  // drawn per collider
+  float upward = 1;                    // upwards modifier of the explosion force
+  bool enableCameraImpulse = true;
+
+  void Explode();
+  engine::Vec3 Centre() const;
+  void Start() override;
+};
+
+}  // namespace patroller

@@ -1,0 +1,28 @@
+#include "fx/fx_weapon_firing.h"
+
+#include "battle/game_manager.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+
+namespace patroller {
+
+void FXWeaponFiring::Destroy() { engine::Destroy(&gameObject()); }
+
+void FXWeaponFiring::Start() {
+  engine::Transform& t = transform();
+  if (engine::Transform* m = muzzle.Get()) t.SetPosition(m->position());
+  if (GameManager* gm = GameManager::instance.Get()) {
+    engine::Vec3 dir = gm->PlayerAimDir();
+    if (glm::length(dir) > 1e-5f) t.SetRotation(engine::math::LookRotation(dir));
+  }
+}
+
+void FXWeaponFiring::LateUpdate() {
+  engine::Transform& t = transform();
+  const float k = engine::math::Clamp01(lerpSpeed * engine::Time::deltaTime);
+  if (engine::Transform* m = muzzle.Get()) t.SetPosition(glm::mix(t.position(), m->position(), k));
+  if (glm::length(aimDir) > 1e-5f)
+    t.SetRotation(glm::normalize(glm::slerp(t.rotation(), engine::math::LookRotation(aimDir), k)));
+}
+
+}  // namespace patroller
