@@ -54,6 +54,7 @@ class PhysicsWorld final : public System {
   void Build(Rigidbody& rb);
   void Build(Collider& c);
   void DestroyBody(physics_detail::Body* b);
+  void CollectContacts();  // new touching pairs into impl's events
   void Deliver();
   std::unique_ptr<physics_detail::WorldImpl> impl_;
 };

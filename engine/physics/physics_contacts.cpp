@@ -1,0 +1,181 @@
+// Which pairs started touching in the last step, and telling both sides.
+#include <algorithm>
+
+#include "engine/physics/body.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+void PhysicsWorld::CollectContacts() {
+  WorldImpl& w = *impl_;
+  // Contacts: touching pairs (points at distance <= 0), diffed against the last step.
+  // A pair already touching stays so while it is within kStay: resting bodies jitter by
+  // fractions of a millimetre and must not hit anew each time.
+  constexpr float kStay = 0.01f;
+  struct Touch {
+    PairKey key;
+    Collider* a;
+    Collider* b;
+    btPersistentManifold* m;
+    bool trigger;
+    bool fresh;  // some point at distance <= 0
+  };
+  std::vector<Touch> now;
+  int n = w.dispatcher->getNumManifolds();
+  now.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    int np = m->getNumContacts();
+    int first = -1;
+    float nearest = kStay;
+    for (int j = 0; j < np; ++j) {
+      float d = m->getContactPoint(j).getDistance();
+      if (d <= nearest) {
+        nearest = d;
+        first = j;
+      }
+    }
+    if (first < 0) continue;
+    Body* ba = BodyOf(m->getBody0());
+    Body* bb = BodyOf(m->getBody1());
+    if (!ba || !bb) continue;
+    const btManifoldPoint& p = m->getContactPoint(first);
+    Collider* ca = ba->ColliderAt(p.m_index0);
+    Collider* cb = bb->ColliderAt(p.m_index1);
+    if (!ca || !cb || ca == cb) continue;
+    bool trigger = ba->kind == Body::Kind::Trigger || bb->kind == Body::Kind::Trigger;
+    if (!trigger) {
+      // Collisions need a body the solver moves.
+      bool dynA = ba->rigid && !ba->rigid->isStaticOrKinematicObject();
+      bool dynB = bb->rigid && !bb->rigid->isStaticOrKinematicObject();
+      if (!dynA && !dynB) continue;
+    }
+    uint64_t ia = ca->InstanceId(), ib = cb->InstanceId();
+    if (ia > ib) {
+      std::swap(ia, ib);
+      std::swap(ca, cb);
+    }
+    now.push_back({{ia, ib}, ca, cb, m, trigger, nearest <= 0});
+  }
+  // One entry per pair; a fresh manifold wins over one that is only lingering.
+  std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) {
+    return x.key != y.key ? x.key < y.key : x.fresh > y.fresh;
+  });
+  now.erase(std::unique(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
+            now.end());
+
+  std::vector<PairKey> keys;
+  keys.reserve(now.size());
+  size_t old = 0;
+  for (const Touch& t : now) {
+    while (old < w.touching.size() && w.touching[old] < t.key) ++old;
+    bool was = old < w.touching.size() && w.touching[old] == t.key;
+    if (was || t.fresh) keys.push_back(t.key);
+    if (was || !t.fresh) continue;
+    PendingEvent ev;
+    ev.trigger = t.trigger;
+    ev.a = t.a;
+    ev.b = t.b;
+    if (t.trigger) {
+      // Triggers need a rigid body on one side, as in the familiar engines.
+      if (!t.a->attachedRigidbody() && !t.b->attachedRigidbody()) continue;
+    } else {
+      Body* b0 = BodyOf(t.m->getBody0());
+      bool aIs0 = b0 == t.a->link_.body;
+      auto vel = [](Body* b) {
+        if (!b->rigid) return Vec3(0);
+        if (b->rigid->isStaticOrKinematicObject()) return ToVec(b->rigid->getLinearVelocity());
+        return ToVec(b->preStepVelocity);
+      };
+      ev.velocityA = vel(t.a->link_.body);
+      ev.velocityB = vel(t.b->link_.body);
+      for (int j = 0; j < t.m->getNumContacts(); ++j) {
+        const btManifoldPoint& p = t.m->getContactPoint(j);
+        if (p.getDistance() > 0) continue;
+        ContactPoint cp;
+        // Kept as the point on b's surface; the other side gets the one on a's.
+        cp.point = ToVec(aIs0 ? p.getPositionWorldOnB() : p.getPositionWorldOnA());
+        ev.pointsOnA.push_back(ToVec(aIs0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB()));
+        // Bullet's normal points from body1 towards body0.
+        Vec3 n1to0 = ToVec(p.m_normalWorldOnB);
+        cp.normal = aIs0 ? n1to0 : -n1to0;
+        cp.separation = p.getDistance();
+        cp.thisCollider = t.a;
+        cp.otherCollider = t.b;
+        ev.points.push_back(cp);
+      }
+    }
+    w.events.push_back(std::move(ev));
+  }
+  w.touching = std::move(keys);
+}
+
+// --- Delivery ------------------------------------------------------------------------------
+
+namespace {
+
+// Everything that hears about a collider's contacts: its object's components, and the
+// components of its body's object when the collider sits below it.
+std::vector<Ref<Component>> Receivers(Collider& c) {
+  std::vector<Ref<Component>> out;
+  for (Component* x : c.gameObject().GetComponents<Component>()) out.emplace_back(x);
+  if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
+    for (Component* x : rb->gameObject().GetComponents<Component>()) out.emplace_back(x);
+  return out;
+}
+
+bool Gone(const Object* o) { return !o || Runtime::Get().IsBeingDestroyed(*o); }
+
+Collision Seen(Collider& self, Collider& other, const PendingEvent& ev, bool fromA) {
+  Collision c;
+  c.collider = &other;
+  c.thisCollider = &self;
+  Rigidbody* rb = other.attachedRigidbody();
+  c.rigidbody = rb;
+  c.gameObject = rb ? &rb->gameObject() : &other.gameObject();
+  c.relativeVelocity = fromA ? ev.velocityB - ev.velocityA : ev.velocityA - ev.velocityB;
+  c.contacts = ev.points;
+  if (!fromA)
+    for (size_t i = 0; i < c.contacts.size(); ++i) {
+      ContactPoint& p = c.contacts[i];
+      p.point = ev.pointsOnA[i];
+      p.normal = -p.normal;
+      std::swap(p.thisCollider, p.otherCollider);
+    }
+  return c;
+}
+
+}  // namespace
+
+void PhysicsWorld::Deliver() {
+  WorldImpl& w = *impl_;
+  if (w.delivering) return;
+  w.delivering = true;
+  std::vector<PendingEvent> events;
+  events.swap(w.events);
+  for (const PendingEvent& ev : events) {
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = side == 0 ? ev.a.Get() : ev.b.Get();
+      Collider* other = side == 0 ? ev.b.Get() : ev.a.Get();
+      // The other side may be on its way out (it still touched us this step), but an
+      // object switched off has left the world.
+      if (!other || Gone(self) || !self->gameObject().activeInHierarchy() ||
+          !other->gameObject().activeInHierarchy())
+        continue;
+      Collision collision;
+      if (!ev.trigger) collision = Seen(*self, *other, ev, side == 0);
+      for (Ref<Component>& r : Receivers(*self)) {
+        // A handler may destroy either side, or this receiver, at any point.
+        if (Gone(r.Get()) || !ev.a || !ev.b || !r->gameObject().activeInHierarchy()) continue;
+        if (ev.trigger) r->OnTriggerEnter(*other);
+        else r->OnCollisionEnter(collision);
+      }
+    }
+  }
+  w.delivering = false;
+}
+
+}  // namespace engine
