@@ -1,6 +1,7 @@
 #include "app/register_all.h"
 
 #include "app/demo.h"
+#include "audio/register.h"
 #include "engine/content/registry.h"
 #include "engine/render/register.h"
 
@@ -9,6 +10,7 @@ namespace patroller::app {
 void RegisterAll(engine::Registry& r) {
   engine::RegisterRender(r);
   RegisterDemo(r);
+  RegisterAudio(r);
 }
 
 void InstallGame(engine::Runtime&, bool) {}

@@ -6,7 +6,7 @@
 
 #include "audio/audio_center.h"
 #include "audio/register.h"
-#include "audio/sound_test.h"
+#include "audio/sound_test_runner.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_system.h"
 #include "engine/testing/world.h"

@@ -3,6 +3,7 @@
 #include "audio/audio_center.h"
 #include "audio/audio_data.h"
 #include "audio/audio_unit.h"
+#include "audio/sound_test_runner.h"
 #include "engine/audio/audio_content.h"
 
 namespace patroller {
@@ -49,6 +50,7 @@ void RegisterAudio(engine::Registry& r) {
       .Field("audioUnitPrefab", &AudioCenter::audioUnitPrefab)
       .Field("playQueueGap", &AudioCenter::playQueueGap)
       .Field("playQueueMaxLength", &AudioCenter::playQueueMaxLength);
+  r.Component<SoundTestRunner>("SoundTestRunner");
 }
 
 }  // namespace patroller

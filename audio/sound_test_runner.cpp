@@ -1,6 +1,7 @@
-#include "audio/sound_test.h"
+#include "audio/sound_test_runner.h"
 
 #include <algorithm>
+#include <iostream>
 #include <fmt/format.h>
 
 #include "audio/audio_center.h"
@@ -20,7 +21,7 @@ float LengthOf(const AudioData& d) {
 
 std::string Line(const AudioData& d) { return fmt::format("{} {:.2f} s", d.name, LengthOf(d)); }
 
-class SoundTestRunner final : public engine::Component {
+class SoundTestPlayer final : public engine::Component {
  public:
   std::vector<AudioData*> list;
   std::ostream* out = nullptr;
@@ -57,10 +58,12 @@ int StartSoundTest(std::ostream& out) {
   }
   cat->Load();
   auto* g = engine::GameObject::Create("Sound Test");
-  auto* r = g->AddComponent<SoundTestRunner>();
+  auto* r = g->AddComponent<SoundTestPlayer>();
   r->list = list;
   r->out = &out;
   return static_cast<int>(list.size());
 }
+
+void SoundTestRunner::Start() { StartSoundTest(std::cout); }
 
 }  // namespace patroller
