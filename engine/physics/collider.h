@@ -26,6 +26,9 @@ struct BodyLink {
 // one compound body; a collider with no Rigidbody above it is static. A trigger reports
 // what enters it and pushes nothing. The transform's scale applies.
 //
+// Under a body, the body's object layer decides what the compound collides with; each
+// collider's own layer decides what queries see of it.
+//
 // Fields are read when the body is built (on enable, at the next fixed step); at run
 // time change them through the setters so that the body is rebuilt.
 class Collider : public Component {

@@ -167,6 +167,7 @@ void PhysicsWorld::Deliver() {
         continue;
       Collision collision;
       if (!ev.trigger) collision = Seen(*self, *other, ev, side == 0);
+      // Disabled components hear it too (they may want to wake up); switched-off objects do not.
       for (Ref<Component>& r : Receivers(*self)) {
         // A handler may destroy either side, or this receiver, at any point.
         if (Gone(r.Get()) || !ev.a || !ev.b || !r->gameObject().activeInHierarchy()) continue;
