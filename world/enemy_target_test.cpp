@@ -90,10 +90,12 @@ TEST_F(EnemyTargetTest, AMissileShotDownEndsWithoutExplodingOrCounting) {
   t->maxHp = 10;
   t->countedAsLevelTarget = false;
   Ref<GameObject> jetRef = jet;
+  Ref<GameObject> missileRef = g;
   w.Step(1);
   t->SetHP(0);
-  w.Step(1);
   EXPECT_TRUE(missile->IsDestroyed());
+  w.Step(1);
+  EXPECT_FALSE(missileRef);
   EXPECT_EQ(PlayerManager::currentHP(), 100);
   EXPECT_EQ(Spawned::count, 0) << "no explosion";
   EXPECT_EQ(gm->VehicleDestroyCount(), 0);

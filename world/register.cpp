@@ -15,6 +15,7 @@
 #include "world/enemy_missle_launcher.h"
 #include "world/enemy_target.h"
 #include "world/enemy_weapon.h"
+#include "world/soldier_pose.h"
 
 namespace patroller {
 
@@ -65,6 +66,17 @@ void RegisterWorld(engine::Registry& r) {
       .Field("shootTime", &Enemy::shootTime)
       .Field("shootInterval", &Enemy::shootInterval)
       .Field("fireInterval", &Enemy::fireInterval);
+
+  r.Component<SoldierPose>("SoldierPose")
+      .Field("animator", &SoldierPose::animator)
+      .Field("pelvis", &SoldierPose::pelvis)
+      .Field("armL", &SoldierPose::armL)
+      .Field("armR", &SoldierPose::armR)
+      .Field("legL", &SoldierPose::legL)
+      .Field("legR", &SoldierPose::legR)
+      .Field("blendTime", &SoldierPose::blendTime)
+      .Field("breathAmplitude", &SoldierPose::breathAmplitude)
+      .Field("breathRate", &SoldierPose::breathRate);
 
   r.Component<EnemyTarget>("EnemyTarget")
       .Field("maxHp", &EnemyTarget::maxHp)
