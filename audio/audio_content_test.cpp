@@ -31,6 +31,8 @@ class AudioContent : public ::testing::Test {
       fs::create_symlink(e.path(), root_ / "data" / "audio" / e.path().filename());
     for (const char* t : {"SYS Audio Center.json", "PF Audio Unit.json"})
       fs::create_symlink(src / "templates" / t, root_ / "templates" / t);
+    fs::create_directories(root_ / "scenes");
+    fs::create_symlink(src / "scenes" / "SC Sound Test.json", root_ / "scenes" / "SC Sound Test.json");
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -118,6 +120,17 @@ TEST_F(AudioContent, SoundTestListsEveryDefinitionHeadless) {
     ++i;
   }
   EXPECT_EQ(i, list.size());
+  EXPECT_TRUE(world_.runtime().QuitRequested());
+}
+
+TEST_F(AudioContent, SoundTestSceneWritesToStandardOutput) {
+  ::testing::internal::CaptureStdout();
+  engine::content::ContentSystem::Get().LoadScene("SC Sound Test");
+  world_.Step();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const auto& list = AudioCenter::Instance()->audioDataCategory->audioDataList;
+  EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), list.size());
+  EXPECT_EQ(out.rfind(list[0]->name + " ", 0), 0u);
   EXPECT_TRUE(world_.runtime().QuitRequested());
 }
 
