@@ -94,6 +94,11 @@ void Display::PumpEvents(Runtime& rt) {
           rt.BroadcastFocus(false);
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           RefreshSize();
+        } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          // A desktop's nearest thing to going to the background.
+          rt.BroadcastPause(true);
+        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          rt.BroadcastPause(false);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           rt.RequestQuit(0);
         }

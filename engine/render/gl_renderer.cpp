@@ -815,6 +815,8 @@ void GlRenderer::Present(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void GlRenderer::Finish() const { glFinish(); }
+
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
   if (!last_) return false;
   width = last_->width;

@@ -24,6 +24,7 @@ class GlRenderer {
   // Copies the last frame to the default framebuffer of the given size.
   void Present(int width, int height);
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  void Finish() const;
 
  private:
   struct GpuMesh {

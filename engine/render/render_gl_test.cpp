@@ -1,7 +1,9 @@
 // Offscreen frames: what reaches the pixels. Skips where no EGL offscreen surface exists.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -243,6 +245,88 @@ TEST_F(OffscreenFrame, ScreenshotIsATopDownOpaquePng) {
   EXPECT_EQ(corner[3], 255) << "frames are written opaque";
   stbi_image_free(img);
   std::remove(path.c_str());
+}
+
+TEST_F(OffscreenFrame, FogTurnsFarSurfacesToTheFogColour) {
+  cam->backgroundColor = Color::Black();
+  MeshRenderer* nearBox = AddBox({-3, 0, 0}, {2, 2, 2}, Color(1, 0, 0, 1));
+  MeshRenderer* farBox = AddBox({30, 0, 290}, {40, 40, 2}, Color(1, 0, 0, 1));
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color(0, 0, 1, 1);
+  RenderSettings::fogStartDistance = 50;
+  RenderSettings::fogEndDistance = 200;
+  w.Step();
+  ExpectPixel(AtWorld({-3, 0, -1}), 255, 0, 0);
+  ExpectPixel(AtWorld({30, 0, 289}), 0, 0, 255);
+  Material* noFog = Material::Create("Test No Fog");
+  *noFog = *nearBox->material();
+  noFog->fog = false;
+  farBox->sharedMaterial = noFog;
+  w.Step();
+  ExpectPixel(AtWorld({30, 0, 289}), 255, 0, 0);
+}
+
+TEST_F(OffscreenFrame, TexturesModulateTheColourRightSideUp) {
+  // 2 x 2: top row red, green; bottom row blue, white (image rows run top-down).
+  const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  std::string path = (std::filesystem::temp_directory_path() / "patroller_render_tex.png").string();
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, px, 8));
+  GameObject* g = GameObject::Create("Poster");
+  auto* f = g->AddComponent<MeshFilter>();
+  f->mesh_ = PrimitiveType::Plane;
+  f->size = {4, 0, 4};
+  g->transform().SetEulerAngles({-90, 0, 0});  // +Y towards the camera; local +Z is world up
+  auto* r = g->AddComponent<MeshRenderer>();
+  Material* m = Material::Create("Test Poster");
+  m->shading = Material::Shading::Unlit;
+  m->texture = path;
+  r->sharedMaterial = m;
+  w.Step();
+  // Texel centres, filtered: a little of the neighbours bleeds in.
+  ExpectPixel(AtWorld({-1, 1, 0}), 255, 0, 0, 10);
+  ExpectPixel(AtWorld({1, 1, 0}), 0, 255, 0, 10);
+  ExpectPixel(AtWorld({-1, -1, 0}), 0, 0, 255, 10);
+  ExpectPixel(AtWorld({1, -1, 0}), 255, 255, 255, 10);
+  std::remove(path.c_str());
+}
+
+class FocusProbe : public Component {
+ public:
+  std::vector<std::string> seen;
+  void OnApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "blur"); }
+  void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+};
+
+TEST_F(OffscreenFrame, PumpedEventsReachTheRuntimeAndTheSink) {
+  auto* probe = GameObject::Create("Probe")->AddComponent<FocusProbe>();
+  int sunk = 0;
+  rs->display()->eventSink = [&](const SDL_Event&) { ++sunk; };
+  auto windowEvent = [&](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(rs->display()->window());
+    SDL_PushEvent(&e);
+  };
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // reported once
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  SDL_Event bg{};
+  bg.type = SDL_APP_WILLENTERBACKGROUND;
+  SDL_PushEvent(&bg);
+  bg.type = SDL_APP_DIDENTERFOREGROUND;
+  SDL_PushEvent(&bg);
+  w.Step();
+  EXPECT_EQ(probe->seen, (std::vector<std::string>{"blur", "focus", "pause", "resume"}));
+  EXPECT_EQ(sunk, 5);
+  EXPECT_FALSE(w.runtime().QuitRequested());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  w.Step();
+  EXPECT_TRUE(w.runtime().QuitRequested());
+  EXPECT_EQ(w.runtime().QuitCode(), 0);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string& error) c
   return true;
 }
 
+void RenderSystem::Finish() const {
+  if (!gl_) return;
+  display_->MakeCurrent();
+  gl_->Finish();
+}
+
 bool InstallRender(Runtime& rt, bool headless, const DisplayOptions& options, std::string& error) {
   if (headless) {
     Screen::width = options.width;

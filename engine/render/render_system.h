@@ -44,6 +44,8 @@ class RenderSystem : public System {
   // The last drawn frame as RGBA8, rows top-down. False when nothing was drawn yet.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
   bool SaveScreenshot(const std::string& path, std::string& error) const;
+  // Waits until the drawn frames are finished (benchmarks; a software GL runs behind).
+  void Finish() const;
 
  private:
   std::unique_ptr<Display> display_;
