@@ -39,7 +39,7 @@ class Physics {
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
   // Rays longer than this are cut to it.
   static constexpr float kMaxRayDistance = 100000.f;
-  static inline bool queriesHitTriggers = false;
+  static inline bool queriesHitTriggers = false;  // for ray casts that say UseGlobal
   // Off by default: when on, DebugShapes lists every collider.
   static inline bool debugView = false;
 
@@ -62,9 +62,11 @@ class Physics {
                                             uint32_t layerMask = LayerMask::kDefaultRaycastLayers,
                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider that overlaps the sphere (touching counts), ordered by InstanceId.
+  // Triggers count unless told otherwise: a living soldier's colliders are triggers, and
+  // a blast must still find them.
   static std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius,
                                               uint32_t layerMask = LayerMask::kAllLayers,
-                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
 
   // The collider view for the renderer; empty unless debugView is on.
   static std::vector<DebugShape> DebugShapes();

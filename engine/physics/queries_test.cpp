@@ -100,17 +100,16 @@ TEST_F(QueriesTest, OverlapReturnsExactlyTheCollidersInsideInIdOrder) {
   ball->useGravity = false;
   Collider* ballCollider = ball->GetComponent<Collider>();
 
-  std::vector<Collider*> expected = {grazing, inside, enemy, ballCollider};
+  Collider* zoneCollider = zone->GetComponent<Collider>();
+  std::vector<Collider*> expected = {grazing, inside, enemy, zoneCollider, ballCollider};
   std::vector<Collider*> got = Physics::OverlapSphere(Vec3(0), 1.f);
   EXPECT_EQ(got, expected);
   EXPECT_EQ(Physics::OverlapSphere(Vec3(0), 1.f), got) << "the same order twice";
   std::vector<Collider*> masked = Physics::OverlapSphere(Vec3(0), 1.f, ~LayerMask::GetMask({"Enemy"}));
-  EXPECT_EQ(masked, (std::vector<Collider*>{grazing, inside, ballCollider}));
-  std::vector<Collider*> withTriggers =
-      Physics::OverlapSphere(Vec3(0), 1.f, LayerMask::kAllLayers, QueryTriggerInteraction::Collide);
-  EXPECT_EQ(withTriggers.size(), 5u);
-  EXPECT_NE(std::find(withTriggers.begin(), withTriggers.end(), zone->GetComponent<Collider>()),
-            withTriggers.end());
+  EXPECT_EQ(masked, (std::vector<Collider*>{grazing, inside, zoneCollider, ballCollider}));
+  std::vector<Collider*> solid =
+      Physics::OverlapSphere(Vec3(0), 1.f, LayerMask::kAllLayers, QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(solid, (std::vector<Collider*>{grazing, inside, enemy, ballCollider}));
   EXPECT_TRUE(Physics::OverlapSphere({50, 50, 50}, 1.f).empty());
 }
 
