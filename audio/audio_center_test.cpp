@@ -294,6 +294,15 @@ TEST_F(AudioCenterTest, PreparationDrawsAndRoutes) {
   EXPECT_GT(moved, 15);
 }
 
+TEST_F(AudioCenterTest, ADefinitionWithoutClipsGivesItsPlayerBack) {
+  AudioData empty;
+  AudioUnit* u = center->Play(&empty);
+  ASSERT_NE(u, nullptr);
+  EXPECT_FALSE(u->IsPlaying());
+  EXPECT_TRUE(u->IsIdle());
+  EXPECT_EQ(center->Play(Def(1)), u);
+}
+
 TEST_F(AudioCenterTest, ByNameAndNullPlays) {
   AudioDataCategory cat;
   AudioData* kill = Def(0.2f);

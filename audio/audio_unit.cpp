@@ -81,6 +81,10 @@ void AudioUnit::SetIsPlaying(bool on) {
   if (on) {
     if (!d) return;
     inIdleQueue_ = false;
+    if (!s->clip) {  // nothing to play: straight back to the pool rather than lost from it
+      OnAudioFinishPlaying();
+      return;
+    }
     // A fade-in starts from silence; starting at full volume would click for a frame.
     fadeVolumeMultiplier = d->fade.x > 0 ? 0.f : 1.f;
     playingTimer = 0;
