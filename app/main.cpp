@@ -17,6 +17,9 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/store/store.h"
+#include "progression/level_manager.h"
+#include "battle/stage_data.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -75,6 +78,9 @@ int Run(const Options& o) {
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
   patroller::app::InstallGame(rt, o.autoplay);
+  // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
+  auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
+  engine::Store::SetCurrent(store.get());
 
   if (o.checkContent) {
     rt.GetSystem<engine::content::ContentSystem>()->CheckAll();
@@ -82,9 +88,16 @@ int Run(const Options& o) {
     return 0;
   }
 
-  if (!rt.GetSystem<engine::content::ContentSystem>()->SceneExists(o.scene))
-    return Fail("no scene named \"" + o.scene + "\" in " + root + "/scenes", 2);
-  engine::SceneManager::LoadScene(o.scene);
+  std::string scene = o.scene;
+  auto* content = rt.GetSystem<engine::content::ContentSystem>();
+  if (scene == "SC Start" && !content->SceneExists(scene)) {
+    // No start screen yet: go straight to the player's current stage.
+    patroller::LevelManager::Init();
+    if (patroller::StageData* st = patroller::LevelManager::currentStage())
+      scene = st->Type == patroller::StageData::StageType::reward ? "SC Level Bonus" : st->scene;
+  }
+  if (!content->SceneExists(scene)) return Fail("no scene named \"" + scene + "\" in " + root + "/scenes", 2);
+  engine::SceneManager::LoadScene(scene);
 
   int frames = o.frames;
   if (headless && frames < 0 && !o.autoplay) frames = offscreen ? o.atFrame : 600;

@@ -1,21 +1,75 @@
 #include "app/register_all.h"
 
+#include "app/autoplay.h"
 #include "app/demo.h"
 #include "audio/register.h"
+#include "battle/controller_register.h"
+#include "battle/game_manager.h"
+#include "battle/register.h"
+#include "engine/anim/animator.h"
 #include "engine/content/registry.h"
+#include "engine/core/time.h"
+#include "engine/input/input_system.h"
+#include "engine/input/register.h"
+#include "engine/input/scripted_input.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/nav/register.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/register.h"
 #include "engine/render/register.h"
+#include "engine/rig/register.h"
+#include "engine/tween/tween.h"
+#include "fx/register.h"
+#include "progression/player_manager.h"
+#include "tween/register.h"
+#include "ui/ui_game.h"
+#include "world/register.h"
 
 namespace patroller::app {
 
 void RegisterAll(engine::Registry& r) {
+  engine::RegisterPhysics(r);
   engine::RegisterRender(r);
-  RegisterDemo(r);
+  engine::RegisterInput(r);
+  engine::RegisterRig(r);
+  engine::RegisterNav(r);
+  engine::RegisterAnim(r);
   RegisterAudio(r);
+  RegisterBattleData(r);
+  RegisterTweenUtils(r);
+  RegisterFx(r);
+  RegisterWorld(r);
+  RegisterBattleController(r);
+  RegisterUi(r);
+  RegisterDemo(r);
 }
 
-void InstallGame(engine::Runtime&, bool) {}
+void InstallGame(engine::Runtime& rt, bool autoplay) {
+  engine::InstallPhysics(rt);
+  engine::InstallNav(rt);
+  engine::InstallTweens(rt);
+  if (autoplay) {
+    engine::InputSystem* in = engine::InputSystem::Get();
+    if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted()));
+  }
+}
 
-bool GameFinished(engine::Runtime&) { return false; }
+bool GameFinished(engine::Runtime& rt) {
+  AutoplayBot* bot = rt.GetSystem<AutoplayBot>();
+  return bot && bot->Finished();
+}
 
-std::string SummaryFields(engine::Runtime&) { return ""; }
+std::string SummaryFields(engine::Runtime& rt) {
+  std::string out;
+  if (AutoplayBot* bot = rt.GetSystem<AutoplayBot>()) out += ",\"result\":\"" + bot->Result() + "\"";
+  if (GameManager* gm = GameManager::instance.Get()) {
+    out += ",\"enemy_kills\":" + std::to_string(gm->EnemyKillCount());
+    out += ",\"enemy_total\":" + std::to_string(gm->EnemyCount());
+    out += ",\"vehicle_kills\":" + std::to_string(gm->VehicleDestroyCount());
+    out += ",\"vehicle_total\":" + std::to_string(gm->VehicleCount());
+    out += ",\"hp\":" + std::to_string(PlayerManager::currentHP());
+    out += ",\"shots\":" + std::to_string(gm->shotCount);
+  }
+  return out;
+}
 }  // namespace patroller::app

@@ -62,6 +62,7 @@ class GameManager : public engine::Component {
   bool isGamePaused = false;
   bool isGameOver = false;
   engine::Vec3 playerAimDir{0};
+  int shotCount = 0;  // shots fired this battle (the run summary)
 
   // Properties.
   patroller::Patroller* Patroller();

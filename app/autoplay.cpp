@@ -1,0 +1,165 @@
+#include "app/autoplay.h"
+
+#include <limits>
+
+#include "battle/camera_manager.h"
+#include "battle/game_manager.h"
+#include "battle/patroller.h"
+#include "battle/weapon_data.h"
+#include "engine/core/time.h"
+#include "engine/input/scripted_input.h"
+#include "engine/render/camera.h"
+#include "ui/ui_game.h"
+#include "world/bullet.h"
+#include "world/enemy.h"
+#include "world/enemy_bullet.h"
+#include "world/enemy_target.h"
+
+namespace patroller::app {
+
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+struct Target {
+  Vec3 position{0};
+  bool vehicle = false;
+  bool found = false;
+};
+
+bool OnScreen(engine::Camera& cam, const Vec3& world, Vec2& screen) {
+  Vec3 v = cam.WorldToViewportPoint(world);
+  if (v.z <= 0 || v.x < 0.02f || v.x > 0.98f || v.y < 0.2f || v.y > 0.95f) return false;
+  Vec3 s = cam.ViewportToScreenPoint(v);
+  screen = {s.x, s.y};
+  return true;
+}
+
+// Incoming missiles first, then the nearest soldier or vehicle of the target area.
+Target Choose(GameManager& gm, engine::Camera& cam) {
+  Target best;
+  Vec2 screen;
+  for (EnemyBulletMissle* m : engine::FindObjectsOfType<EnemyBulletMissle>()) {
+    Vec3 p = m->transform().position();
+    if (OnScreen(cam, p, screen)) return {p, true, true};
+  }
+  engine::Transform* area = gm.targetArea.Get();
+  if (!area) return best;
+  Vec3 from = gm.Patroller() ? gm.Patroller()->transform().position() : Vec3(0);
+  float bestDist = std::numeric_limits<float>::max();
+  for (int i = 0; i < area->childCount(); ++i) {
+    engine::GameObject& g = area->GetChild(i)->gameObject();
+    if (!g.activeInHierarchy()) continue;
+    Vec3 p = g.transform().position();
+    bool vehicle = false;
+    if (Enemy* e = g.GetComponentInChildren<Enemy>()) {
+      if (e->IsDead()) continue;
+      if (e->head) p = e->head->position();
+    } else if (EnemyTarget* t = g.GetComponentInChildren<EnemyTarget>()) {
+      if (t->HP() <= 0) continue;
+      vehicle = true;
+      p += Vec3(0, 1, 0);
+    } else {
+      continue;
+    }
+    if (!OnScreen(cam, p, screen)) continue;
+    float d = glm::length(p - from);
+    if (d < bestDist) {
+      bestDist = d;
+      best = {p, vehicle, true};
+    }
+  }
+  return best;
+}
+
+// The slot whose bullets hit hardest for vehicles, the one that fires fastest for soldiers.
+int BestSlot(GameManager& gm, bool vehicle) {
+  int best = -1;
+  float bestScore = -1;
+  for (size_t i = 0; i < gm.weapons.size(); ++i) {
+    WeaponData* w = gm.weapons[i].data;
+    if (!w) continue;
+    Bullet* b = w->bulletPrefab.Get<Bullet>();
+    if (!b) b = engine::Resources::Load(w->bulletPrefab.name()).Get<Bullet>();
+    float dmg = b ? static_cast<float>(b->damage) * static_cast<float>(std::max(1, w->bulletPerShot)) : 1.f;
+    float rate = w->fireInterval > 0 ? 1.f / w->fireInterval : 10.f;
+    float score = vehicle ? dmg * rate : rate + (b ? b->killRadius : 0.f);
+    if (score > bestScore) {
+      bestScore = score;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+}  // namespace
+
+void AutoplayBot::OnEndOfFrame() {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm) return;
+  if (gm->IsWon() && result_ == "running") {
+    result_ = "won";
+    finishedAt_ = engine::Time::realtimeSinceStartup;
+  }
+  UIGame* ui = UIGame::instance.Get();
+  if (ui && ui->FailCount() > 0 && result_ == "running") {
+    result_ = "lost";
+    finishedAt_ = engine::Time::realtimeSinceStartup;
+  }
+  if (result_ != "running") {
+    if (pressed_) input_->Release();
+    pressed_ = false;
+    return;
+  }
+  Aim();
+}
+
+void AutoplayBot::Aim() {
+  GameManager& gm = *GameManager::instance.Get();
+  engine::Camera* cam = CameraManager::instance ? CameraManager::instance->main.Get() : engine::Camera::main();
+  if (!cam) return;
+  Target t = Choose(gm, *cam);
+  if (!t.found) {
+    if (pressed_) input_->Release();
+    pressed_ = false;
+    return;
+  }
+  Vec2 screen;
+  OnScreen(*cam, t.position, screen);
+  input_->SetPointer(screen);
+
+  int slot = BestSlot(gm, t.vehicle);
+  if (slot >= 0 && slot != gm.CurWeaponIndex()) {
+    const engine::Key keys[] = {engine::Key::Alpha1, engine::Key::Alpha2, engine::Key::Alpha3};
+    input_->TapKey(keys[slot]);
+    pressed_ = false;  // the switch stops fire; press again after it
+    releaseFrames_ = 1;
+    return;
+  }
+  // An emptied clip stops fire until the pointer is pressed again.
+  if (pressed_ && !gm.IsFiring()) {
+    input_->Release();
+    pressed_ = false;
+    releaseFrames_ = 1;
+    return;
+  }
+  if (releaseFrames_ > 0) {
+    --releaseFrames_;
+    return;
+  }
+  if (!pressed_) {
+    auto& rw = gm.runtimeWeapons;
+    size_t i = static_cast<size_t>(gm.CurWeaponIndex());
+    if (i < rw.size() && rw[i] && rw[i]->reloadTimer > 0) return;  // wait out the reload
+    input_->Press();
+    pressed_ = true;
+    ++shots;
+  }
+}
+
+std::string AutoplayBot::Result() const { return result_; }
+
+bool AutoplayBot::Finished() const {
+  // Give bullet time and the result a moment to play out.
+  return result_ != "running" && engine::Time::realtimeSinceStartup - finishedAt_ > 1.0;
+}
+}  // namespace patroller::app

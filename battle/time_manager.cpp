@@ -1,0 +1,44 @@
+#include "battle/time_manager.h"
+
+#include "engine/core/time.h"
+#include "engine/render/effects.h"
+
+namespace patroller {
+
+void TimeManager::Awake() { instance = this; }
+void TimeManager::OnDestroy() {
+  if (instance.Get() == this) instance = nullptr;
+}
+
+void TimeManager::SetTimeScale(float v) {
+  timeScale = v;
+  engine::Time::timeScale = v;
+}
+
+void TimeManager::StartBulletTime() {
+  inBulletTime = true;
+  bulletTimeTimer = 0;
+}
+
+void TimeManager::Update() {
+  if (!inBulletTime) return;
+  bulletTimeTimer += engine::Time::unscaledDeltaTime;
+  if (bulletTimeTimer >= bulletTimeInterval) {
+    SetTimeScale(1);
+    inBulletTime = false;
+    if (auto* v = ppvBulletTime.Get()) v->weight = 0;
+    return;
+  }
+  float a = bulletTimeCurve.Evaluate(bulletTimeInterval > 0 ? bulletTimeTimer / bulletTimeInterval : 1.f);
+  SetTimeScale(a);
+  if (auto* v = ppvBulletTime.Get()) v->weight = 1 - a;
+}
+
+void RegisterTimeManager(engine::Registry& r) {
+  r.Component<TimeManager>("TimeManager")
+      .Field("bulletTimeCurve", &TimeManager::bulletTimeCurve)
+      .Field("bulletTimeInterval", &TimeManager::bulletTimeInterval)
+      .Field("ppvBulletTime", &TimeManager::ppvBulletTime)
+      .Method("StartBulletTime", &TimeManager::StartBulletTime);
+}
+}  // namespace patroller

@@ -1,0 +1,74 @@
+#include "ui/ui_game.h"
+
+#include "battle/buff_data.h"
+#include "battle/game_manager.h"
+#include "battle/weapon_data.h"
+#include "engine/core/log.h"
+#include "engine/store/store.h"
+#include "engine/input/input.h"
+#include "progression/player_manager.h"
+
+namespace patroller {
+
+void UIGame::Awake() { instance = this; }
+void UIGame::OnDestroy() {
+  if (instance.Get() == this) instance = nullptr;
+}
+
+void UIGame::Start() {
+  shieldText_ = std::to_string(PlayerManager::currentShieldCount());
+  FillWeaponSlots();
+}
+
+void UIGame::FillWeaponSlots() {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm) return;
+  auto loadout = PlayerManager::CurrentWeapons();
+  auto buffs = PlayerManager::CurrentBuffs();
+  stageWeapons_.clear();
+  gm->weapons.resize(3);
+  for (size_t i = 0; i < 3; ++i) {
+    WeaponData* src = i < loadout.size() ? loadout[i] : nullptr;
+    if (!src) {
+      gm->weapons[i].data = nullptr;
+      continue;
+    }
+    auto copy = std::make_shared<WeaponData>(*src);
+    BuffData::ApplyToWeapon(*copy, buffs);
+    gm->weapons[i].data = copy.get();
+    stageWeapons_.push_back(std::move(copy));
+  }
+  gm->ApplyWeapons();
+}
+
+void UIGame::Update() {
+  // Until the game page's fire area exists: the pointer anywhere fires, 1-3 pick a slot.
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm || gm->IsGameOver()) return;
+  using engine::Input;
+  using engine::Key;
+  const Key keys[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3};
+  for (int i = 0; i < 3; ++i)
+    if (Input::GetKeyDown(keys[i]) && gm->weapons[static_cast<size_t>(i)].data) {
+      gm->SetIsFiring(false);
+      gm->SetCurWeaponIndex(i);
+    }
+  if (Input::GetMouseButtonDown(0)) gm->SetIsFiring(true);
+  if (Input::GetMouseButtonUp(0)) gm->SetIsFiring(false);
+}
+
+void UIGame::OnSuccess() {
+  ++successes_;
+  engine::log::Info("UIGame: stage won");
+  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();  // a stage end can afford it
+}
+
+void UIGame::OnFail() {
+  ++failures_;
+  engine::log::Info("UIGame: stage lost");
+  PlayerManager::SetCurrentHP(PlayerManager::maxHP());
+  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();
+}
+
+void RegisterUi(engine::Registry& r) { r.Component<UIGame>("UIGame"); }
+}  // namespace patroller
