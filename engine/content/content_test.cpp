@@ -190,3 +190,13 @@ TEST_F(ContentTest, BadAssetFilesAreReportedWhenIndexed) {
     EXPECT_NE(e.expected.find("a name not used by another Gun"), std::string::npos) << e.what();
   }
 }
+
+TEST_F(ContentTest, ATemplateNamedInAFieldReadsAsSetBeforeItsFirstCopy) {
+  auto* cannon = Resources::LoadAsset<Gun>("Cannon");
+  ASSERT_NE(cannon, nullptr);
+  EXPECT_TRUE(cannon->bullet) << "a shooter tests its template before firing";
+  ASSERT_NE(cannon->bullet.Get<Turret>(), nullptr) << "and reads its fields from it";
+  EXPECT_EQ(cannon->bullet.Get<Turret>()->speed, 9);
+  EXPECT_FALSE(Prefab(nullptr, "PF Nowhere"));
+  EXPECT_FALSE(Prefab());
+}

@@ -70,6 +70,15 @@ void Event::Invoke() const {
   for (auto& l : ls) l();
 }
 
+GameObject* Prefab::prototype() const {
+  if (!prototype_ && !name_.empty()) {
+    Runtime* rt = Runtime::Current();
+    auto* content = rt ? rt->GetSystem<content::ContentSystem>() : nullptr;
+    if (content) prototype_ = content->LoadTemplate(name_);
+  }
+  return prototype_;
+}
+
 GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
   GameObject* proto = prefab.prototype();
   if (!proto && !prefab.name().empty()) proto = Resources::Load(prefab.name()).prototype();

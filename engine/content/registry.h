@@ -38,17 +38,20 @@ class Prefab {
  public:
   Prefab() = default;
   Prefab(GameObject* prototype, std::string name) : prototype_(prototype), name_(std::move(name)) {}
-  GameObject* prototype() const { return prototype_; }
+  // A template named in content is loaded on first use (null when there is no such
+  // template or no content system).
+  GameObject* prototype() const;
   const std::string& name() const { return name_; }
-  explicit operator bool() const { return prototype_ != nullptr; }
+  explicit operator bool() const { return prototype() != nullptr; }
   bool operator==(const Prefab& o) const { return prototype_ == o.prototype_; }
   template <class T>
   T* Get() const {
-    return prototype_ ? prototype_->GetComponent<T>() : nullptr;
+    GameObject* p = prototype();
+    return p ? p->GetComponent<T>() : nullptr;
   }
 
  private:
-  GameObject* prototype_ = nullptr;
+  mutable GameObject* prototype_ = nullptr;
   std::string name_;
 };
 
