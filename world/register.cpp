@@ -83,6 +83,8 @@ void RegisterWorld(engine::Registry& r) {
       .Field("debrisPrefab", &EnemyTarget::debrisPrefab)
       .Field("score", &EnemyTarget::score)
       .Field("type", &EnemyTarget::type)
+      // "type" names the component in a template's component list; there the kind goes here.
+      .Field("targetType", &EnemyTarget::type)
       .Field("hpOffset", &EnemyTarget::hpOffset)
       .Field("hpWidth", &EnemyTarget::hpWidth)
       .Field("countedAsLevelTarget", &EnemyTarget::countedAsLevelTarget)
