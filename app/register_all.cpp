@@ -14,6 +14,8 @@
 #include "engine/input/scripted_input.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/register.h"
+#include "engine/content/content_system.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
@@ -45,6 +47,10 @@ void RegisterAll(engine::Registry& r) {
 }
 
 void InstallGame(engine::Runtime& rt, bool autoplay) {
+  // The collision matrix lives beside the layer names; a bad file is bad content.
+  std::string error;
+  std::string layers = engine::content::ContentSystem::Get().root() + "/settings/layers.json";
+  if (!engine::LayerMask::Load(layers, &error)) throw engine::content::ContentError(layers, "$", error);
   engine::InstallPhysics(rt);
   engine::InstallNav(rt);
   engine::InstallTweens(rt);
