@@ -1,19 +1,48 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/mesh.h"
+
+namespace engine {
+class MeshFilter;
+}
 
 namespace patroller {
 
-// A breakable building: the parent of its pieces. Hide punches the part of the mesh
-// around a world point out of sight; the mesh work comes with the scenery.
+// A breakable building: the parent of its pieces, with a mesh that hits punch holes into.
+// Vertex world positions are taken once at start (the building never moves), so a hole
+// costs one pass over the vertices and one colour upload. Holes only grow.
 class Building : public engine::Component {
  public:
+  float hideRadiusMultiplier = 1.5f;  // scale on a projectile's break radius
+  float hideRadiusAdder = 2;          // world units added to it
+
+  // Hides every vertex strictly closer than multiplier × radius + adder to `worldPos`.
   virtual void Hide(const engine::Vec3& worldPos, float radius);
 
-  // Last hole asked for (the scenery's mesh work reads these too).
+  // What was asked last (a building without a mesh still keeps these).
   int hideCount = 0;
   engine::Vec3 lastHidePos{0};
   float lastHideRadius = 0;
+
+  const std::vector<engine::Vec3>& vertices() const { return vertices_; }
+  const std::vector<engine::Color32>& colors() const { return colors_; }
+  int HiddenCount() const;
+  // This building's own mesh (null without a mesh filter).
+  engine::Mesh* mesh() const { return mesh_; }
+
+  void Start() override;
+
+ private:
+  void Prepare();
+  bool prepared_ = false;
+  engine::Ref<engine::MeshFilter> meshFilter_;
+  engine::Mesh* mesh_ = nullptr;  // owned by the filter
+  std::vector<engine::Color32> colors_;
+  std::vector<engine::Vec3> vertices_;
+  engine::Mat4 localToWorld_{1};
 };
 
 }  // namespace patroller
