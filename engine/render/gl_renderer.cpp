@@ -32,21 +32,28 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
-uniform mat4 uModel;
+// Per instance: one draw covers every renderer with the same mesh and material.
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMat;
+layout(location = 11) in vec4 aTint;
+layout(location = 12) in vec3 aEmission;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform float uOutline;   // pixels; 0 outside the outline pass
 uniform vec2 uViewport;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
+flat out vec4 vTint;
+flat out vec3 vEmission;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 w = aModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = normalize(uNormalMat * aNormal);
+  vNormal = normalize(aNormalMat * aNormal);
   vColor = aColor;
   vUV = aUV;
+  vTint = aTint;
+  vEmission = aEmission;
   vec4 clip = uViewProj * w;
   if (uOutline > 0.0) {
     // Push the silhouette out by a constant number of pixels.
@@ -64,8 +71,9 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUV;
-uniform vec4 uColor;
-uniform vec3 uEmission;
+flat in vec4 vTint;
+flat in vec3 vEmission;
+uniform vec4 uColor;      // the outline's colour
 uniform int uShading;   // 0 flat, 1 soft, 2 unlit
 uniform vec3 uSunDir;   // direction the light travels
 uniform vec3 uSunColor;
@@ -89,7 +97,7 @@ void main() {
     rgb = uColor.rgb;
     alpha = uColor.a;
   } else {
-    vec4 base = uColor * vec4(vColor.rgb, 1.0) * texture(uTex, vUV);
+    vec4 base = vTint * vec4(vColor.rgb, 1.0) * texture(uTex, vUV);
     alpha = base.a;
     if (uShading == 2) {
       rgb = base.rgb;
@@ -106,7 +114,7 @@ void main() {
       }
       rgb = base.rgb * light;
     }
-    rgb += uEmission;
+    rgb += vEmission;
   }
   if (uFog == 1) {
     float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
@@ -317,6 +325,7 @@ bool GlRenderer::Init(std::string& error) {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(DynVertex), reinterpret_cast<void*>(16));
   glGenVertexArrays(1, &postVao_);
+  glGenBuffers(1, &instanceVbo_);
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -344,11 +353,22 @@ GlRenderer::~GlRenderer() {
   FreeTarget(scene_);
   FreeTarget(graded_);
   glDeleteBuffers(1, &dynVbo_);
+  glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &dynVao_);
   glDeleteVertexArrays(1, &postVao_);
   glDeleteProgram(litProgram_);
   glDeleteProgram(unlitProgram_);
   glDeleteProgram(postProgram_);
+}
+
+void GlRenderer::BindInstances(size_t offset) {
+  auto at = [offset](size_t field) { return reinterpret_cast<void*>(offset + field); };
+  for (int c = 0; c < 4; ++c)
+    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, model) + c * 16));
+  for (int c = 0; c < 3; ++c)
+    glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, normal) + c * 12));
+  glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
+  glVertexAttribPointer(12, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, emission)));
 }
 
 void GlRenderer::FreeTarget(Target& t) {
@@ -436,6 +456,10 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& m) {
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
+  for (int a = 4; a <= 12; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
   glBindVertexArray(0);
   g.version = m.version();
   g.indexCount = static_cast<int>(idx.size());
@@ -566,7 +590,8 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
   struct Item {
     const MeshRenderer* r;
     const Mesh* mesh;
-    Mat4 model;
+    const Material* material;
+    const Mat4* model;
     float dist;
   };
   std::vector<Item> opaque, blended;
@@ -591,33 +616,55 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
       ++stats.meshesCulled;
       continue;
     }
-    Item it{r, mesh, model, glm::distance(centre, camPos)};
-    (r->material()->blend == Material::Blend::Opaque ? opaque : blended).push_back(it);
+    Item it{r, mesh, r->material(), &model, glm::distance(centre, camPos)};
+    (it.material->blend == Material::Blend::Opaque ? opaque : blended).push_back(it);
   }
-  // Group by material so state changes stay few; far-to-near for blended ones.
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.r->material() < b.r->material(); });
+  // Same material and mesh side by side: each run is one instanced draw.
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+    return a.material != b.material ? a.material < b.material : a.mesh->id() < b.mesh->id();
+  });
   std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
 
-  auto drawItem = [&](const Item& it, bool outlinePass) {
-    const Material* m = it.r->material();
-    GpuMesh& g = Upload(*it.mesh);
-    glUniformMatrix4fv(u.model, 1, GL_FALSE, &it.model[0][0]);
-    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, &nm[0][0]);
-    if (!outlinePass) {
-      Color c = it.r->EffectiveColor();
-      Color e = it.r->EffectiveEmission();
-      glUniform4f(u.color, c.r, c.g, c.b, c.a);
-      glUniform3f(u.emission, e.r, e.g, e.b);
-      glUniform1i(u.shading, static_cast<int>(m->shading));
-      glUniform1i(u.fog, RenderSettings::fog && m->fog ? 1 : 0);
-      glBindTexture(GL_TEXTURE_2D, Texture(m->texture));
-      if (m->doubleSided) glDisable(GL_CULL_FACE);
-      else glEnable(GL_CULL_FACE);
+  // Uploads the items' instance data, then draws each run of equal mesh and material.
+  auto drawItems = [&](const std::vector<Item>& items, bool outlinePass) {
+    if (items.empty()) return;
+    instances_.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      Instance& in = instances_[i];
+      const Mat4& m = *items[i].model;
+      std::memcpy(in.model, &m[0][0], sizeof in.model);
+      glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+      std::memcpy(in.normal, &nm[0][0], sizeof in.normal);
+      Color c = items[i].r->EffectiveColor();
+      Color e = items[i].r->EffectiveEmission();
+      in.color[0] = c.r, in.color[1] = c.g, in.color[2] = c.b, in.color[3] = c.a;
+      in.emission[0] = e.r, in.emission[1] = e.g, in.emission[2] = e.b;
     }
-    glBindVertexArray(g.vao);
-    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+                 GL_STREAM_DRAW);
+    for (size_t first = 0; first < items.size();) {
+      size_t last = first + 1;
+      while (last < items.size() && items[last].mesh == items[first].mesh && items[last].material == items[first].material)
+        ++last;
+      const Material* m = items[first].material;
+      GpuMesh& g = Upload(*items[first].mesh);
+      if (!outlinePass) {
+        glUniform1i(u.shading, static_cast<int>(m->shading));
+        glUniform1i(u.fog, RenderSettings::fog && m->fog ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, Texture(m->texture));
+        if (m->doubleSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        if (m->blend == Material::Blend::Additive) BlendAdditive();
+        else if (m->blend == Material::Blend::Alpha) BlendAlpha();
+      }
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+      BindInstances(first * sizeof(Instance));
+      glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<int>(last - first));
+      ++stats.drawCalls;
+      first = last;
+    }
   };
 
   glEnable(GL_DEPTH_TEST);
@@ -625,13 +672,12 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
   glFrontFace(GL_CCW);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  for (const Item& it : opaque) {
-    drawItem(it, false);
-    ++stats.meshesDrawn;
-  }
+  drawItems(opaque, false);
+  stats.meshesDrawn += static_cast<int>(opaque.size());
 
   // Outlines: back faces pushed out, drawn behind the object's own front faces.
   bool anyOutline = false;
+  std::vector<Item> outlined;
   for (const Outline* o : RenderLists::Get().outlines.items()) {
     if (!o->isActiveAndEnabled() || o->width <= 0) continue;
     if (!anyOutline) {
@@ -643,13 +689,15 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
     }
     glUniform1f(u.outline, o->width);
     glUniform4f(u.color, o->color.r, o->color.g, o->color.b, 1);
+    outlined.clear();
     for (const MeshRenderer* r : o->GetComponentsInChildren<MeshRenderer>()) {
       if (!r->isActiveAndEnabled()) continue;
       const MeshFilter* f = r->GetComponent<MeshFilter>();
       const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
       if (!mesh || mesh->triangles().empty()) continue;
-      drawItem({r, mesh, r->transform().localToWorldMatrix(), 0}, true);
+      outlined.push_back({r, mesh, r->material(), &r->transform().localToWorldMatrix(), 0});
     }
+    drawItems(outlined, true);
   }
   if (anyOutline) {
     glCullFace(GL_BACK);
@@ -659,12 +707,8 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
 
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
-  for (const Item& it : blended) {
-    if (it.r->material()->blend == Material::Blend::Additive) BlendAdditive();
-    else BlendAlpha();
-    drawItem(it, false);
-    ++stats.meshesDrawn;
-  }
+  drawItems(blended, false);
+  stats.meshesDrawn += static_cast<int>(blended.size());
   DrawDynamic(viewProj, camPos, stats, cam);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

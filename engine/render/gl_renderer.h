@@ -49,6 +49,7 @@ class GlRenderer {
   void PostProcess(RenderStats& stats);
   unsigned Texture(const std::string& file);
   void Evict();
+  void BindInstances(size_t offset);  // instance attributes of the bound VAO, from `offset`
 
   unsigned litProgram_ = 0, unlitProgram_ = 0, postProgram_ = 0;
   std::unique_ptr<Uniforms> lit_, unlit_, post_;
@@ -65,6 +66,14 @@ class GlRenderer {
     float u, v;
   };
   std::vector<DynVertex> dyn_;
+  struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float emission[3];
+  };
+  std::vector<Instance> instances_;
+  unsigned instanceVbo_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,25 @@
 #include "engine/render/mesh_filter.h"
 
+#include <map>
+#include <tuple>
+
 namespace engine {
+
+namespace {
+// Filters that describe the same shape share one mesh, so the renderer draws them together.
+std::shared_ptr<Mesh> SharedPrimitive(PrimitiveType type, const Vec3& size, int segments) {
+  using Key = std::tuple<int, float, float, float, int>;
+  static auto* cache = new std::map<Key, std::weak_ptr<Mesh>>();
+  Key key{static_cast<int>(type), size.x, size.y, size.z, segments};
+  std::weak_ptr<Mesh>& slot = (*cache)[key];
+  if (auto m = slot.lock()) return m;
+  auto m = CreatePrimitiveMesh(PrimitiveKindName(type), size, segments);
+  slot = m;
+  if (cache->size() > 4096)  // forget shapes nobody uses any more
+    for (auto it = cache->begin(); it != cache->end();) it = it->second.expired() ? cache->erase(it) : std::next(it);
+  return m;
+}
+}  // namespace
 
 const char* PrimitiveKindName(PrimitiveType t) {
   switch (t) {
@@ -31,7 +50,7 @@ const std::shared_ptr<Mesh>& MeshFilter::sharedMesh() const {
     builtType_ = mesh_;
     builtSize_ = size;
     builtSegments_ = segments;
-    mesh_ptr_ = mesh_ == PrimitiveType::None ? nullptr : CreatePrimitiveMesh(PrimitiveKindName(mesh_), size, segments);
+    mesh_ptr_ = mesh_ == PrimitiveType::None ? nullptr : SharedPrimitive(mesh_, size, segments);
   }
   return mesh_ptr_;
 }

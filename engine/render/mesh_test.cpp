@@ -98,6 +98,16 @@ TEST(MeshFilter, BuildsItsShapeOnDemandAndGivesEachCopyItsOwnMeshWhenAsked) {
   c[0].a = 0;
   own->SetColors32(c);
   EXPECT_TRUE(cf->sharedMesh()->colors32().empty()) << "the other object's mesh is untouched";
+
+  // Filters describing the same shape share one mesh (drawn together); others do not.
+  auto* same = GameObject::Create("Same")->AddComponent<MeshFilter>();
+  same->mesh_ = PrimitiveType::Box;
+  same->size = {2, 8, 2};
+  auto* taller = GameObject::Create("Taller")->AddComponent<MeshFilter>();
+  taller->mesh_ = PrimitiveType::Box;
+  taller->size = {2, 9, 2};
+  EXPECT_EQ(same->sharedMesh(), cf->sharedMesh());
+  EXPECT_NE(taller->sharedMesh(), cf->sharedMesh());
 }
 
 }  // namespace
