@@ -200,3 +200,10 @@ TEST_F(ContentTest, ATemplateNamedInAFieldReadsAsSetBeforeItsFirstCopy) {
   EXPECT_FALSE(Prefab(nullptr, "PF Nowhere"));
   EXPECT_FALSE(Prefab());
 }
+
+TEST(ContentWithoutSystemTest, TemplatesReadAsMissingWhenNoContentIsInstalled) {
+  engine::testing::World world;
+  EXPECT_FALSE(Resources::Load("SYS Haptic Center"));
+  EXPECT_FALSE(Prefab(nullptr, "PF Shell"));
+  EXPECT_EQ(Instantiate(Prefab(nullptr, "PF Shell")), nullptr);
+}

@@ -91,7 +91,11 @@ GameObject* Instantiate(const Prefab& prefab, const Vec3& position, const Quat& 
 }
 
 Prefab Resources::Load(const std::string& name) {
-  GameObject* g = content::ContentSystem::Get().LoadTemplate(name);
+  // With no content at all (a scene built in code) there is no template either; services
+  // that have a fallback for a missing template use it.
+  Runtime* rt = Runtime::Current();
+  auto* content = rt ? rt->GetSystem<content::ContentSystem>() : nullptr;
+  GameObject* g = content ? content->LoadTemplate(name) : nullptr;
   return g ? Prefab(g, name) : Prefab();
 }
 Asset* Resources::LoadAssetByName(const std::string& name, std::type_index type) {
