@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
 #include "engine/render/effects.h"
@@ -164,6 +166,44 @@ TEST_F(EnemyTest, ShotsLeadTheMovingGunshipAlongItsLeft) {
   const Vec3 got = bullets[0]->transform().forward();
   EXPECT_NEAR(glm::dot(got, expected), 1, 1e-4f);
   EXPECT_GT(got.x, 0.1f) << "the gunship's left is +x when it faces -z";
+}
+
+// Notes, as the bullet comes into being, where the gunship was and where the bullet points.
+struct AimProbe : engine::Component {
+  struct Seen {
+    Vec3 gunship, right, from, dir;
+  };
+  static inline std::vector<Seen> seen;
+  void Awake() override {
+    auto& ship = GameManager::instance->Patroller()->transform();
+    seen.push_back({ship.position(), ship.right(), transform().position(), transform().forward()});
+  }
+};
+
+TEST_F(EnemyTest, ShotsLeadTheOrbitingGunship) {
+  GameManager* gm = Battle({0, 30, 20}, 20, 0.5f);
+  gm->hoverHeight = 30;
+  gm->SetEnabled(true);  // the gunship circles
+  Enemy* e = Soldier({0, 0, 0}, 40);
+  auto* proto = e->weapon->bulletPrefab.prototype();
+  proto->GetComponent<EnemyBullet>()->lifeTime = 5;
+  proto->AddComponent<AimProbe>();
+  AimProbe::seen.clear();
+  e->shootInterval = {0.01f, 0.01f};
+  e->shootTime = {10, 10};
+  e->fireInterval = 0.3f;
+  e->SetIsAlerted(true);
+  w.StepSeconds(2);
+  ASSERT_GE(AimProbe::seen.size(), 4u);
+  const Vec3 first = AimProbe::seen.front().gunship, last = AimProbe::seen.back().gunship;
+  EXPECT_GT(glm::length(last - first), 5) << "the gunship moved between the shots";
+  for (const auto& s : AimProbe::seen) {
+    const float lead = gm->HoverLinearSpeed() * glm::length(s.gunship - s.from) / 40;
+    const Vec3 expected = glm::normalize(s.gunship - lead * s.right - s.from);
+    EXPECT_NEAR(glm::dot(s.dir, expected), 1, 1e-4f);
+    EXPECT_LT(glm::dot(s.dir, s.right), glm::dot(glm::normalize(s.gunship - s.from), s.right))
+        << "ahead of the gunship, on its left";
+  }
 }
 
 class EnemyDeathTest : public EnemyTest, public ::testing::WithParamInterface<GlobalData::BloodType> {};

@@ -88,6 +88,8 @@ class WorldFixture : public ::testing::Test {
     ship->AddComponent<engine::Rigidbody>()->isKinematic = true;
     gunship = ship->AddComponent<patroller::Patroller>();
     auto* gm = root->AddComponent<GameManager>();
+    // Held still: no orbit, so the gunship stays where the test puts it.
+    gm->SetEnabled(false);
     gm->hoverRadius = hoverRadius;
     gm->hoverSpeed = hoverSpeed;
     gm->debrisArea = &debris->transform();
