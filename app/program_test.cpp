@@ -64,3 +64,49 @@ TEST(Program, NoDisplayWithoutHeadlessSaysSoAndExitsTwo) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
 }
+
+namespace {
+std::string WithoutWallTime(std::string line) {
+  size_t a = line.find("\"wall_ms\":");
+  if (a == std::string::npos) return line;
+  size_t b = line.find(',', a);
+  return line.erase(a, b - a);
+}
+std::string SummaryLine(const std::string& out) {
+  size_t a = out.rfind("{\"scene\"");
+  if (a == std::string::npos) return "";
+  return out.substr(a, out.find('\n', a) - a);
+}
+std::string FreshProfile(const std::string& tag) {
+  auto dir = std::filesystem::temp_directory_path() / ("patroller-" + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  return dir.string();
+}
+}  // namespace
+
+TEST(Autoplay, BotWinsTheTestRangeFromAFreshProfileAndRepeatsWithTheSameSeed) {
+  std::string summaries[2];
+  for (int run = 0; run < 2; ++run) {
+    std::string profile = FreshProfile("win" + std::to_string(run));
+    Result r = RunGame("--headless --autoplay --scene 'SC Test Range' --frames 20000 --seed 11 --profile '" + profile +
+                       "' --content '" + Content() + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    summaries[run] = WithoutWallTime(SummaryLine(r.out));
+    EXPECT_NE(summaries[run].find("\"result\":\"won\""), std::string::npos) << summaries[run];
+    EXPECT_NE(summaries[run].find("\"enemy_kills\":8,\"enemy_total\":8,\"vehicle_kills\":3,\"vehicle_total\":3"),
+              std::string::npos)
+        << summaries[run];
+    std::filesystem::remove_all(profile);
+  }
+  EXPECT_EQ(summaries[0], summaries[1]);
+}
+
+TEST(Autoplay, BotLosesTheSiegeBuiltToBeLost) {
+  std::string profile = FreshProfile("lose");
+  Result r = RunGame("--headless --autoplay --scene 'SC Test Siege' --frames 30000 --seed 3 --profile '" + profile +
+                     "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::string s = SummaryLine(r.out);
+  EXPECT_NE(s.find("\"result\":\"lost\""), std::string::npos) << s;
+  std::filesystem::remove_all(profile);
+}

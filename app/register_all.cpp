@@ -1,5 +1,7 @@
 #include "app/register_all.h"
 
+#include <filesystem>
+
 #include "app/autoplay.h"
 #include "app/demo.h"
 #include "audio/register.h"
@@ -50,7 +52,8 @@ void InstallGame(engine::Runtime& rt, bool autoplay) {
   // The collision matrix lives beside the layer names; a bad file is bad content.
   std::string error;
   std::string layers = engine::content::ContentSystem::Get().root() + "/settings/layers.json";
-  if (!engine::LayerMask::Load(layers, &error)) throw engine::content::ContentError(layers, "$", error);
+  if (std::filesystem::exists(layers) && !engine::LayerMask::Load(layers, &error))
+    throw engine::content::ContentError(layers, "$", "a layer file (" + error + ")");
   engine::InstallPhysics(rt);
   engine::InstallNav(rt);
   engine::InstallTweens(rt);

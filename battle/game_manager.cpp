@@ -38,6 +38,8 @@ using engine::Vec3;
 
 namespace {
 UIGame* Screen() { return UIGame::instance.Get(); }
+// Sixty float frames of 1/60 s leave a residue of about 3e-7 s: count that as run down.
+constexpr float kTimerEpsilon = 1e-5f;
 }  // namespace
 
 // ---- Start-up and scene start ----------------------------------------------------------
@@ -124,12 +126,12 @@ void GameManager::OnDestroy() {
 // ---- Frame -----------------------------------------------------------------------------
 
 void GameManager::Update() {
-  if (isFiring && fireIntervalTimer <= 0) {
+  if (isFiring && fireIntervalTimer <= kTimerEpsilon) {
     Fire();
     if (WeaponData* w = CurrentWeapon()) fireIntervalTimer = w->fireInterval;
   }
   const float dt = engine::Time::deltaTime;
-  if (fireIntervalTimer > 0) fireIntervalTimer -= dt;
+  if (fireIntervalTimer > kTimerEpsilon) fireIntervalTimer -= dt;
 
   UIGame* ui = Screen();
   for (size_t i = 0; i < runtimeWeapons.size(); ++i) {
@@ -143,7 +145,7 @@ void GameManager::Update() {
       continue;
     }
     if (panel && w && w->reloadTime != 0) panel->SetReloadPercent(rw->reloadTimer / w->reloadTime);
-    if (rw->reloadTimer <= 0) {
+    if (rw->reloadTimer <= kTimerEpsilon) {
       rw->reloadTimer = 0;
       int clip = w ? w->ammoPerClip : 0;
       rw->ammoCur = clip;

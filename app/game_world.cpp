@@ -1,0 +1,38 @@
+#include "app/game_world.h"
+
+#include <stdexcept>
+
+#include "app/platform.h"
+#include "app/register_all.h"
+#include "engine/content/content_system.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/input_system.h"
+#include "engine/store/store.h"
+#include "progression/level_manager.h"
+#include "progression/player_manager.h"
+
+namespace patroller::testing {
+
+GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed) : store_(engine::Store::OpenInMemory()), world_(seed) {
+  engine::Store::SetCurrent(store_.get());
+  engine::Runtime& rt = world_.runtime();
+  engine::content::InstallContent(rt, contentRoot);
+  app::RegisterAll(engine::Registry::Global());
+  app::PlatformOptions p;
+  p.headless = true;
+  std::string error;
+  if (!app::InstallDisplay(rt, p, error)) throw std::runtime_error(error);
+  app::InstallAudio(rt, p);
+  app::InstallGame(rt, false);
+  LevelManager::Reset();
+  PlayerManager::isLoadBonusBoss = false;
+}
+
+GameWorld::~GameWorld() {
+  if (engine::Store::Current() == store_.get()) engine::Store::SetCurrent(nullptr);
+}
+
+engine::ScriptedInput& GameWorld::input() { return *engine::InputSystem::Get()->scripted(); }
+
+void GameWorld::LoadScene(const std::string& name) { engine::SceneManager::LoadScene(name); }
+}  // namespace patroller::testing

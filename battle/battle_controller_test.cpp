@@ -1,0 +1,349 @@
+// The battle controller on the real test range: firing patterns, clips and reloads, hits
+// on the gunship, the win and the loss.
+#include <gtest/gtest.h>
+
+#include "app/game_world.h"
+#include "battle/camera_manager.h"
+#include "battle/data_manager.h"
+#include "battle/game_manager.h"
+#include "battle/global_data.h"
+#include "battle/haptic_center.h"
+#include "battle/patroller.h"
+#include "battle/time_manager.h"
+#include "battle/weapon_data.h"
+#include "engine/core/layers.h"
+#include "engine/core/time.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/render/camera.h"
+#include "engine/render/effects.h"
+#include "engine/render/renderer.h"
+#include "engine/rig/virtual_camera.h"
+#include "engine/services/haptics.h"
+#include "engine/store/store.h"
+#include "progression/player_manager.h"
+#include "ui/ui_game.h"
+#include "world/bullet.h"
+#include "world/enemy_bullet.h"
+
+using namespace patroller;
+using engine::Vec3;
+
+namespace {
+struct BattleTest : ::testing::Test {
+  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
+  GameManager* gm = nullptr;
+  std::vector<std::unique_ptr<WeaponData>> owned;
+
+  BattleTest() {
+    game.LoadScene("SC Test Range");
+    game.Step(1);
+    gm = GameManager::instance.Get();
+  }
+
+  // A copy of a shipped weapon in slot 0, changed by `edit`.
+  WeaponData& Slot0(const std::string& name, const std::function<void(WeaponData&)>& edit = {}) {
+    auto* asset = engine::Resources::LoadAsset<WeaponData>(name);
+    EXPECT_NE(asset, nullptr) << name;
+    owned.push_back(std::make_unique<WeaponData>(*asset));
+    WeaponData& w = *owned.back();
+    if (edit) edit(w);
+    gm->weapons[0].data = &w;
+    gm->ApplyWeapons();
+    gm->SetCurWeaponIndex(0);
+    return w;
+  }
+
+  static std::vector<Bullet*> Bullets() { return engine::FindObjectsOfType<Bullet>(); }
+  Vec3 MuzzleL() { return gm->Patroller()->muzzleL->position(); }
+  Vec3 MuzzleR() { return gm->Patroller()->muzzleR->position(); }
+
+  // An enemy bullet touching the gunship.
+  EnemyBullet* Incoming(int damage, float hitChance) {
+    engine::GameObject* g = engine::GameObject::Create("Enemy Shot");
+    g->SetLayer(engine::Layers::NameToLayer("Bullet Enemy"));
+    auto* b = g->AddComponent<EnemyBullet>();
+    b->damage = damage;
+    b->hitChance = hitChance;
+    return b;
+  }
+};
+
+int CountNear(const std::vector<Bullet*>& bullets, const Vec3& p) {
+  int n = 0;
+  for (Bullet* b : bullets)
+    if (glm::length(b->transform().position() - p) < 1e-3f) ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(BattleTest, SceneStartCountsTargetsAndFillsSlots) {
+  ASSERT_NE(gm, nullptr);
+  EXPECT_EQ(gm->EnemyCount(), 8);
+  EXPECT_EQ(gm->VehicleCount(), 3);
+  ASSERT_EQ(gm->runtimeWeapons.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(gm->runtimeWeapons[static_cast<size_t>(i)].has_value());
+    WeaponData* w = gm->weapons[static_cast<size_t>(i)].data;
+    EXPECT_EQ(gm->runtimeWeapons[static_cast<size_t>(i)]->ammoCur, w->ammoPerClip);
+    EXPECT_EQ(gm->runtimeWeapons[static_cast<size_t>(i)]->ammoRest, 2147483647 - w->ammoPerClip);
+    EXPECT_EQ(UIGame::instance->weaponInfos[static_cast<size_t>(i)].AmmoCur(), w->ammoPerClip);
+  }
+  // The per-stage copies are not the assets themselves.
+  EXPECT_NE(gm->weapons[0].data, engine::Resources::LoadAsset<WeaponData>(gm->weapons[0].data->name));
+}
+
+TEST_F(BattleTest, AlternatingWeaponFiresWholeShotsFromOneSideThenTheOther) {
+  Slot0("Minigun", [](WeaponData& w) { w.bulletPerShot = 3; });
+  gm->Fire();
+  auto first = Bullets();
+  EXPECT_EQ(first.size(), 3u);
+  EXPECT_EQ(CountNear(first, MuzzleL()), 3);  // the first shot of a scene leaves from the left
+  int ammo = gm->runtimeWeapons[0]->ammoCur;
+  gm->Fire();
+  auto both = Bullets();
+  EXPECT_EQ(both.size(), 6u);
+  EXPECT_EQ(CountNear(both, MuzzleR()), 3);
+  EXPECT_EQ(gm->runtimeWeapons[0]->ammoCur, ammo - 1);  // one unit per shot, whatever the count
+}
+
+TEST_F(BattleTest, DoubleShooterSpawnsPairsPerPassAndUsesOneUnit) {
+  WeaponData& w = Slot0("Twin Gun", [](WeaponData& x) { x.bulletPerShot = 2; });
+  gm->Fire();
+  auto b = Bullets();
+  EXPECT_EQ(b.size(), 4u);
+  EXPECT_EQ(CountNear(b, MuzzleL()), 2);
+  EXPECT_EQ(CountNear(b, MuzzleR()), 2);
+  EXPECT_EQ(gm->runtimeWeapons[0]->ammoCur, w.ammoPerClip - 1);
+  EXPECT_EQ(UIGame::instance->weaponInfos[0].AmmoCur(), w.ammoPerClip - 1);
+}
+
+TEST_F(BattleTest, UnsetBulletCountFiresOneAndAbsentSlotFiresNothing) {
+  Slot0("Cannon", [](WeaponData& w) { w.bulletPerShot = 0; });
+  gm->Fire();
+  EXPECT_EQ(Bullets().size(), 1u);
+  gm->weapons[1].data = nullptr;
+  gm->ApplyWeapons();
+  gm->SetCurWeaponIndex(1);
+  gm->Fire();
+  EXPECT_EQ(Bullets().size(), 1u);
+}
+
+TEST_F(BattleTest, EmptyClipStopsFireAndReloadFollowsScaledTime) {
+  WeaponData& w = Slot0("Cannon", [](WeaponData& x) {
+    x.ammoPerClip = 2;
+    x.reloadTime = 1;
+  });
+  gm->ApplyWeapons();
+  gm->SetIsFiring(true);
+  gm->Fire();
+  gm->Fire();
+  EXPECT_FALSE(gm->IsFiring());
+  EXPECT_FLOAT_EQ(gm->runtimeWeapons[0]->reloadTimer, 1.f);
+  gm->Fire();  // refused while reloading, but still alerts
+  EXPECT_EQ(Bullets().size(), 2u);
+  EXPECT_TRUE(gm->IsEnemyAlerted());
+
+  gm->SetIsGamePaused(true);
+  game.Step(60);
+  EXPECT_FLOAT_EQ(gm->runtimeWeapons[0]->reloadTimer, 1.f);  // pause holds the reload
+  gm->SetIsGamePaused(false);
+  game.Step(30);
+  EXPECT_NEAR(gm->runtimeWeapons[0]->reloadTimer, 0.5f, 1e-4f);
+  EXPECT_NEAR(UIGame::instance->weaponInfos[0].ReloadPercent(), 0.5f, 1e-4f);
+  game.Step(30);
+  EXPECT_EQ(gm->runtimeWeapons[0]->reloadTimer, 0.f);
+  EXPECT_EQ(gm->runtimeWeapons[0]->ammoCur, w.ammoPerClip);
+  EXPECT_FALSE(gm->IsFiring());  // fire stays off until pressed again
+}
+
+TEST_F(BattleTest, ReloadSlowsInBulletTime) {
+  Slot0("Cannon", [](WeaponData& x) {
+    x.ammoPerClip = 1;
+    x.reloadTime = 1;
+  });
+  gm->ApplyWeapons();
+  gm->Fire();
+  TimeManager::instance->StartBulletTime();
+  game.Step(30);  // half a real second
+  EXPECT_GT(gm->runtimeWeapons[0]->reloadTimer, 0.6f);
+}
+
+TEST_F(BattleTest, ChangingTheSlotResetsTheShotTimer) {
+  gm->fireIntervalTimer = 5;
+  gm->SetCurWeaponIndex(1);
+  EXPECT_EQ(gm->fireIntervalTimer, 0.f);
+}
+
+TEST_F(BattleTest, TouchingTheSkySendsShotsAtTheOriginWithSpread) {
+  auto* gd = DataManager::GlobalData();
+  int savedMask = gd->playerAimLayerMask;
+  gd->playerAimLayerMask = 0;  // the ray hits nothing
+  Slot0("Cannon", [](WeaponData& w) { w.maxOffset = 0; });
+  Vec3 dir = gm->Fire_Internal(nullptr, Vec3(0));
+  Vec3 from = gm->Patroller()->muzzle->position();
+  Vec3 expected = glm::normalize(Vec3(0) - from);
+  EXPECT_NEAR(glm::dot(dir, expected), 1.f, 1e-5f);
+  EXPECT_NEAR(glm::dot(gm->PlayerAimDir(), expected), 1.f, 1e-5f);
+  Slot0("Cannon", [](WeaponData& w) { w.maxOffset = 4; });
+  Vec3 spread = gm->Fire_Internal(nullptr, Vec3(0));
+  float missAtOrigin = glm::length(glm::cross(spread, Vec3(0) - from));  // distance of the line from the origin
+  EXPECT_LE(missAtOrigin, 4.f + 1e-3f);
+  gd->playerAimLayerMask = savedMask;
+}
+
+TEST_F(BattleTest, HoverLinearSpeedIsRadiusTimesSineOfSpeed) {
+  gm->hoverRadius = 20;
+  gm->hoverSpeed = 0.5f;
+  EXPECT_NEAR(gm->HoverLinearSpeed(), 9.5885f, 1e-4f);
+}
+
+TEST_F(BattleTest, ShieldsHitPointsAndMisses) {
+  PlayerManager::SetCurrentShieldCount(1);
+  int hp = PlayerManager::currentHP();
+  EnemyBullet* a = Incoming(50, 1);
+  gm->OnPatrollerCollision(a->gameObject());
+  EXPECT_EQ(PlayerManager::currentShieldCount(), 0);  // a shield takes one bullet whatever its damage
+  EXPECT_EQ(PlayerManager::currentHP(), hp);
+  EnemyBullet* b = Incoming(50, 1);
+  gm->OnPatrollerCollision(b->gameObject());
+  EXPECT_EQ(PlayerManager::currentHP(), hp - 50);
+  EXPECT_EQ(UIGame::instance->DamageMarkerCount(), 2);
+
+  engine::Ref<EnemyBullet> miss(Incoming(50, 0));
+  gm->OnPatrollerCollision(miss->gameObject());
+  game.Step(1);
+  EXPECT_EQ(PlayerManager::currentHP(), hp - 50);
+  EXPECT_TRUE(miss);  // a miss flies on
+
+  // With no hit points left no shield is used, nothing is taken, the marker still plays.
+  game.store().SetInt("currentHP", 0);
+  PlayerManager::SetCurrentShieldCount(2);
+  gm->OnPatrollerCollision(Incoming(50, 1)->gameObject());
+  EXPECT_EQ(PlayerManager::currentShieldCount(), 2);
+  EXPECT_EQ(PlayerManager::currentHP(), 0);
+  EXPECT_EQ(UIGame::instance->DamageMarkerCount(), 3);
+}
+
+TEST_F(BattleTest, OnlyBulletEnemyLayerCounts) {
+  int hp = PlayerManager::currentHP();
+  EnemyBullet* b = Incoming(50, 1);
+  b->gameObject().SetLayer(0);
+  gm->OnPatrollerCollision(b->gameObject());
+  EXPECT_EQ(PlayerManager::currentHP(), hp);
+}
+
+TEST_F(BattleTest, WinsOnceWhenBothCountsReachTheirTotals) {
+  gm->SetEnemyKillCount(8);
+  EXPECT_FALSE(gm->IsGameOver());
+  gm->SetVehicleDestroyCount(3);
+  EXPECT_TRUE(gm->IsGameOver());
+  EXPECT_FALSE(gm->IsEnemyAlerted());
+  EXPECT_EQ(UIGame::instance->SuccessCount(), 1);
+  EXPECT_TRUE(TimeManager::instance->inBulletTime);
+  gm->SetEnemyKillCount(9);  // a stray kill after the win
+  EXPECT_EQ(UIGame::instance->SuccessCount(), 1);
+}
+
+TEST_F(BattleTest, KillsPastTheTotalStillWin) {
+  gm->SetVehicleDestroyCount(3);
+  gm->SetEnemyKillCount(9);  // a soldier outside the target area counted too
+  EXPECT_EQ(UIGame::instance->SuccessCount(), 1);
+}
+
+TEST_F(BattleTest, LossRestoresHitPointsThroughTheResultFlowAndLeavesTheBarEmpty) {
+  PlayerManager::SetCurrentHP(0);
+  EXPECT_TRUE(gm->IsGameOver());
+  EXPECT_EQ(UIGame::instance->FailCount(), 1);
+  EXPECT_EQ(PlayerManager::currentHP(), PlayerManager::maxHP());
+  EXPECT_EQ(UIGame::instance->CurrentHPBarValue(), 0.f);
+}
+
+TEST_F(BattleTest, HitPointStreamMovesTheBar) {
+  PlayerManager::SetCurrentHP(PlayerManager::maxHP() / 2);
+  EXPECT_FLOAT_EQ(UIGame::instance->CurrentHPBarValue(), 0.5f);
+  PlayerManager::SetCurrentShieldCount(4);
+  EXPECT_EQ(UIGame::instance->ShieldCountText(), "4");
+}
+
+TEST_F(BattleTest, BonusbossIsReportedAtEveryCombatSceneStart) {
+  size_t before = game.world().logs().Count("ABTestBonusbossAnalysis");
+  game.LoadScene("SC Test Range");
+  game.Step(1);
+  EXPECT_EQ(game.world().logs().Count("ABTestBonusbossAnalysis"), before + 1);
+}
+
+TEST_F(BattleTest, OrbitMovesTowardsTheGunshipsLeftAndFacesTheCentre) {
+  game.Step(120);
+  engine::Transform& t = gm->Patroller()->transform();
+  Vec3 before = t.position();
+  Vec3 left = -t.right();
+  game.Step(10);
+  Vec3 moved = t.position() - before;
+  EXPECT_GT(glm::dot(glm::normalize(Vec3(moved.x, 0, moved.z)), glm::normalize(Vec3(left.x, 0, left.z))), 0.99f);
+  Vec3 toCentre = glm::normalize(Vec3(0, gm->aimHeight, 0) - t.position());
+  EXPECT_NEAR(glm::dot(t.forward(), toCentre), 1.f, 1e-4f);
+  EXPECT_NEAR(std::hypot(t.position().x, t.position().z), gm->hoverRadius, 1e-3f);
+}
+
+TEST_F(BattleTest, GreenScreenHidesTheGroundAndPaintsTheSky) {
+  gm->SetEnableGreenScreen(true);
+  auto* cam = CameraManager::instance->main.Get();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->backgroundColor, engine::Color(0, 1, 0, 1));
+  auto* ground = engine::GameObject::Find("PF Base Scene/Ground");
+  ASSERT_NE(ground, nullptr);
+  EXPECT_FALSE(ground->GetComponent<engine::MeshRenderer>()->enabled());
+}
+
+// ---- Time, camera and haptics ----------------------------------------------------------
+
+TEST_F(BattleTest, BulletTimeFollowsItsCurveOverRealSecondsAndEndsAtNormalSpeed) {
+  TimeManager* tm = TimeManager::instance.Get();
+  tm->bulletTimeInterval = 2;
+  tm->bulletTimeCurve = engine::Curve::Linear(0, 0.1f, 1, 0.4f);  // never reaches 1 by itself
+  auto* ppv = tm->ppvBulletTime.Get();
+  ASSERT_NE(ppv, nullptr);
+  tm->StartBulletTime();
+  game.Step(60);  // one real second
+  EXPECT_NEAR(engine::Time::timeScale, 0.25f, 0.01f);
+  EXPECT_NEAR(ppv->weight, 0.75f, 0.01f);
+  tm->StartBulletTime();  // a restart goes back to the curve's beginning
+  game.Step(1);
+  EXPECT_NEAR(engine::Time::timeScale, 0.1f, 0.01f);
+  game.Step(120);
+  EXPECT_EQ(engine::Time::timeScale, 1.f);
+  EXPECT_EQ(ppv->weight, 0.f);
+  EXPECT_FALSE(tm->inBulletTime);
+}
+
+TEST_F(BattleTest, CameraSwitchesByName) {
+  CameraManager* cm = CameraManager::instance.Get();
+  ASSERT_EQ(cm->vcams.size(), 1u);
+  engine::VirtualCamera* cam = cm->vcams[0].cam.Get();
+  ASSERT_EQ(cm->curVCam.Get(), cam);
+  EXPECT_TRUE(cam->gameObject().activeSelf());
+  cm->SetCurVCamName("Nowhere");  // only the stored name changes
+  EXPECT_EQ(cm->CurVCamName(), "Nowhere");
+  EXPECT_TRUE(cam->gameObject().activeSelf());
+  struct Watch : engine::Component {
+    int enables = 0;
+    void OnEnable() override { ++enables; }
+  };
+  auto* watch = cam->gameObject().AddComponent<Watch>();
+  cm->SetCurVCamName("Patrol");  // switching to the active camera turns it off and on
+  EXPECT_EQ(watch->enables, 2);
+  EXPECT_TRUE(cam->gameObject().activeSelf());
+}
+
+TEST_F(BattleTest, HapticsPlayOnlyWhenSwitchedOn) {
+  HapticCenter* h = HapticCenter::Instance();
+  EXPECT_EQ(HapticCenter::Instance(), h);
+  gm->SetHasHaptic(false);
+  int before = engine::services::Haptics::playedCount;
+  for (int p = 0; p <= 9; ++p) h->Trigger(p);
+  EXPECT_EQ(engine::services::Haptics::playedCount, before);
+  gm->SetHasHaptic(true);
+  h->Trigger(4);
+  h->Trigger(9);  // "none" plays nothing
+  EXPECT_EQ(engine::services::Haptics::playedCount, before + 1);
+}
