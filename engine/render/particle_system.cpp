@@ -12,10 +12,12 @@
 
 namespace engine {
 
-void ParticleSystem::Awake() {
+void ParticleSystem::Awake() {}
+// As effects expect: a play-on-awake system starts again each time its object is switched on.
+void ParticleSystem::OnEnable() {
+  RenderLists::Get().particleSystems.Add(this);
   if (playOnAwake) Play();
 }
-void ParticleSystem::OnEnable() { RenderLists::Get().particleSystems.Add(this); }
 void ParticleSystem::OnDisable() { RenderLists::Get().particleSystems.Remove(this); }
 ParticleSystem::~ParticleSystem() { RenderLists::Get().particleSystems.Remove(this); }
 

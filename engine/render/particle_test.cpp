@@ -75,6 +75,26 @@ TEST_F(Particles, SingleShotStopsPlayingWhenItsLastParticleDies) {
   EXPECT_EQ(ps->particleCount(), 4) << "plays again from the start";
 }
 
+TEST_F(Particles, PlayOnAwakeStartsAgainWhenTheObjectIsSwitchedOn) {
+  ParticleSystem* ps = Make(0, 0.2f);
+  ps->looping = false;
+  ps->duration = 0.1f;
+  ps->emission.bursts = {{0, 3, 1, 0}};
+  w.StepSeconds(0.5);
+  EXPECT_FALSE(ps->isPlaying());
+  ps->gameObject().SetActive(false);
+  w.Step();
+  ps->gameObject().SetActive(true);
+  EXPECT_TRUE(ps->isPlaying());
+  w.Step();
+  EXPECT_EQ(ps->particleCount(), 3);
+  ps->playOnAwake = false;
+  w.StepSeconds(0.5);
+  ps->gameObject().SetActive(false);
+  ps->gameObject().SetActive(true);
+  EXPECT_FALSE(ps->isPlaying());
+}
+
 TEST_F(Particles, StopLetsParticlesLiveOutClearRemovesThemEmissionSwitchesRate) {
   ParticleSystem* ps = Make(60, 1);
   w.StepSeconds(0.5);
