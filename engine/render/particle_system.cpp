@@ -83,16 +83,24 @@ void ParticleSystem::EmitOne() {
         if (!mesh || mesh->triangles().size() < 3) break;
         const auto& v = mesh->vertices();
         const auto& t = mesh->triangles();
-        // A triangle by area, then a uniform point on it.
+        // A triangle by area, then a uniform point on it. The area table is kept per mesh
+        // version: a burst of many particles must not rescan a large mesh each time.
         size_t tris = t.size() / 3;
-        double total = 0;
-        std::vector<double> acc(tris);
-        for (size_t i = 0; i < tris; ++i) {
-          total += glm::length(glm::cross(v[t[3 * i + 1]] - v[t[3 * i]], v[t[3 * i + 2]] - v[t[3 * i]]));
-          acc[i] = total;
+        if (areaMeshId_ != mesh->id() || areaMeshVersion_ != mesh->version()) {
+          areaMeshId_ = mesh->id();
+          areaMeshVersion_ = mesh->version();
+          areas_.resize(tris);
+          double total = 0;
+          for (size_t i = 0; i < tris; ++i) {
+            // A triangle naming a missing vertex has no area and is never picked.
+            bool valid = std::max({t[3 * i], t[3 * i + 1], t[3 * i + 2]}) < v.size();
+            if (valid) total += glm::length(glm::cross(v[t[3 * i + 1]] - v[t[3 * i]], v[t[3 * i + 2]] - v[t[3 * i]]));
+            areas_[i] = total;
+          }
         }
-        double pick = Random::Value() * total;
-        size_t tri = std::min(tris - 1, static_cast<size_t>(std::lower_bound(acc.begin(), acc.end(), pick) - acc.begin()));
+        if (areas_.back() <= 0) break;
+        double pick = Random::Value() * areas_.back();
+        size_t tri = std::min(tris - 1, static_cast<size_t>(std::lower_bound(areas_.begin(), areas_.end(), pick) - areas_.begin()));
         float a = Random::Value(), b = Random::Value();
         if (a + b > 1) {
           a = 1 - a;

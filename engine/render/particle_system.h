@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -106,6 +107,8 @@ class ParticleSystem : public Component {
   double cycleTime_ = 0;
   double delayLeft_ = 0;
   double rateAccumulator_ = 0;
+  std::vector<double> areas_;  // running triangle areas of the emitting mesh
+  uint64_t areaMeshId_ = 0, areaMeshVersion_ = 0;
 };
 
 }  // namespace engine
