@@ -89,18 +89,24 @@ void ParticleSystem::EmitOne() {
         if (areaMeshId_ != mesh->id() || areaMeshVersion_ != mesh->version()) {
           areaMeshId_ = mesh->id();
           areaMeshVersion_ = mesh->version();
-          areas_.resize(tris);
+          areas_.clear();
+          areaTris_.clear();
           double total = 0;
           for (size_t i = 0; i < tris; ++i) {
-            // A triangle naming a missing vertex has no area and is never picked.
-            bool valid = std::max({t[3 * i], t[3 * i + 1], t[3 * i + 2]}) < v.size();
-            if (valid) total += glm::length(glm::cross(v[t[3 * i + 1]] - v[t[3 * i]], v[t[3 * i + 2]] - v[t[3 * i]]));
-            areas_[i] = total;
+            // Triangles that name a missing vertex or have no area are never picked.
+            if (std::max({t[3 * i], t[3 * i + 1], t[3 * i + 2]}) >= v.size()) continue;
+            double area = glm::length(glm::cross(v[t[3 * i + 1]] - v[t[3 * i]], v[t[3 * i + 2]] - v[t[3 * i]]));
+            if (area <= 0) continue;
+            total += area;
+            areas_.push_back(total);
+            areaTris_.push_back(i);
           }
         }
-        if (areas_.back() <= 0) break;
+        if (areas_.empty()) break;
         double pick = Random::Value() * areas_.back();
-        size_t tri = std::min(tris - 1, static_cast<size_t>(std::lower_bound(areas_.begin(), areas_.end(), pick) - areas_.begin()));
+        size_t k = std::min(areas_.size() - 1,
+                            static_cast<size_t>(std::upper_bound(areas_.begin(), areas_.end(), pick) - areas_.begin()));
+        size_t tri = areaTris_[k];
         float a = Random::Value(), b = Random::Value();
         if (a + b > 1) {
           a = 1 - a;

@@ -107,7 +107,8 @@ class ParticleSystem : public Component {
   double cycleTime_ = 0;
   double delayLeft_ = 0;
   double rateAccumulator_ = 0;
-  std::vector<double> areas_;  // running triangle areas of the emitting mesh
+  std::vector<double> areas_;     // running triangle areas of the emitting mesh
+  std::vector<size_t> areaTris_;  // the triangle behind each entry
   uint64_t areaMeshId_ = 0, areaMeshVersion_ = 0;
 };
 

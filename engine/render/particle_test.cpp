@@ -193,6 +193,19 @@ TEST_F(Particles, MeshSurfaceEmitsFromTheRenderersSurfaceInWorldSpace) {
     float onFace = std::max({std::abs(local.x) / 0.5f, std::abs(local.y) / 1.f, std::abs(local.z) / 0.5f});
     EXPECT_NEAR(onFace, 1, 1e-4f) << "on the box's surface";
   }
+  // A mesh from code with broken triangles: only the sound one emits, nothing reads past the end.
+  auto odd = std::make_shared<Mesh>();
+  odd->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+  odd->SetTriangles({0, 1, 7, 0, 0, 0, 0, 2, 1});
+  f->SetSharedMesh(odd);
+  ps->Clear();
+  ps->Emit(50);
+  for (const auto& p : ps->particles()) {
+    Vec3 local = p.position - Vec3(5, 0, 0);
+    EXPECT_NEAR(local.y, 0, 1e-5f);
+    EXPECT_LE(local.x + local.z, 1.0001f);
+    EXPECT_GE(std::min(local.x, local.z), -1e-5f);
+  }
 }
 
 TEST_F(Particles, LocalSpaceFollowsTheEmitterWorldSpaceStaysBehind) {
