@@ -28,6 +28,7 @@
 #include "tween/register.h"
 #include "ui/ui_game.h"
 #include "world/register.h"
+#include "world/scenery_register.h"
 
 namespace patroller::app {
 
@@ -43,6 +44,7 @@ void RegisterAll(engine::Registry& r) {
   RegisterTweenUtils(r);
   RegisterFx(r);
   RegisterWorld(r);
+  RegisterScenery(r);
   RegisterBattleController(r);
   RegisterUi(r);
   RegisterDemo(r);
