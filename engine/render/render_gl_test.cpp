@@ -290,6 +290,54 @@ TEST_F(OffscreenFrame, TexturesModulateTheColourRightSideUp) {
   std::remove(path.c_str());
 }
 
+TEST_F(OffscreenFrame, ALaterCameraDrawsItsLayersOverTheFirstWithoutClearingIt) {
+  cam->backgroundColor = Color::Green();
+  AddBox({-2, 0, 0}, {1.5f, 1.5f, 1}, Color(1, 0, 0, 1));
+  MeshRenderer* overlay = AddBox({2, 0, 0}, {1.5f, 1.5f, 1}, Color(0, 0, 1, 1));
+  overlay->gameObject().SetLayer(5);
+  cam->cullingMask = ~(1 << 5);
+  GameObject* g2 = GameObject::Create("Overlay Camera");
+  g2->transform().SetPosition({0, 0, -10});
+  Camera* top = g2->AddComponent<Camera>();
+  top->depth = 1;
+  top->cullingMask = 1 << 5;
+  top->backgroundColor = Color(1, 1, 1, 1);
+  w.Step();
+  ExpectPixel(AtWorld({-2, 0, -0.5f}), 255, 0, 0);
+  ExpectPixel(AtWorld({2, 0, -0.5f}), 0, 0, 255);
+  // Only the first camera clears the colour.
+  ExpectPixel(At(1, 1), 0, 255, 0);
+  top->cullingMask = 0;
+  w.Step();
+  ExpectPixel(AtWorld({2, 0, -0.5f}), 0, 255, 0);
+}
+
+TEST_F(OffscreenFrame, PointLightsReachOnlyWithinTheirRange) {
+  cam->backgroundColor = Color::Black();
+  RenderSettings::ambientLight = Color::Black();
+  GameObject* g = GameObject::Create("Wall");
+  auto* f = g->AddComponent<MeshFilter>();
+  f->mesh_ = PrimitiveType::Plane;
+  f->size = {12, 0, 12};
+  g->transform().SetEulerAngles({-90, 0, 0});
+  g->AddComponent<MeshRenderer>()->sharedMaterial = Material::Create("Test Wall");
+  GameObject* lg = GameObject::Create("Glow");
+  lg->transform().SetPosition({-3, 0, -1});
+  auto* l = lg->AddComponent<Light>();
+  l->color = Color(1, 0.5f, 0, 1);
+  l->range = 3;
+  w.Step();
+  Rgba lit = AtWorld({-3, 0, 0});
+  // 1 m from the light, facing it: (1 - 1/3)^2 of its colour.
+  EXPECT_NEAR(lit.r, 113, 2);
+  EXPECT_NEAR(lit.g, 57, 2);
+  EXPECT_EQ(lit.b, 0);
+  ExpectPixel(AtWorld({3, 0, 0}), 0, 0, 0);
+  l->SetEnabled(false);
+  w.Step();
+  ExpectPixel(AtWorld({-3, 0, 0}), 0, 0, 0);
+}
+
 class FocusProbe : public Component {
  public:
   std::vector<std::string> seen;
