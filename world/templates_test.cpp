@@ -10,6 +10,7 @@
 #include "engine/content/content_system.h"
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
+#include "engine/render/renderer.h"
 #include "engine/rig/impulse_source.h"
 #include "engine/rig/register.h"
 #include "fx/fx_utils.h"
@@ -90,6 +91,8 @@ TEST_F(TemplatesTest, EveryWeaponsProjectileLoadsAndFliesOrCasts) {
       EXPECT_FALSE(rb->useGravity) << name;
       EXPECT_GT(b->speed, 0) << name;
       EXPECT_NE(p.prototype()->GetComponent<engine::Collider>(), nullptr) << name;
+      EXPECT_NE(p.prototype()->GetComponent<engine::MeshRenderer>(), nullptr)
+          << name << ": the material buff is applied to the shot's own renderer";
     }
   }
   EXPECT_GE(seen, 7);
