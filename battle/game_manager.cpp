@@ -401,8 +401,8 @@ patroller::Patroller* GameManager::Patroller() {
 // ---- Hits on the gunship ---------------------------------------------------------------
 
 void GameManager::OnPatrollerCollision(engine::GameObject& other) {
-  static const int bulletEnemy = engine::Layers::NameToLayer("Bullet Enemy");
-  if (other.layer() != bulletEnemy || bulletEnemy < 0) return;
+  const int bulletEnemy = engine::Layers::NameToLayer("Bullet Enemy");
+  if (bulletEnemy < 0 || other.layer() != bulletEnemy) return;
   if (auto* missile = other.GetComponent<EnemyBulletMissle>()) {
     missile->Explode();
     return;
