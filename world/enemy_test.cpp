@@ -8,8 +8,10 @@
 #include "engine/physics/physics.h"
 #include "engine/render/effects.h"
 #include "engine/render/material.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "fx/fx_ragdoll.h"
+#include "fx/fx_utils.h"
 #include "world/enemy_bullet.h"
 #include "world/enemy_target.h"
 #include "world/enemy_weapon.h"
@@ -251,6 +253,26 @@ TEST_P(EnemyDeathTest, DeathSwitchesEverythingOnceWithTheChosenBlood) {
 INSTANTIATE_TEST_SUITE_P(Blood, EnemyDeathTest,
                          ::testing::Values(GlobalData::BloodType::Default, GlobalData::BloodType::Green,
                                            GlobalData::BloodType::None));
+
+TEST_F(EnemyTest, OnlyTheFirstBurnLightsAFireThatRisesFromTheBody) {
+  Enemy* e = Soldier({0, 0, 0});
+  e->renderer = e->gameObject().AddComponent<engine::MeshRenderer>();
+  GameObject* fire = GameObject::CreateDeferred("Fire");
+  fire->AddComponent<FXUtils>();
+  fire->AddComponent<engine::ParticleSystem>();
+  e->burnFxPrefab = engine::Prefab(fire, "Fire");
+  w.Step(1);
+  e->Burn(2);
+  e->Burn(3);
+  int fires = 0;
+  for (auto* ps : Live<engine::ParticleSystem>()) {
+    ++fires;
+    EXPECT_EQ(ps->transform().parent(), &e->transform());
+    EXPECT_EQ(ps->shape.shapeType, engine::ParticleShapeType::MeshSurface);
+    EXPECT_EQ(ps->shape.meshRenderer.Get(), e->renderer.Get());
+  }
+  EXPECT_EQ(fires, 1);
+}
 
 TEST_F(EnemyTest, TheDeadNeitherTurnNorFire) {
   Battle({0, 30, 40});
