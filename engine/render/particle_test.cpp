@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/particle_system.h"
@@ -286,6 +287,26 @@ TEST(NullRenderer, KeepsEveryComponentsStateAndDrawsNothing) {
   EXPECT_FALSE(rs->ReadPixels(px, pw, ph));
   EXPECT_FALSE(rs->SaveScreenshot("/nonexistent/x.png", error));
   EXPECT_NE(error.find("renderer"), std::string::npos);
+}
+
+TEST(NullRenderer, ASceneLookLeavesWithItsSceneUnlessAKeptObjectBringsOne) {
+  testing::World w;
+  std::string error;
+  ASSERT_TRUE(InstallRender(w.runtime(), true, DisplayOptions{}, error));
+  auto* env = GameObject::Create("Desert")->AddComponent<RenderEnvironment>();
+  env->fogColor = Color(1, 0, 0, 1);
+  env->Apply();
+  EXPECT_TRUE(RenderSettings::fog);
+  w.runtime().ResetActiveScene("Next");
+  EXPECT_FALSE(RenderSettings::fog);
+  EXPECT_EQ(RenderSettings::fogColor, Color(0.6f, 0.7f, 0.8f, 1));
+  GameObject* kept = GameObject::Create("Kept Look");
+  auto* snow = kept->AddComponent<RenderEnvironment>();
+  snow->fogColor = Color(0.9f, 0.9f, 1, 1);
+  DontDestroyOnLoad(kept);
+  w.runtime().ResetActiveScene("Winter");
+  EXPECT_TRUE(RenderSettings::fog);
+  EXPECT_EQ(RenderSettings::fogColor, Color(0.9f, 0.9f, 1, 1));
 }
 
 }  // namespace

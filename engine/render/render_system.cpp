@@ -4,13 +4,15 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/light.h"
 #include "engine/render/screen.h"
 
 namespace engine {
 
-RenderSystem::RenderSystem() = default;
+RenderSystem::RenderSystem() { RenderSettings::Reset(); }
 
 RenderSystem::RenderSystem(std::unique_ptr<Display> display) : display_(std::move(display)) {
+  RenderSettings::Reset();
   if (display_) {
     std::string error;
     gl_ = GlRenderer::Create(error);
@@ -41,6 +43,16 @@ void RenderSystem::OnRender() {
   ++stats_.framesRendered;
   gl_->Present(display_->width(), display_->height());
   display_->Swap();
+}
+
+void RenderSystem::OnSceneUnloading(Scene& leaving) {
+  RenderSettings::Reset();
+  for (Scene* s : Runtime::Get().Scenes()) {
+    if (s == &leaving) continue;
+    for (const auto& root : s->roots())
+      for (RenderEnvironment* e : root->GetComponentsInChildren<RenderEnvironment>())
+        if (e->isActiveAndEnabled()) e->Apply();
+  }
 }
 
 void RenderSystem::OnShutdown() {

@@ -27,7 +27,7 @@ struct RenderStats {
 // be read back at any time (screenshots, pixel tests).
 class RenderSystem : public System {
  public:
-  RenderSystem();  // the null renderer
+  RenderSystem();  // the null renderer; both reset RenderSettings
   explicit RenderSystem(std::unique_ptr<Display> display);
   ~RenderSystem() override;
 
@@ -40,6 +40,9 @@ class RenderSystem : public System {
   void OnInput() override;
   void OnRender() override;
   void OnShutdown() override;
+  // A scene's look leaves with it: the next scene starts from the default settings unless
+  // it (or a kept object) brings a RenderEnvironment.
+  void OnSceneUnloading(Scene& leaving) override;
 
   // The last drawn frame as RGBA8, rows top-down. False when nothing was drawn yet.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
