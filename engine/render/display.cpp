@@ -12,6 +12,7 @@ namespace engine {
 std::unique_ptr<Display> Display::Open(const DisplayOptions& options, std::string& error) {
   // The driver is chosen at init: it must be set before the video subsystem starts.
   if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  else SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a window after an offscreen run in one process
   // ES contexts through EGL on X11 too, the same path as a phone.
   SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
