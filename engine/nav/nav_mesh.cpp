@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/nav/nav_mesh_surface.h"
@@ -108,6 +109,13 @@ bool NavMeshData::Build(const std::vector<Vec3>& vertices, const std::vector<int
   cfg.detailSampleDist = s.cellSize * 6;
   cfg.detailSampleMaxError = s.cellHeight;
   rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
+  if (s.boundsMax.x > s.boundsMin.x && s.boundsMax.z > s.boundsMin.z) {
+    cfg.bmin[0] = std::max(cfg.bmin[0], s.boundsMin.x);
+    cfg.bmin[2] = std::max(cfg.bmin[2], s.boundsMin.z);
+    cfg.bmax[0] = std::min(cfg.bmax[0], s.boundsMax.x);
+    cfg.bmax[2] = std::min(cfg.bmax[2], s.boundsMax.z);
+    if (cfg.bmin[0] >= cfg.bmax[0] || cfg.bmin[2] >= cfg.bmax[2]) return false;
+  }
   for (const NavObstacle& o : obstacles) cfg.bmax[1] = std::max(cfg.bmax[1], o.max.y);
   cfg.bmax[1] += s.agentHeight;
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
@@ -275,6 +283,11 @@ const NavMeshData* NavSystem::Data() {
     for (NavMeshSurface* s : surfaces_) {
       s->CollectSources(verts, tris, obstacles);
       settings = s->settings;  // the last surface's sizes hold for all
+      if (s->size.x > 0 && s->size.z > 0) {
+        Vec3 c = s->transform().position();
+        settings.boundsMin = c - s->size * 0.5f;
+        settings.boundsMax = c + s->size * 0.5f;
+      }
     }
     if (!tris.empty()) {
       auto d = std::make_unique<NavMeshData>();

@@ -18,6 +18,9 @@ struct NavMeshBuildSettings {
   float agentRadius = 0.5f;  // walkable area keeps this far from walls
   float agentMaxClimb = 0.4f;
   float agentMaxSlope = 45.0f;
+  // When set (max > min), only this world box is built: a large ground then costs only
+  // the part that is walked on.
+  Vec3 boundsMin{0}, boundsMax{0};
 };
 
 // Solid boxes: their footprint is removed from the walkable area even where the floor

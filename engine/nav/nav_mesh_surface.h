@@ -15,6 +15,8 @@ class NavMeshSurface : public Component {
   std::vector<std::string> groundLayers{"Ground"};
   std::vector<std::string> obstacleLayers;
   NavMeshBuildSettings settings;
+  // Size of the box around this object that is built; zero builds everything.
+  Vec3 size{0};
 
   // Rebuild at the next query, e.g. after the ground changed.
   void BuildNavMesh();

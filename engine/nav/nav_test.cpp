@@ -174,6 +174,19 @@ TEST_F(NavTest, NoAreaMeansNoAnswersAndNoCrash) {
   EXPECT_TRUE(NavMesh::SamplePosition({0, 0, 0}, hit, 1));
 }
 
+TEST_F(NavTest, SurfaceSizeLimitsTheBuiltArea) {
+  Ground();
+  NavMeshSurface* s = Surface();
+  s->transform().SetPosition({5, 0, 5});
+  s->size = {8, 10, 8};
+  s->BuildNavMesh();
+  NavMeshHit hit;
+  EXPECT_TRUE(NavMesh::SamplePosition({5, 0, 5}, hit, 0.5f));
+  EXPECT_TRUE(NavMesh::SamplePosition({8, 0, 8}, hit, 0.5f));
+  EXPECT_FALSE(NavMesh::SamplePosition({-5, 0, -5}, hit, 0.5f)) << "outside the surface's box";
+  EXPECT_FALSE(NavMesh::SamplePosition({5, 0, -3}, hit, 0.5f));
+}
+
 TEST(NavMeshDataTest, RandomPointsLieOnTheArea) {
   testing::World w(7);
   NavMeshData data;

@@ -18,6 +18,7 @@ void RegisterNav(Registry& r) {
       .Field("groundLayers", &NavMeshSurface::groundLayers)
       .Field("obstacleLayers", &NavMeshSurface::obstacleLayers)
       .Field("settings", &NavMeshSurface::settings)
+      .Field("size", &NavMeshSurface::size)
       .Method("BuildNavMesh", &NavMeshSurface::BuildNavMesh);
   r.Component<NavMeshAgent>("NavMeshAgent")
       .Field("speed", &NavMeshAgent::speed)
