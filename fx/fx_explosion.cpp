@@ -10,6 +10,15 @@ namespace patroller {
 
 engine::Vec3 FXExplosion::Centre() const { return transform().TransformPoint(offset); }
 
+std::vector<engine::DebugShape> FXExplosion::Gizmos() const {
+  const engine::Vec3 c = Centre();
+  const engine::Color red(1, 0, 0, 1);
+  engine::DebugShape blast{engine::DebugShape::Kind::Sphere, c, engine::Quat(1, 0, 0, 0), engine::Vec3(radius * 2),
+                           red};
+  engine::DebugShape mark{engine::DebugShape::Kind::Sphere, c, engine::Quat(1, 0, 0, 0), engine::Vec3(0.04f), red};
+  return {blast, mark};
+}
+
 void FXExplosion::Start() {
   if (explodeOnStart) Explode();
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
 #include "world/layer_mask_field.h"
 
 namespace patroller {
@@ -20,6 +23,9 @@ class FXExplosion : public engine::Component {
 
   void Explode();
   engine::Vec3 Centre() const;
+  // What the editor view draws for a selected explosion: a red wire sphere of the blast and
+  // a small one marking its centre.
+  std::vector<engine::DebugShape> Gizmos() const;
   void Start() override;
 };
 

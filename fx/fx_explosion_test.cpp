@@ -124,6 +124,12 @@ TEST_F(ExplosionTest, LayerMaskOffsetAndStartExplosion) {
   ex->layerMask.value = engine::LayerMask::GetMask({"Debris"});
   ex->explodeOnStart = true;
   EXPECT_EQ(ex->Centre(), Vec3(10, 0, 1));
+  auto gizmos = ex->Gizmos();
+  ASSERT_EQ(gizmos.size(), 2u);
+  EXPECT_EQ(gizmos[0].position, Vec3(10, 0, 1));
+  EXPECT_FLOAT_EQ(gizmos[0].size.x, 6) << "a sphere's size is its diameter";
+  EXPECT_FLOAT_EQ(gizmos[1].size.x, 0.04f);
+  EXPECT_EQ(gizmos[0].color, engine::Color(1, 0, 0, 1));
   g->SetActive(true);
   w.StepSeconds(0.05);
   EXPECT_GT(glm::length(debris->velocity()), 0.1f);
