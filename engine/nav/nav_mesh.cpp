@@ -255,6 +255,28 @@ bool NavMeshData::RandomPoint(Vec3& out) const {
   return true;
 }
 
+bool NavMeshData::RandomPointAround(const Vec3& centre, float radius, Vec3& out) const {
+  if (!IsBuilt() || !(radius > 0)) return false;
+  Vec3 start;
+  dtPolyRef startRef = impl_->Nearest(centre, Vec3(2, 4, 2), start);
+  if (!startRef) return false;
+  // Detour's circle test admits polygons that merely touch it: draw until a point lies inside.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    dtPolyRef ref = 0;
+    float p[3];
+    if (dtStatusFailed(impl_->query->findRandomPointAroundCircle(startRef, &start.x, radius, &impl_->filter, RandomUnit,
+                                                                 &ref, p)) ||
+        ref == 0)
+      return false;
+    const Vec3 q(p[0], p[1], p[2]);
+    if (glm::length(Vec2(q.x - centre.x, q.z - centre.z)) <= radius) {
+      out = q;
+      return true;
+    }
+  }
+  return false;
+}
+
 // --- System ----------------------------------------------------------------------------
 
 NavSystem* NavSystem::Current() {
@@ -310,6 +332,12 @@ bool NavMesh::SamplePosition(const Vec3& source, NavMeshHit& hit, float maxDista
   NavSystem* sys = NavSystem::Current();
   const NavMeshData* d = sys ? sys->Data() : nullptr;
   return d && d->SamplePosition(source, maxDistance, hit);
+}
+
+bool NavMesh::RandomPointAround(const Vec3& centre, float radius, Vec3& out) {
+  NavSystem* sys = NavSystem::Current();
+  const NavMeshData* d = sys ? sys->Data() : nullptr;
+  return d && d->RandomPointAround(centre, radius, out);
 }
 
 bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) {

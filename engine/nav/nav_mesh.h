@@ -61,6 +61,9 @@ class NavMeshData {
   bool CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) const;
   // A uniformly chosen walkable point; draws through engine::Random.
   bool RandomPoint(Vec3& out) const;
+  // A random walkable point within `radius` (horizontally) of `centre`, reachable from the
+  // walkable point nearest to it; false when `centre` is not near the area.
+  bool RandomPointAround(const Vec3& centre, float radius, Vec3& out) const;
 
  private:
   struct Impl;
@@ -92,6 +95,7 @@ class NavMesh {
  public:
   static bool SamplePosition(const Vec3& source, NavMeshHit& hit, float maxDistance);
   static bool CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path);
+  static bool RandomPointAround(const Vec3& centre, float radius, Vec3& out);
 };
 
 }  // namespace engine

@@ -174,6 +174,24 @@ TEST_F(NavTest, NoAreaMeansNoAnswersAndNoCrash) {
   EXPECT_TRUE(NavMesh::SamplePosition({0, 0, 0}, hit, 1));
 }
 
+TEST_F(NavTest, RandomPointAroundStaysWithinTheDistanceAndOffTheBlock) {
+  Ground();
+  Block();
+  Surface();
+  int drawn = 0;
+  for (int i = 0; i < 100; ++i) {
+    Vec3 p;
+    if (!NavMesh::RandomPointAround({3.5f, 0, 0}, 3, p)) continue;
+    ++drawn;
+    EXPECT_LE(glm::length(Vec2(p.x - 3.5f, p.z)), 3.0001f);
+    EXPECT_FALSE(InsideBlock(p));
+    EXPECT_NEAR(p.y, 0, 0.3f);
+  }
+  EXPECT_GT(drawn, 90);
+  Vec3 p;
+  EXPECT_FALSE(NavMesh::RandomPointAround({50, 0, 50}, 3, p)) << "far off the area";
+}
+
 TEST_F(NavTest, SurfaceSizeLimitsTheBuiltArea) {
   Ground();
   NavMeshSurface* s = Surface();
