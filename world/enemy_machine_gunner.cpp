@@ -11,19 +11,26 @@
 
 namespace patroller {
 
+namespace {
+// Normalised interpolation from the identity, the short way round (q and -q are the same
+// turn, but only one of them swings through less than half a circle).
+engine::Quat SwingFromIdentity(engine::Quat to, float t) {
+  if (to.w < 0) to = -to;
+  if (t >= 1) return glm::normalize(to);
+  return glm::normalize(glm::lerp(engine::Quat(1, 0, 0, 0), to, t));
+}
+}  // namespace
+
 void AimRotators(engine::Transform* rotatorH, engine::Transform* rotatorV, const engine::Vec3& target, float t) {
-  const engine::Quat identity(1, 0, 0, 0);
   t = engine::math::Clamp01(t);
   if (rotatorH) {
     engine::Quat q = engine::math::LookRotation(target - rotatorH->position());
-    engine::Quat to(q.w, 0, q.y, 0);
-    rotatorH->SetRotation(t >= 1 ? glm::normalize(to) : glm::normalize(glm::lerp(identity, to, t)));
+    rotatorH->SetRotation(SwingFromIdentity(engine::Quat(q.w, 0, q.y, 0), t));
   }
   if (rotatorV) {
     engine::Quat q = engine::math::LookRotation(target - rotatorV->position());
     engine::Quat cur = rotatorV->rotation();
-    engine::Quat to(q.w, q.x, cur.y, cur.z);
-    rotatorV->SetRotation(t >= 1 ? glm::normalize(to) : glm::normalize(glm::lerp(identity, to, t)));
+    rotatorV->SetRotation(SwingFromIdentity(engine::Quat(q.w, q.x, cur.y, cur.z), t));
   }
 }
 
@@ -36,16 +43,24 @@ void EnemyMachineGunner::Start() {
   patroller::Patroller* p = gm ? gm->Patroller() : nullptr;
   if (!p) return;
   patroller = &p->transform();
+}
+
+void EnemyMachineGunner::ComputeLead() {
+  leadComputed_ = true;
+  GameManager* gm = GameManager::instance.Get();
   const EnemyBullet* bullet = bulletPrefab.Get<EnemyBullet>();
+  if (!gm || !patroller || !bullet || bullet->speed <= 0) return;
   const engine::Vec3 m = muzzle ? muzzle->position() : transform().position();
-  if (bullet && bullet->speed > 0)
-    aimForward = gm->HoverLinearSpeed() * glm::length(patroller->position() - m) / bullet->speed;
+  aimForward = gm->HoverLinearSpeed() * glm::length(patroller->position() - m) / bullet->speed;
 }
 
 void EnemyMachineGunner::Update() {
   if (!isAlerted) return;
   engine::Transform* gunship = Gunship();
   if (!gunship) return;
+  // Once, but not at scene start: the gunship is only put on its orbit by the battle's
+  // first update, and a lead measured from where it was loaded misses by metres.
+  if (!leadComputed_) ComputeLead();
   const float dt = engine::Time::deltaTime;
   if (alertTimer < alertTime) {
     alertTimer += dt;

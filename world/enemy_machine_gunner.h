@@ -36,6 +36,8 @@ class EnemyMachineGunner : public engine::Component {
 
  private:
   engine::Transform* Gunship() const;
+  void ComputeLead();
+  bool leadComputed_ = false;
   float fireTimer = 0, shootTimer = 0;
   bool isShooting = false;
   float aimForward = 0;

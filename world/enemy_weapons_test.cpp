@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/time.h"
@@ -109,6 +110,42 @@ TEST_F(EnemyWeaponsTest, GunNestSwingsInThenPausesBeforeItsFirstBurst) {
   EXPECT_EQ(Spawned::count, 0) << "the first pause after the swing-in";
   w.StepSeconds(0.3);
   EXPECT_GT(Spawned::count, 0);
+}
+
+class GunNestSwingTest : public EnemyWeaponsTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(GunNestSwingTest, SwingTakesTheShortWayRound) {
+  const float yaw = GetParam();  // degrees from +z to the gunship
+  const float rad = yaw * engine::math::kDeg2Rad;
+  Battle({40 * std::sin(rad), 1, 40 * std::cos(rad)});
+  EnemyMachineGunner* gun = GunNest({0, 0, 0});
+  gun->alertReactionTimeRange = {1, 1};
+  gun->shootInterval = {100, 100};
+  w.Step(1);
+  gun->SetIsAlerted(true);
+  w.Step(30);
+  const Vec3 h = gun->rotatorH->forward();
+  const float half = yaw / 2 * engine::math::kDeg2Rad;
+  EXPECT_NEAR(h.x, std::sin(half), 5e-3f);
+  EXPECT_NEAR(h.z, std::cos(half), 5e-3f);
+}
+INSTANTIATE_TEST_SUITE_P(Yaws, GunNestSwingTest, ::testing::Values(90.f, 170.f, -170.f, -60.f));
+
+TEST_F(EnemyWeaponsTest, GunNestMeasuresItsLeadWhereTheGunshipFliesNotWhereItWasLoaded) {
+  GameManager* gm = Battle({0, 2, 3});  // as loaded, before the battle puts it on its orbit
+  EnemyMachineGunner* gun = GunNest({0, 0, 0});
+  gun->bulletPrefab = BulletPrefab(60);
+  gun->shootInterval = {100, 100};
+  w.Step(1);
+  gunship->transform().SetPosition({0, 30, 40});
+  const Vec3 m = gun->muzzle->position();
+  gun->SetIsAlerted(true);
+  w.Step(1);
+  EXPECT_NEAR(gun->AimForward(), gm->HoverLinearSpeed() * glm::length(Vec3(0, 30, 40) - m) / 60, 1e-4f);
+  gunship->transform().SetPosition({0, 30, 80});
+  w.Step(1);
+  EXPECT_NEAR(gun->AimForward(), gm->HoverLinearSpeed() * glm::length(Vec3(0, 30, 40) - m) / 60, 1e-4f)
+      << "measured once";
 }
 
 TEST_F(EnemyWeaponsTest, GunNestWithoutSpreadAimsAtTheGunshipShiftedToItsLeft) {
