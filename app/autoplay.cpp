@@ -96,14 +96,18 @@ int BestSlot(GameManager& gm, bool vehicle) {
 void AutoplayBot::OnEndOfFrame() {
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
-  if (gm->IsWon() && result_ == "running") {
-    result_ = "won";
-    finishedAt_ = engine::Time::realtimeSinceStartup;
+  if (stage_.Get() != gm) {  // a new stage has started
+    stage_ = gm;
+    result_ = "running";
+    pressed_ = false;
+    releaseFrames_ = 0;
   }
   UIGame* ui = UIGame::instance.Get();
-  if (ui && ui->FailCount() > 0 && result_ == "running") {
-    result_ = "lost";
+  if (result_ == "running" && (gm->IsWon() || (ui && ui->FailCount() > 0))) {
+    result_ = gm->IsWon() ? "won" : "lost";
     finishedAt_ = engine::Time::realtimeSinceStartup;
+    ++stagesDone_;
+    if (gm->IsWon()) ++stagesWon_;
   }
   if (result_ != "running") {
     if (pressed_) input_->Release();
@@ -160,6 +164,7 @@ std::string AutoplayBot::Result() const { return result_; }
 
 bool AutoplayBot::Finished() const {
   // Give bullet time and the result a moment to play out.
-  return result_ != "running" && engine::Time::realtimeSinceStartup - finishedAt_ > 1.0;
+  return stagesDone_ >= stagesWanted_ && result_ != "running" &&
+         engine::Time::realtimeSinceStartup - finishedAt_ > 1.0;
 }
 }  // namespace patroller::app

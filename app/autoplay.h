@@ -1,11 +1,16 @@
 #pragma once
 #include <memory>
+#include <algorithm>
 #include <string>
 
 #include "engine/core/runtime.h"
 
 namespace engine {
 class ScriptedInput;
+}
+
+namespace patroller {
+class GameManager;
 }
 
 namespace patroller::app {
@@ -15,11 +20,14 @@ namespace patroller::app {
 // that suits the target and shoots incoming missiles first.
 class AutoplayBot final : public engine::System {
  public:
-  explicit AutoplayBot(engine::ScriptedInput* input) : input_(input) {}
+  // Plays `stages` stages (won or lost) before it counts as finished.
+  AutoplayBot(engine::ScriptedInput* input, int stages) : input_(input), stagesWanted_(std::max(1, stages)) {}
   void OnEndOfFrame() override;
 
-  // "won", "lost" or "running".
+  // Of the current stage: "won", "lost" or "running".
   std::string Result() const;
+  int StagesPlayed() const { return stagesDone_; }
+  int StagesWon() const { return stagesWon_; }
   bool Finished() const;
   int shots = 0;  // presses of the fire control
 
@@ -31,6 +39,8 @@ class AutoplayBot final : public engine::System {
   int lastSlot_ = -1;
   std::string result_ = "running";
   double finishedAt_ = -1;
+  int stagesWanted_ = 1, stagesDone_ = 0, stagesWon_ = 0;
+  engine::Ref<GameManager> stage_;
 };
 
 }  // namespace patroller::app

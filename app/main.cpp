@@ -77,7 +77,7 @@ int Run(const Options& o) {
   std::string error;
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
-  patroller::app::InstallGame(rt, o.autoplay);
+  patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages);
   // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());

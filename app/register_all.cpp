@@ -50,7 +50,7 @@ void RegisterAll(engine::Registry& r) {
   RegisterDemo(r);
 }
 
-void InstallGame(engine::Runtime& rt, bool autoplay) {
+void InstallGame(engine::Runtime& rt, bool autoplay, int stages) {
   // The collision matrix lives beside the layer names; a bad file is bad content.
   std::string error;
   std::string layers = engine::content::ContentSystem::Get().root() + "/settings/layers.json";
@@ -61,7 +61,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay) {
   engine::InstallTweens(rt);
   if (autoplay) {
     engine::InputSystem* in = engine::InputSystem::Get();
-    if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted()));
+    if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
   }
 }
 
@@ -72,7 +72,10 @@ bool GameFinished(engine::Runtime& rt) {
 
 std::string SummaryFields(engine::Runtime& rt) {
   std::string out;
-  if (AutoplayBot* bot = rt.GetSystem<AutoplayBot>()) out += ",\"result\":\"" + bot->Result() + "\"";
+  if (AutoplayBot* bot = rt.GetSystem<AutoplayBot>()) {
+    out += ",\"result\":\"" + bot->Result() + "\"";
+    out += ",\"stages_played\":" + std::to_string(bot->StagesPlayed()) + ",\"stages_won\":" + std::to_string(bot->StagesWon());
+  }
   if (GameManager* gm = GameManager::instance.Get()) {
     out += ",\"enemy_kills\":" + std::to_string(gm->EnemyKillCount());
     out += ",\"enemy_total\":" + std::to_string(gm->EnemyCount());

@@ -4,8 +4,13 @@
 #include "battle/game_manager.h"
 #include "battle/weapon_data.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/store/store.h"
 #include "engine/input/input.h"
+#include "ads/local_ad_manager.h"
+#include "battle/stage_data.h"
+#include "engine/core/scene_manager.h"
+#include "progression/level_manager.h"
 #include "progression/player_manager.h"
 
 namespace patroller {
@@ -60,6 +65,18 @@ void UIGame::Update() {
 void UIGame::OnSuccess() {
   ++successes_;
   engine::log::Info("UIGame: stage won");
+  LocalAdManager::Instance().LevelCompleteAnalysis();
+  bool boss = false;
+  if (GameManager* gm = GameManager::instance.Get()) {
+    PlayerManager::SetCoin(PlayerManager::coin() + gm->EnemyCount() * 50 + gm->VehicleCount() * 100);
+  }
+  if (StageData* st = LevelManager::currentStage()) boss = st->Type == StageData::StageType::boss;
+  if (boss) {
+    PlayerManager::ClearBuffs();  // held buffs last until a boss stage is won
+    PlayerManager::SetCurrentHP(PlayerManager::maxHP());
+  }
+  LevelManager::NextStage();
+  StartRoutine(LoadAfter(boss ? bossStageDelay : nextStageDelay));
   if (engine::Store* st = engine::Store::Current()) st->Checkpoint();  // a stage end can afford it
 }
 
@@ -68,6 +85,30 @@ void UIGame::OnFail() {
   engine::log::Info("UIGame: stage lost");
   PlayerManager::SetCurrentHP(PlayerManager::maxHP());
   if (engine::Store* st = engine::Store::Current()) st->Checkpoint();
+  LocalAdManager::Instance().LevelFailedAnalysis();
+  StartRoutine(LoadAfter(nextStageDelay));
+}
+
+engine::Routine UIGame::LoadAfter(float seconds) {
+  co_await engine::WaitSecondsRealtime(seconds);
+  LoadCurrentStage();
+}
+
+void UIGame::LoadCurrentStage() {
+  StageData* st = LevelManager::currentStage();
+  // No bonus scene yet: a reward stage is passed over.
+  for (int guard = 0; st && st->Type == StageData::StageType::reward && guard < 100; ++guard) st = LevelManager::NextStage();
+  if (!st) {
+    const auto& all = LevelManager::AllStages();  // endless play: a random combat stage
+    std::vector<StageData*> combat;
+    for (StageData* s : all)
+      if (s->NotRewardState()) combat.push_back(s);
+    if (combat.empty()) return;
+    st = combat[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(combat.size())))];
+  }
+  LocalAdManager::Instance().LevelStartedAnalysis();
+  engine::log::Info("UIGame: loading stage {} ({})", st->name, st->scene);
+  engine::SceneManager::LoadScene(st->scene);
 }
 
 void RegisterUi(engine::Registry& r) { r.Component<UIGame>("UIGame"); }

@@ -48,9 +48,14 @@ class UIGame : public engine::Component {
   void DamageMarkerForceIn() { ++damageMarkers_; }
   int DamageMarkerCount() const { return damageMarkers_; }
 
-  // The result flow: success records the win; failure restores the hit points.
+  // The result flow, in its first form: a win pays the coins, advances the stage and loads
+  // the next one after a few seconds; a loss restores the hit points and replays the stage.
   void OnSuccess();
   void OnFail();
+  // Loads the current stage's scene and reports the start.
+  static void LoadCurrentStage();
+  float nextStageDelay = 3;  // seconds of real time after a win or a loss
+  float bossStageDelay = 5;
   int SuccessCount() const { return successes_; }
   int FailCount() const { return failures_; }
 
@@ -64,6 +69,7 @@ class UIGame : public engine::Component {
   void OnDestroy() override;
 
  private:
+  engine::Routine LoadAfter(float seconds);
   std::vector<std::shared_ptr<WeaponData>> stageWeapons_;  // this stage's copies
   float hpBar_ = 1;
   int enemyKills_ = 0, vehicleKills_ = 0;
