@@ -1,5 +1,5 @@
-// The shipped snowman templates: the area breeds snowmen that walk the ground, and a shot
-// that breaks one loose removes it and lowers the count.
+// The shipped scenery and figure templates: the snowman area breeds snowmen that walk the
+// ground and a shot melts one; a soldier's ragdoll goes limp in one piece and drops its gun.
 #include <gtest/gtest.h>
 
 #include "audio/register.h"
@@ -17,6 +17,7 @@
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
 #include "engine/testing/world.h"
+#include "fx/fx_ragdoll.h"
 #include "fx/register.h"
 #include "tween/register.h"
 #include "world/register.h"
@@ -29,9 +30,9 @@ namespace {
 
 using engine::GameObject;
 
-class SnowmanTemplatesTest : public ::testing::Test {
+class FigureTemplatesTest : public ::testing::Test {
  protected:
-  SnowmanTemplatesTest() {
+  FigureTemplatesTest() {
     std::string error;
     EXPECT_TRUE(engine::LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error))
         << error;
@@ -50,7 +51,7 @@ class SnowmanTemplatesTest : public ::testing::Test {
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
     engine::InstallNav(w.runtime());
   }
-  ~SnowmanTemplatesTest() override { engine::LayerMask::ResetToDefaults(); }
+  ~FigureTemplatesTest() override { engine::LayerMask::ResetToDefaults(); }
 
   static std::vector<Snowman*> Alive() {
     std::vector<Snowman*> out;
@@ -64,7 +65,7 @@ class SnowmanTemplatesTest : public ::testing::Test {
   engine::PhysicsWorld& physics = engine::InstallPhysics(w.runtime());
 };
 
-TEST_F(SnowmanTemplatesTest, AreaBreedsWalkingSnowmenAndAShotMeltsOne) {
+TEST_F(FigureTemplatesTest, AreaBreedsWalkingSnowmenAndAShotMeltsOne) {
   GameObject* ground = GameObject::Create("Ground");
   ground->SetLayer(engine::LayerMask::NameToLayer("Ground"));
   ground->transform().SetPosition({0, -0.5f, 0});
@@ -105,6 +106,40 @@ TEST_F(SnowmanTemplatesTest, AreaBreedsWalkingSnowmenAndAShotMeltsOne) {
   rb->SetIsKinematic(false);
   w.Step(2);
   EXPECT_EQ(area->SnowmanCount(), before - 1);
+}
+
+TEST_F(FigureTemplatesTest, SoldierRagdollFallsInOnePieceAndDropsItsGun) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->SetLayer(engine::LayerMask::NameToLayer("Ground"));
+  ground->transform().SetPosition({0, -0.5f, 0});
+  ground->AddComponent<engine::BoxCollider>()->size = {50, 1, 50};
+  GameObject* soldier = engine::Instantiate(engine::Resources::Load("PF Soldier"), {0, 0, 0}, engine::Quat(1, 0, 0, 0));
+  ASSERT_NE(soldier, nullptr);
+  auto* ragdoll = soldier->GetComponent<FXRagdoll>();
+  ASSERT_NE(ragdoll, nullptr);
+  ASSERT_EQ(ragdoll->rigidbodies.size(), 6u);
+  ASSERT_NE(ragdoll->rigBuilder.Get(), nullptr) << "the pose rig is found on the soldier";
+  w.StepSeconds(1);
+  engine::Transform* pelvis = soldier->transform().Find("Pelvis");
+  engine::Transform* head = soldier->transform().Find("Pelvis/Head");
+  EXPECT_NEAR(pelvis->position().y, 0.9f, 0.05f) << "alive, it stands";
+  for (auto& rb : ragdoll->rigidbodies) {
+    EXPECT_TRUE(rb->isKinematic);
+    EXPECT_TRUE(rb->GetComponent<engine::Collider>()->isTrigger);
+  }
+
+  ragdoll->SetEnableRagdoll(true);
+  EXPECT_FALSE(ragdoll->rigBuilder->enabled());
+  w.StepSeconds(3);
+  EXPECT_LT(pelvis->position().y, 0.5f) << "it lies down";
+  EXPECT_GT(pelvis->position().y, -0.1f) << "on the ground, not through it";
+  EXPECT_LT(glm::length(head->position() - pelvis->position()), 1.2f) << "the joints hold it together";
+  GameObject* gun = nullptr;
+  for (auto& r : w.runtime().ActiveScene().roots())
+    if (r->name == "Gun") gun = r.get();
+  ASSERT_NE(gun, nullptr) << "the gun fell off as a loose copy";
+  EXPECT_LT(gun->transform().position().y, 0.4f);
+  EXPECT_GT(gun->transform().position().y, -0.1f);
 }
 
 }  // namespace
