@@ -18,8 +18,11 @@
 #include "engine/rig/register.h"
 #include "engine/testing/world.h"
 #include "fx/fx_ragdoll.h"
+#include "fx/fx_utils.h"
 #include "fx/register.h"
 #include "tween/register.h"
+#include "world/enemy.h"
+#include "world/enemy_weapon.h"
 #include "world/register.h"
 #include "world/scenery_register.h"
 #include "world/snowman.h"
@@ -117,6 +120,11 @@ TEST_F(FigureTemplatesTest, SoldierRagdollFallsInOnePieceAndDropsItsGun) {
   ASSERT_NE(soldier, nullptr);
   auto* ragdoll = soldier->GetComponent<FXRagdoll>();
   ASSERT_NE(ragdoll, nullptr);
+  auto* enemy = soldier->GetComponent<Enemy>();
+  ASSERT_NE(enemy, nullptr);
+  for (const engine::Prefab* fx : {&enemy->bloodFxPrefab, &enemy->bloodGreenFxPrefab, &enemy->burnFxPrefab})
+    EXPECT_NE(fx->Get<FXUtils>(), nullptr) << fx->name();
+  EXPECT_NE(soldier->GetComponentInChildren<EnemyWeapon>()->muzzleFlarePrefab.Get<FXUtils>(), nullptr);
   ASSERT_EQ(ragdoll->rigidbodies.size(), 6u);
   ASSERT_NE(ragdoll->rigBuilder.Get(), nullptr) << "the pose rig is found on the soldier";
   w.StepSeconds(1);
