@@ -280,18 +280,23 @@ void GameManager::SetIsFiring(bool v) {
   if (!stopping) {
     patroller::Patroller* p = Patroller();
     if (w && p && w->firingPrefab) {
-      engine::Transform* at = w->doubleShooter ? p->muzzleL.Get() : p->muzzle.Get();
-      if (engine::GameObject* fx = engine::Instantiate(w->firingPrefab, at)) firingFX_L = fx->GetComponent<FXWeaponFiring>();
-      if (w->doubleShooter)
-        if (engine::GameObject* fx = engine::Instantiate(w->firingPrefab, p->muzzleR.Get()))
-          firingFX_R = fx->GetComponent<FXWeaponFiring>();
+      // The effect follows its muzzle on its own, trailing it softly.
+      auto attach = [&](engine::Transform* at) -> FXWeaponFiring* {
+        if (!at) at = &p->transform();
+        engine::GameObject* g = engine::Instantiate(w->firingPrefab, at->position(), at->rotation());
+        FXWeaponFiring* fx = g ? g->GetComponent<FXWeaponFiring>() : nullptr;
+        if (fx) fx->muzzle = at;
+        return fx;
+      };
+      firingFX_L = attach(w->doubleShooter ? p->muzzleL.Get() : p->muzzle.Get());
+      if (w->doubleShooter) firingFX_R = attach(p->muzzleR.Get());
     }
     if (w && w->audioFireStart) AudioCenter::Instance()->Play(w->audioFireStart);
     if (w && w->audioFireLoop) auFiringLoop = AudioCenter::Instance()->Play(w->audioFireLoop);
     return;
   }
-  if (FXWeaponFiring* f = firingFX_L.Get()) engine::Destroy(&f->gameObject());
-  if (FXWeaponFiring* f = firingFX_R.Get()) engine::Destroy(&f->gameObject());
+  if (FXWeaponFiring* f = firingFX_L.Get()) f->Destroy();
+  if (FXWeaponFiring* f = firingFX_R.Get()) f->Destroy();
   firingFX_L = nullptr;
   firingFX_R = nullptr;
   if (AudioUnit* u = auFiringLoop.Get()) u->Stop();
