@@ -250,6 +250,12 @@ GameObject* ContentSystem::BuildObject(const Value& desc, Transform* parent, Loa
   }
   ApplyObjectHeader(*g, desc);
   if (desc.Has("overrides")) ApplyOverrides(*g, desc.Get("overrides"), ctx);
+  FillObject(*g, desc, ctx, false);
+  return g;
+}
+
+void ContentSystem::FillObject(GameObject& g, const Value& desc, LoadContext& ctx, bool header) {
+  if (header) ApplyObjectHeader(g, desc);
   if (desc.Has("components")) {
     Value comps = desc.Get("components");
     if (!comps.IsArray()) comps.Fail("a list of components");
@@ -261,16 +267,15 @@ GameObject* ContentSystem::BuildObject(const Value& desc, Transform* parent, Loa
       if (!info || info->kind != TypeInfo::Kind::Component) cd.Get("type").Fail("a registered component type");
       auto comp = info->makeComponent();
       comp->typeName_ = info->name.c_str();
-      Component* c = g->AddComponent(std::move(comp));
+      Component* c = g.AddComponent(std::move(comp));
       ReadComponentFields(*c, *info, cd, ctx, true);
     }
   }
   if (desc.Has("children")) {
     Value ch = desc.Get("children");
     if (!ch.IsArray()) ch.Fail("a list of object descriptions");
-    for (size_t i = 0; i < ch.Size(); ++i) BuildObject(ch[i], &g->transform(), ctx);
+    for (size_t i = 0; i < ch.Size(); ++i) BuildObject(ch[i], &g.transform(), ctx);
   }
-  return g;
 }
 
 void ContentSystem::ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx) {
@@ -329,33 +334,12 @@ GameObject* ContentSystem::LoadTemplate(const std::string& name) {
   GameObject* root = GameObject::CreateDeferredIn(*prototypes_, rootName);
   ctx.fileRoot = root;
   try {
-    // Build the root's body through the same path as children.
-    ApplyObjectHeader(*root, v);
     for (const std::string& k : v.Keys()) {
       bool known = false;
       for (const char* ok : kObjectKeys) known = known || k == ok;
       if (!known || k == "overrides") v.Get(k).Fail("one of the object keys (name, layer, tag, active, position, rotation, scale, components, children)");
     }
-    if (v.Has("components")) {
-      Value comps = v.Get("components");
-      if (!comps.IsArray()) comps.Fail("a list of components");
-      for (size_t i = 0; i < comps.Size(); ++i) {
-        Value cd = comps[i];
-        if (!cd.IsObject()) cd.Fail("a component {\"type\": ...}");
-        std::string type = cd.Get("type").AsString();
-        const TypeInfo* info = registry_.Find(type);
-        if (!info || info->kind != TypeInfo::Kind::Component) cd.Get("type").Fail("a registered component type");
-        auto comp = info->makeComponent();
-        comp->typeName_ = info->name.c_str();
-        Component* c = root->AddComponent(std::move(comp));
-        ReadComponentFields(*c, *info, cd, ctx, true);
-      }
-    }
-    if (v.Has("children")) {
-      Value ch = v.Get("children");
-      if (!ch.IsArray()) ch.Fail("a list of object descriptions");
-      for (size_t i = 0; i < ch.Size(); ++i) BuildObject(ch[i], &root->transform(), ctx);
-    }
+    FillObject(*root, v, ctx, true);
     for (size_t i = 0; i < ctx.pending.size(); ++i) ctx.pending[i]();
   } catch (...) {
     loadingTemplates_.pop_back();

@@ -82,6 +82,8 @@ class ContentSystem final : public System {
   void LoadLayers();
   std::shared_ptr<void> ParseFile(const std::string& path, bool mustExist) const;
   void ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx);
+  // Header (layer, pose, active...), components and children of an object description.
+  void FillObject(GameObject& g, const Value& desc, LoadContext& ctx, bool header);
 
   std::string root_;
   Registry& registry_;

@@ -163,45 +163,28 @@ void Runtime::ComponentDestroyed(Component& c) {
   listsDirty_ = true;
 }
 
-void Runtime::BroadcastFocus(bool focused) {
+void Runtime::Broadcast(void (Component::*hook)(bool), bool value) {
   for (Scene* s : Scenes()) {
+    // Handlers may create or destroy objects: walk a snapshot of weak handles.
     std::vector<Ref<Component>> all;
     s->Walk([&](const GameObject& g) {
       for (auto& c : g.components()) all.emplace_back(c.get());
       return true;
     });
     for (auto& r : all)
-      if (Component* c = r.Get(); c && c->isActiveAndEnabled()) c->OnApplicationFocus(focused);
+      if (Component* c = r.Get(); c && c->isActiveAndEnabled()) (c->*hook)(value);
   }
 }
-void Runtime::BroadcastPause(bool paused) {
-  for (Scene* s : Scenes()) {
-    std::vector<Ref<Component>> all;
-    s->Walk([&](const GameObject& g) {
-      for (auto& c : g.components()) all.emplace_back(c.get());
-      return true;
-    });
-    for (auto& r : all)
-      if (Component* c = r.Get(); c && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
-  }
-}
+void Runtime::BroadcastFocus(bool focused) { Broadcast(&Component::OnApplicationFocus, focused); }
+void Runtime::BroadcastPause(bool paused) { Broadcast(&Component::OnApplicationPause, paused); }
 
 // ---- Scenes ----------------------------------------------------------------------------
 
 Scene& Runtime::ResetActiveScene(const std::string& name) {
   for (auto& s : systems_) s->OnSceneUnloading(*active_);
   for (auto& r : active_->roots_) RunDestroyHooks(*r);
-  FlushDestroys();  // runs hooks of objects queued meanwhile and purges lists
-  // Purge again: everything in the old scene is now marked.
-  auto purge = [](std::vector<Component*>& v) {
-    v.erase(std::remove_if(v.begin(), v.end(), [](Component* c) { return !c || c->destroyed_; }), v.end());
-  };
-  purge(updateList_);
-  purge(lateList_);
-  purge(fixedList_);
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](auto& t) { return !t->owner || t->owner->destroyed_; }),
-                  routines_.end());
+  FlushDestroys();  // runs hooks of objects queued meanwhile
+  PurgeDestroyed();  // everything in the old scene is marked by now
   active_ = std::make_unique<Scene>(name);
   return *active_;
 }
@@ -319,7 +302,14 @@ void Runtime::FlushDestroys() {
     if (!any) break;
   }
   if (!listsDirty_ && objects.empty() && components.empty()) return;
+  PurgeDestroyed();
+  for (Component* c : components) DestroyComponentNow(c);
+  for (GameObject* g : objects) DestroyNow(g);
+}
+
+void Runtime::PurgeDestroyed() {
   listsDirty_ = false;
+  // Marked components leave the tick lists and their routines end before they are freed.
   auto purge = [](std::vector<Component*>& v) {
     v.erase(std::remove_if(v.begin(), v.end(), [](Component* c) { return !c || c->destroyed_; }), v.end());
   };
@@ -327,10 +317,8 @@ void Runtime::FlushDestroys() {
   purge(lateList_);
   purge(fixedList_);
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](auto& t) { return t->finished || !t->owner || t->owner->destroyed_; }),
+                                 [](auto& t) { return !t->owner || t->owner->destroyed_; }),
                   routines_.end());
-  for (Component* c : components) DestroyComponentNow(c);
-  for (GameObject* g : objects) DestroyNow(g);
 }
 
 void Runtime::DestroyComponentNow(Component* c) {
@@ -349,16 +337,7 @@ void Runtime::DestroyNow(GameObject* g) {
 void Runtime::DestroyImmediate(GameObject* g) {
   if (!g) return;
   RunDestroyHooks(*g);
-  listsDirty_ = true;
-  auto purge = [](std::vector<Component*>& v) {
-    v.erase(std::remove_if(v.begin(), v.end(), [](Component* c) { return !c || c->destroyed_; }), v.end());
-  };
-  purge(updateList_);
-  purge(lateList_);
-  purge(fixedList_);
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](auto& t) { return !t->owner || t->owner->destroyed_; }),
-                  routines_.end());
+  PurgeDestroyed();
   DestroyNow(g);
 }
 

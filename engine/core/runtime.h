@@ -105,6 +105,8 @@ class Runtime {
 
  private:
   void FlushStarts();
+  void PurgeDestroyed();
+  void Broadcast(void (Component::*hook)(bool), bool value);
   void Tick(std::vector<Component*>& list, unsigned bit, void (Component::*hook)());
   void ResumeRoutines(bool endOfFrame);
   void DestroyNow(GameObject* g);
