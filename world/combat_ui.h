@@ -20,7 +20,7 @@ namespace combat_ui {
 void ShowHitMarker(const engine::Vec3& worldPos);  // the game screen's hit-marker area
 void PostTip(const std::string& text);             // the general pop-up tip list
 
-// What was shown since the last Clear (stand-in record).
+// What was shown since the last Clear, oldest first (stand-in record; the latest 64).
 const std::vector<engine::Vec3>& HitMarkers();
 const std::vector<std::string>& Tips();
 void Clear();

@@ -49,6 +49,18 @@ TEST_F(EnemyTargetTest, ALossShowsTheHitAndTheBar) {
   EXPECT_EQ(combat_ui::HitMarkers().size(), 1u);
 }
 
+TEST_F(EnemyTargetTest, TheHitRecordKeepsOnlyTheLatestEntries) {
+  EnemyTarget* t = Target(1e6f, true);
+  w.Step(1);
+  for (int i = 0; i < 200; ++i) {
+    t->transform().SetPosition({float(i), 0, 0});
+    t->SetHP(t->HP() - 1);
+  }
+  EXPECT_LE(combat_ui::HitMarkers().size(), 64u);
+  EXPECT_GE(combat_ui::HitMarkers().size(), 32u);
+  EXPECT_EQ(combat_ui::HitMarkers().back(), Vec3(199, 0, 0));
+}
+
 class EnemyTargetCountTest : public EnemyTargetTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EnemyTargetCountTest, TwoKillingHitsInOneFrameDestroyOnce) {
