@@ -22,21 +22,17 @@ struct Stress {
     game.Step(120);  // alerted, firing, first pieces falling
   }
 };
-Stress& World() {
-  static Stress s;
-  return s;
-}
 }  // namespace
 
 static void BM_StressGameFrame(benchmark::State& state) {
-  Stress& s = World();
+  Stress s;  // one world per benchmark: others in this program must not see it
   for (auto _ : state) s.game.Step(1);
   state.counters["objects"] = static_cast<double>(s.game.world().runtime().ObjectCount());
 }
 BENCHMARK(BM_StressGameFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 static void BM_StressPhysicsStepAlone(benchmark::State& state) {
-  Stress& s = World();
+  Stress s;
   auto* physics = s.game.world().runtime().GetSystem<engine::PhysicsWorld>();
   for (auto _ : state) physics->OnFixedStep(0.02f);
 }
