@@ -5,6 +5,7 @@
 
 #include "app/autoplay.h"
 #include "app/game_world.h"
+#include "battle/game_manager.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/physics_world.h"
 #include "progression/player_manager.h"
@@ -12,13 +13,13 @@
 namespace {
 struct Stress {
   patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content", 5};
-  Stress() {
+  explicit Stress(bool bot = true) {
     game.LoadScene("SC Stress");
     // The gunship must live through the whole measurement.
     patroller::PlayerManager::SetMaxHP(1000000000);
     patroller::PlayerManager::SetCurrentHP(1000000000);
     engine::Runtime& rt = game.world().runtime();
-    rt.AddSystem(std::make_unique<patroller::app::AutoplayBot>(engine::InputSystem::Get()->scripted(), 1000));
+    if (bot) rt.AddSystem(std::make_unique<patroller::app::AutoplayBot>(engine::InputSystem::Get()->scripted(), 1000));
     game.Step(120);  // alerted, firing, first pieces falling
   }
 };
@@ -30,6 +31,16 @@ static void BM_StressGameFrame(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(s.game.world().runtime().ObjectCount());
 }
 BENCHMARK(BM_StressGameFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same battle with the fire control simply held, without the bot's target search.
+static void BM_StressGameFrameHeldFire(benchmark::State& state) {
+  Stress s(false);
+  for (auto _ : state) {
+    if (auto* gm = patroller::GameManager::instance.Get(); gm && !gm->IsFiring()) gm->SetIsFiring(true);
+    s.game.Step(1);
+  }
+}
+BENCHMARK(BM_StressGameFrameHeldFire)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 static void BM_StressPhysicsStepAlone(benchmark::State& state) {
   Stress s;
