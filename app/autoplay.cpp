@@ -39,7 +39,10 @@ bool OnScreen(engine::Camera& cam, const Vec3& world, Vec2& screen) {
 Target Choose(GameManager& gm, engine::Camera& cam) {
   Target best;
   Vec2 screen;
-  for (EnemyBulletMissle* m : engine::FindObjectsOfType<EnemyBulletMissle>()) {
+  // Launchers put their missiles at the scene's top level: look there, not at every object.
+  for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
+    auto* m = root->GetComponent<EnemyBulletMissle>();
+    if (!m || !root->activeInHierarchy()) continue;
     Vec3 p = m->transform().position();
     if (OnScreen(cam, p, screen)) return {p, true, true};
   }

@@ -189,6 +189,10 @@ Scene& Runtime::ResetActiveScene(const std::string& name) {
   return *active_;
 }
 
+void Runtime::NotifySceneLoaded() {
+  for (auto& s : systems_) s->OnSceneLoaded(*active_);
+}
+
 void Runtime::Awaken(GameObject& root) {
   root.WalkMutable([](GameObject& g) {
     g.deferred_ = false;

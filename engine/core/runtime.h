@@ -71,6 +71,8 @@ class Runtime {
   // The loader then fills it. Not during a frame's walk: the scene manager defers it.
   Scene& ResetActiveScene(const std::string& name);
 
+  // Tells the systems that a loader has filled the active scene.
+  void NotifySceneLoaded();
   // Runs Awake/OnEnable for a deferred tree built by a loader.
   void Awaken(GameObject& root);
 

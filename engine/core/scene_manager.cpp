@@ -55,6 +55,7 @@ void SceneManager::LoadNow(const std::string& name) {
   rt.ResetActiveScene(name);
   ++loadCount;
   if (LoaderFn()) LoaderFn()(name);
+  rt.NotifySceneLoaded();
   log::Info("Scene: loaded \"{}\"", name);
 }
 

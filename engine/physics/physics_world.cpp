@@ -295,7 +295,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
 
 void PhysicsWorld::DestroyBody(Body* b) {
   WorldImpl& w = *impl_;
-  WakeAround(*w.world, *b->object);
+  if (!bulkTeardown_) WakeAround(*w.world, *b->object);
   if (b->rigid) {
     if (b->rb) {
       if (!b->rigid->isStaticOrKinematicObject()) {
@@ -453,6 +453,7 @@ void PhysicsWorld::SetKinematic(Rigidbody& rb, bool on) {
 // --- The step ------------------------------------------------------------------------------
 
 void PhysicsWorld::OnFixedStep(float dt) {
+  bulkTeardown_ = false;
   WorldImpl& w = *impl_;
   Sync();
   // Push: objects moved by code since the last step. Flags are read for every body

@@ -25,6 +25,11 @@ class PhysicsWorld final : public System {
   static PhysicsWorld* Current();  // of the current runtime, or null
 
   void OnFixedStep(float dt) override;
+  // While a whole scene is torn down nothing is left to wake: skip the neighbour search
+  // that each removal does otherwise (thousands of bodies made it quadratic).
+  void OnSceneUnloading(Scene&) override { bulkTeardown_ = true; }
+  void OnSceneLoaded(Scene&) override { bulkTeardown_ = false; }
+  void OnShutdown() override { bulkTeardown_ = true; }
 
   // Builds the bodies queued since the last step (queries call it too).
   void Sync();
@@ -51,6 +56,7 @@ class PhysicsWorld final : public System {
   std::vector<DebugShape> DebugShapes();
 
  private:
+  bool bulkTeardown_ = false;
   void Build(Rigidbody& rb);
   void Build(Collider& c);
   void DestroyBody(physics_detail::Body* b);
