@@ -55,7 +55,7 @@ std::string JsonEscape(const std::string& s) {
 int Run(const Options& o) {
   using clock = std::chrono::steady_clock;
   const bool offscreen = !o.screenshot.empty();
-  const bool headless = o.headless || offscreen;
+  const bool headless = o.headless || offscreen || o.checkContent;
   engine::Application::isEditor = o.dev;
   engine::Application::isHeadless = headless;
   engine::Application::language = o.lang;
