@@ -73,6 +73,8 @@ bool ShapeIsMesh(const Collider& c) { return dynamic_cast<const MeshCollider*>(&
 // Bullet leaves sleeping bodies where they are when what holds them up goes away or
 // moves: wake every body near `o` (resting pieces of a building must fall).
 void WakeAround(btCollisionWorld& world, const btCollisionObject& o) {
+  // A trigger holds nothing up; animated trigger bones move every step and would pay this.
+  if (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return;
   struct Waker final : btBroadphaseAabbCallback {
     const btCollisionObject* self;
     bool process(const btBroadphaseProxy* proxy) override {
