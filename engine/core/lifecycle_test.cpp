@@ -203,3 +203,33 @@ TEST_F(LifecycleTest, InstantiateCopiesFieldsAndRemapsNothingWithoutRegistry) {
   EXPECT_EQ(copy->transform().GetChild(0)->position(), Vec3(11, 2, 3));
   EXPECT_EQ(std::count(events.begin(), events.end(), "orig.Awake"), 1);  // the copy awoke
 }
+
+TEST_F(LifecycleTest, BackgroundLoadReportsProgressAndSwitchesWhenDone) {
+  GameObject* old = GameObject::Create("old");
+  Ref<GameObject> oldRef(old);
+  auto op = SceneManager::LoadSceneAsync("Later");
+  std::vector<float> progress;
+  for (int i = 0; i < 10 && !op->isDone; ++i) {
+    world.Step(1);
+    progress.push_back(op->progress);
+  }
+  ASSERT_TRUE(op->isDone);
+  EXPECT_EQ(op->progress, 1.f);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Later");
+  EXPECT_FALSE(oldRef);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_LT(progress.front(), 1.f);  // a few frames of loading, rising
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(LifecycleTest, BackgroundLoadWaitsForActivation) {
+  auto op = SceneManager::LoadSceneAsync("Held");
+  op->allowSceneActivation = false;
+  world.Step(10);
+  EXPECT_FALSE(op->isDone);
+  EXPECT_NE(SceneManager::ActiveSceneName(), "Held");
+  op->allowSceneActivation = true;
+  world.Step(2);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Held");
+}
