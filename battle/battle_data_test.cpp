@@ -103,7 +103,7 @@ TEST_F(WithContent, ShippedDataKeepsItsPromises) {
         EXPECT_EQ(s.scene.rfind("SC ", 0), 0u) << s.name;
       }
       if (s.Type == StageData::StageType::boss) {
-        EXPECT_EQ(s.scene, "SC Fortress");
+        EXPECT_EQ(s.scene.rfind("SC Fortress", 0), 0u) << s.name;  // the fortress, or a harder one
       }
     }
     EXPECT_TRUE(combat && boss);

@@ -1,6 +1,8 @@
 // The level flow over the shipped global data: what a real run walks through.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <set>
 
 #include "audio/register.h"
@@ -40,13 +42,16 @@ struct Shipped : ::testing::Test {
 };
 
 TEST_F(Shipped, EveryListPlaysThroughToEndlessPlay) {
-  const std::set<std::string> combatScenes = {"SC Village", "SC Depot", "SC Bridge", "SC Camp", "SC Fortress"};
+  // Every combat stage names a scene that ships.
+  auto ships = [](const std::string& scene) {
+    return std::filesystem::exists(std::string(PATROLLER_SOURCE_DIR) + "/content/scenes/" + scene + ".json");
+  };
   for (auto* list : {&LevelManager::aTestLevels(), &LevelManager::bTestLevels(), &LevelManager::cTestLevels()}) {
     for (const LevelData& level : *list) {
       int rewards = 0;
       for (const StageData& s : level.Stages) {
         if (s.NotRewardState()) {
-          EXPECT_EQ(combatScenes.count(s.scene), 1u) << s.name << " " << s.scene;
+          EXPECT_TRUE(ships(s.scene)) << s.name << " " << s.scene;
         } else {
           ++rewards;
         }
