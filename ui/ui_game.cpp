@@ -6,7 +6,9 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/store/store.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/screen.h"
 #include "ads/local_ad_manager.h"
 #include "battle/stage_data.h"
 #include "engine/core/scene_manager.h"
@@ -46,10 +48,34 @@ void UIGame::FillWeaponSlots() {
   gm->ApplyWeapons();
 }
 
+void UIGame::ShowStatus(GameManager& gm) {
+  // Until the battle widgets exist, the window's title carries what a player needs to see.
+  std::string weapon = "-";
+  size_t slot = static_cast<size_t>(gm.CurWeaponIndex());
+  if (slot < gm.weapons.size() && gm.weapons[slot].data) {
+    const auto& rw = gm.runtimeWeapons.size() > slot ? gm.runtimeWeapons[slot] : std::nullopt;
+    weapon = "[" + std::to_string(slot + 1) + "] " + gm.weapons[slot].data->name;
+    if (rw) weapon += rw->reloadTimer > 0 ? " reloading" : " " + std::to_string(rw->ammoCur) + "/" +
+                                                         std::to_string(gm.weapons[slot].data->ammoPerClip);
+  }
+  std::string state = gm.IsWon() ? "  WON" : (failures_ > 0 && gm.IsGameOver() ? "  LOST" : "");
+  engine::Screen::SetTitle("Patroller - " + gm.levelName + "  HP " + std::to_string(PlayerManager::currentHP()) + "/" +
+                           std::to_string(PlayerManager::maxHP()) + "  shields " + shieldText_ + "  soldiers " +
+                           std::to_string(enemyKills_) + "/" + std::to_string(gm.EnemyCount()) + "  vehicles " +
+                           std::to_string(vehicleKills_) + "/" + std::to_string(gm.VehicleCount()) + "  " + weapon +
+                           "  coins " + std::to_string(PlayerManager::coin()) + state);
+}
+
 void UIGame::Update() {
-  // Until the game page's fire area exists: the pointer anywhere fires, 1-3 pick a slot.
   GameManager* gm = GameManager::instance.Get();
-  if (!gm || gm->IsGameOver()) return;
+  if (!gm) return;
+  statusTimer_ -= engine::Time::unscaledDeltaTime;
+  if (statusTimer_ <= 0) {
+    statusTimer_ = 0.25f;
+    ShowStatus(*gm);
+  }
+  // Until the game page's fire area exists: the pointer anywhere fires, 1-3 pick a slot.
+  if (gm->IsGameOver()) return;
   using engine::Input;
   using engine::Key;
   const Key keys[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3};

@@ -11,6 +11,7 @@
 
 namespace patroller {
 
+class GameManager;
 class WeaponData;
 
 // One weapon slot's panel: what it shows of the clip and the reload.
@@ -70,6 +71,8 @@ class UIGame : public engine::Component {
 
  private:
   engine::Routine LoadAfter(float seconds);
+  void ShowStatus(GameManager& gm);
+  float statusTimer_ = 0;
   std::vector<std::shared_ptr<WeaponData>> stageWeapons_;  // this stage's copies
   float hpBar_ = 1;
   int enemyKills_ = 0, vehicleKills_ = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace engine {
 
@@ -8,6 +9,8 @@ struct Screen {
   static inline int width = 540;
   static inline int height = 960;
   static inline bool fullScreen = false;
+  // The window's title; nothing happens without a window.
+  static void SetTitle(const std::string& title);
 };
 
 }  // namespace engine
