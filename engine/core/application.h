@@ -10,7 +10,7 @@ class Application {
   // else ~/.local/share/patroller. Created on first use.
   static std::string DataPath();
   static void SetDataPath(const std::string& path);
-  // The developer mode (--dev): the spec of the game calls it running inside the editor.
+  // The developer mode (--dev): what the game treats as running inside its editor.
   static inline bool isEditor = false;
   static inline bool isPlaying = true;
   static inline bool isHeadless = false;
