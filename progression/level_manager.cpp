@@ -92,15 +92,17 @@ LevelManager::Levels_t* LevelManager::Levels() {
 const std::vector<StageData*>& LevelManager::AllStages() {
   SyncSource();
   State& s = S();
+  // Before Init there is nothing to collect; caching that would hide the list for good.
+  static const std::vector<StageData*> none;
+  if (!s.levels) return none;
   if (!s.all) {
     s.all.emplace();
     int rewards = 0;
-    if (s.levels)
-      for (LevelData& level : *s.levels)
-        for (StageData& stage : level.Stages) {
-          if (!stage.NotRewardState() && rewards++ >= kMaxRewardStagesInAll) continue;
-          s.all->push_back(&stage);
-        }
+    for (LevelData& level : *s.levels)
+      for (StageData& stage : level.Stages) {
+        if (!stage.NotRewardState() && rewards++ >= kMaxRewardStagesInAll) continue;
+        s.all->push_back(&stage);
+      }
   }
   return *s.all;
 }

@@ -26,8 +26,11 @@ TEST_F(LevelFlow, NothingIsActiveBeforeInit) {
   global.Levels.emplace_back(std::vector<StageData>{Normal("1-1")});
   EXPECT_EQ(LevelManager::Levels(), nullptr);
   EXPECT_EQ(LevelManager::currentStage(), nullptr);
+  EXPECT_TRUE(LevelManager::AllStages().empty());
   LevelManager::Init();
   EXPECT_EQ(LevelManager::Levels(), &global.Levels);
+  // A read before Init must not stand in for the real list afterwards.
+  EXPECT_EQ(Names(LevelManager::AllStages()), (V{"1-1"}));
   LevelManager::SwitchToCTest();
   LevelManager::Init();  // a second Init keeps the switched list
   EXPECT_EQ(LevelManager::Levels(), &LevelManager::cTestLevels());
