@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
@@ -169,7 +171,11 @@ TEST(FXWeaponFiringTest, TrailsTheMuzzleAndTurnsTowardsTheAim) {
   w.Step();
   EXPECT_NEAR(g->transform().position().x, 6.f / 60, 1e-4f) << "a 1/60 share of the way with the default rate";
   const float turned = glm::degrees(std::acos(glm::dot(g->transform().forward(), Vec3(0, 0, 1))));
-  EXPECT_NEAR(turned, 90.f / 60, 0.05f);
+  // A renormalised blend, not a slerp: over a quarter turn it covers less than 1/60 of the
+  // angle (a slerp would turn 1.5 degrees).
+  const float half = glm::radians(45.f), k = 1.f / 60;
+  const float blended = glm::degrees(2 * std::atan2(k * std::sin(half), (1 - k) + k * std::cos(half)));
+  EXPECT_NEAR(turned, blended, 0.02f);
 
   f->lerpSpeed = 1000;  // the rate is clamped to a full step
   w.Step();

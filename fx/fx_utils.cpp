@@ -45,6 +45,7 @@ void FXUtils::Destroy() {
 void FXUtils::PlayOnce() {
   for (auto& p : particleSystems)
     if (engine::ParticleSystem* ps = p.Get()) {
+      ps->Stop();  // Play alone would carry on a cycle still running
       ps->Clear();
       ps->Play();
     }

@@ -224,6 +224,19 @@ TEST_F(FXUtilsTest, PlayOnceRestartsEveryEmitter) {
   EXPECT_TRUE(ps->isPlaying());
   w.StepSeconds(0.05);
   EXPECT_GT(ps->particleCount(), 0);
+
+  // One still in the middle of its cycle starts over as well.
+  ps->duration = 1;
+  ps->startLifetime = {2, 2};
+  fx->PlayOnce();
+  w.StepSeconds(0.5);
+  ASSERT_TRUE(ps->isPlaying());
+  ASSERT_GT(ps->time(), 0.4f);
+  fx->PlayOnce();
+  EXPECT_EQ(ps->time(), 0);
+  EXPECT_EQ(ps->particleCount(), 0);
+  w.StepSeconds(0.7);
+  EXPECT_TRUE(ps->isEmitting()) << "a fresh cycle of 1 s, not the rest of the old one";
 }
 
 TEST_F(FXUtilsTest, MissingTargetsAreSkipped) {

@@ -6,6 +6,15 @@
 
 namespace patroller {
 
+namespace {
+// Component-wise blend along the shorter arc, renormalised: cheaper than a slerp and
+// eases in differently over a large turn, which is the swing designers tuned.
+engine::Quat NLerp(const engine::Quat& a, const engine::Quat& b, float t) {
+  const engine::Quat target = glm::dot(a, b) < 0 ? -b : b;
+  return glm::normalize(a * (1 - t) + target * t);
+}
+}  // namespace
+
 void FXWeaponFiring::Destroy() { engine::Destroy(&gameObject()); }
 
 void FXWeaponFiring::Start() {
@@ -22,7 +31,7 @@ void FXWeaponFiring::LateUpdate() {
   const float k = engine::math::Clamp01(lerpSpeed * engine::Time::deltaTime);
   if (engine::Transform* m = muzzle.Get()) t.SetPosition(glm::mix(t.position(), m->position(), k));
   if (glm::length(aimDir) > 1e-5f)
-    t.SetRotation(glm::normalize(glm::slerp(t.rotation(), engine::math::LookRotation(aimDir), k)));
+    t.SetRotation(NLerp(t.rotation(), engine::math::LookRotation(aimDir), k));
 }
 
 }  // namespace patroller

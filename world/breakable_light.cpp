@@ -5,8 +5,8 @@
 
 namespace patroller {
 
-// The fitting's own body, or the piece's it is mounted on.
-void BreakableLight::Start() { rb_ = GetComponentInParent<engine::Rigidbody>(); }
+// Only the fitting's own body counts: a fitting without one stays for good.
+void BreakableLight::Start() { rb_ = GetComponent<engine::Rigidbody>(); }
 
 void BreakableLight::Update() {
   engine::Rigidbody* rb = rb_.Get();

@@ -7,8 +7,8 @@ class Rigidbody;
 
 namespace patroller {
 
-// A light fitting that goes when its piece breaks loose: once the body holding it is no
-// longer kinematic, the fitting's object is removed. Without a body it stays for good.
+// A light fitting that goes when it breaks loose: once its own body is no longer
+// kinematic, the fitting's object is removed. Without a body of its own it stays for good.
 class BreakableLight : public engine::Component {
  public:
   void Start() override;

@@ -180,25 +180,30 @@ TEST_F(SceneryTest, DebrisCheckOnAnEmptyAreaOrABodilessPiece) {
 // --- Light fittings -------------------------------------------------------------------
 
 TEST_F(SceneryTest, LightFittingGoesWhenItsBodyBreaksLoose) {
+  enum class Body { None, Own, OnlyOnTheParent };
   struct Case {
     const char* name;
-    bool hasBody, kinematicAtStart, looseAfter;  // loose: switched to dynamic after 5 frames
+    Body body;
+    bool kinematicAtStart, looseAfter;  // loose: switched to dynamic after 5 frames
     bool goneAt1, goneAt10;
   };
   const Case cases[] = {
-      {"fixed", true, true, false, false, false},
-      {"loose from the start", true, false, false, true, true},
-      {"breaks later", true, true, true, false, true},
-      {"no body", false, false, false, false, false},
+      {"fixed", Body::Own, true, false, false, false},
+      {"loose from the start", Body::Own, false, false, true, true},
+      {"breaks later", Body::Own, true, true, false, true},
+      {"no body", Body::None, false, false, false, false},
+      // The piece it hangs from breaking loose is not the fitting's own body doing so.
+      {"parent breaks later", Body::OnlyOnTheParent, true, true, false, false},
+      {"parent loose from the start", Body::OnlyOnTheParent, false, false, false, false},
   };
   for (const Case& c : cases) {
     GameObject* piece = GameObject::Create("Piece");
+    GameObject* lamp = GameObject::Create("Lamp", &piece->transform());
     engine::Rigidbody* rb = nullptr;
-    if (c.hasBody) {
-      rb = piece->AddComponent<engine::Rigidbody>();
+    if (c.body != Body::None) {
+      rb = (c.body == Body::Own ? lamp : piece)->AddComponent<engine::Rigidbody>();
       rb->isKinematic = c.kinematicAtStart;
     }
-    GameObject* lamp = GameObject::Create("Lamp", &piece->transform());
     lamp->AddComponent<BreakableLight>();
     Ref<GameObject> ref = lamp;
     w.Step();
