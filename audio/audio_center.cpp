@@ -128,7 +128,7 @@ AudioUnit* AudioCenter::Play(const engine::Vec3& position, const std::string& na
 }
 
 void AudioCenter::PlayQueued(const engine::Vec3& position, patroller::AudioData* d, float volume) {
-  if (playQueue.size() > static_cast<size_t>(std::max(0, playQueueMaxLength))) return;
+  if (static_cast<long>(playQueue.size()) > playQueueMaxLength) return;  // a negative length accepts nothing
   playQueue.push_back({{position.x, position.y}, d, volume});
 }
 

@@ -346,6 +346,19 @@ TEST_F(AudioCenterTest, PlayQueueKeepsMaxLengthPlusOneAndSpacesThem) {
   w.Step(10);
   EXPECT_EQ(center->AudioUnits().size(), 4u);
   EXPECT_TRUE(center->PlayQueue().empty());
+
+  // The bound is "no more than max entries held": 0 still takes one, below 0 none.
+  struct Case {
+    int maxLength;
+    size_t kept;
+  } cases[] = {{0, 1}, {-1, 0}, {1, 2}};
+  for (const Case& c : cases) {
+    center->playQueueMaxLength = c.maxLength;
+    for (int i = 0; i < 3; ++i) center->PlayQueued(engine::Vec2(0, 0), "Hit");
+    EXPECT_EQ(center->PlayQueue().size(), c.kept) << c.maxLength;
+    w.Step(30);
+    EXPECT_TRUE(center->PlayQueue().empty());
+  }
 }
 
 TEST_F(AudioCenterTest, IdsAndTargets) {
