@@ -26,7 +26,8 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 struct Options {
-  bool headless = false, autoplay = false, dev = false, fullscreen = false, checkContent = false, soundTest = false;
+  bool headless = false, autoplay = false, dev = false, fullscreen = false, checkContent = false, soundTest = false,
+       showColliders = false;
   std::string scene = "SC Start";
   std::string content;
   std::string profile;
@@ -77,7 +78,7 @@ int Run(const Options& o) {
   std::string error;
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
-  patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages);
+  patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages, o.showColliders);
   // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   app.add_option("--lang", o.lang, "Language of the texts")->capture_default_str();
   app.add_flag("--check-content", o.checkContent, "Load every data asset and template, report the first error");
   app.add_flag("--sound-test", o.soundTest, "Play every sound definition in turn");
+  app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

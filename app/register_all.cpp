@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "app/autoplay.h"
+#include "app/collider_view.h"
+#include "engine/physics/physics.h"
 #include "app/demo.h"
 #include "audio/register.h"
 #include "battle/controller_register.h"
@@ -50,7 +52,7 @@ void RegisterAll(engine::Registry& r) {
   RegisterDemo(r);
 }
 
-void InstallGame(engine::Runtime& rt, bool autoplay, int stages) {
+void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showColliders) {
   // The collision matrix lives beside the layer names; a bad file is bad content.
   std::string error;
   std::string layers = engine::content::ContentSystem::Get().root() + "/settings/layers.json";
@@ -59,6 +61,12 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages) {
   engine::InstallPhysics(rt);
   engine::InstallNav(rt);
   engine::InstallTweens(rt);
+  if (showColliders) {
+    engine::Physics::debugView = true;
+    engine::GameObject* view = engine::GameObject::Create("Collider View");
+    engine::DontDestroyOnLoad(view);
+    view->AddComponent<ColliderView>();
+  }
   if (autoplay) {
     engine::InputSystem* in = engine::InputSystem::Get();
     if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));

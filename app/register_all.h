@@ -10,7 +10,7 @@ namespace patroller::app {
 // Registers every engine and game type that content can name.
 void RegisterAll(engine::Registry& r);
 // Adds the game's own systems (the autoplay bot when asked).
-void InstallGame(engine::Runtime& rt, bool autoplay, int stages = 1);
+void InstallGame(engine::Runtime& rt, bool autoplay, int stages = 1, bool showColliders = false);
 // True when a headless run has nothing more to do (the bot finished its stages).
 bool GameFinished(engine::Runtime& rt);
 // Extra fields of the headless summary line, each starting with a comma.
