@@ -2,7 +2,11 @@
 // on the gunship, the win and the loss.
 #include <gtest/gtest.h>
 
+#include "ads/editor_ad.h"
+#include "ads/local_ad_manager.h"
 #include "app/game_world.h"
+#include "audio/audio_center.h"
+#include "audio/audio_unit.h"
 #include "battle/camera_manager.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
@@ -20,10 +24,14 @@
 #include "engine/rig/virtual_camera.h"
 #include "engine/services/haptics.h"
 #include "engine/store/store.h"
+#include "fx/fx_weapon_firing.h"
+#include "progression/level_manager.h"
 #include "progression/player_manager.h"
 #include "ui/ui_game.h"
 #include "world/bullet.h"
+#include "world/enemy.h"
 #include "world/enemy_bullet.h"
+#include "world/enemy_machine_gunner.h"
 
 using namespace patroller;
 using engine::Vec3;
@@ -168,6 +176,98 @@ TEST_F(BattleTest, ReloadSlowsInBulletTime) {
   EXPECT_GT(gm->runtimeWeapons[0]->reloadTimer, 0.6f);
 }
 
+TEST_F(BattleTest, FireStartBringsEffectsAndLoopAndAnEmptyClipEndsThem) {
+  WeaponData& w = Slot0("Twin Gun", [](WeaponData& x) { x.ammoPerClip = 1; });
+  gm->SetIsFiring(true);
+  engine::Ref<FXWeaponFiring> fl = gm->firingFX_L, fr = gm->firingFX_R;
+  ASSERT_TRUE(fl);
+  ASSERT_TRUE(fr);  // a double shooter has one effect per muzzle
+  EXPECT_EQ(fl->muzzle.Get(), gm->Patroller()->muzzleL.Get());
+  EXPECT_EQ(fr->muzzle.Get(), gm->Patroller()->muzzleR.Get());
+  engine::Ref<AudioUnit> loop = gm->auFiringLoop;
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(loop->AudioData(), w.audioFireLoop);
+
+  gm->Fire();  // the only round: the clip empties and fire stops
+  EXPECT_FALSE(gm->IsFiring());
+  EXPECT_FALSE(gm->auFiringLoop);
+  EXPECT_TRUE(!loop || loop->IsFadingOut() || !loop->IsPlaying());
+  bool endPlayed = false;
+  for (const auto& u : AudioCenter::Instance()->AudioUnits())
+    if (u && u->AudioData() == w.audioFireEnd && u->IsPlaying()) endPlayed = true;
+  EXPECT_TRUE(endPlayed);
+  game.Step(1);
+  EXPECT_FALSE(fl);
+  EXPECT_FALSE(fr);
+
+  gm->SetIsFiring(true);  // refused on an empty clip
+  EXPECT_FALSE(gm->IsFiring());
+  EXPECT_FALSE(gm->firingFX_L);
+}
+
+TEST_F(BattleTest, HeldFireShootsOnItsFirstFrameThenEveryInterval) {
+  Slot0("Cannon", [](WeaponData& x) {
+    x.ammoPerClip = 100;
+    x.fireInterval = 0.1f;  // six frames
+  });
+  int before = gm->shotCount;
+  gm->SetIsFiring(true);
+  game.Step(1);
+  EXPECT_EQ(gm->shotCount, before + 1);
+  game.Step(5);
+  EXPECT_EQ(gm->shotCount, before + 1);
+  game.Step(1);
+  EXPECT_EQ(gm->shotCount, before + 2);
+  gm->SetIsGamePaused(true);  // the shot timer stands still
+  game.Step(30);
+  EXPECT_EQ(gm->shotCount, before + 2);
+  gm->SetIsGamePaused(false);
+}
+
+TEST_F(BattleTest, SpentReserveMarksAmmoOutAndRefillsNothing) {
+  Slot0("Cannon", [](WeaponData& x) { x.reloadTime = 1; });
+  auto& rw = *gm->runtimeWeapons[0];
+  rw.ammoCur = 0;
+  rw.ammoRest = 0;
+  rw.reloadTimer = 0.5f;
+  game.Step(60);
+  EXPECT_TRUE(UIGame::instance->weaponInfos[0].IsAmmoOut());
+  EXPECT_EQ(rw.ammoCur, 0);
+  EXPECT_EQ(rw.ammoRest, 0);
+  EXPECT_LE(rw.reloadTimer, 0.f);
+}
+
+TEST_F(BattleTest, AlertGivesSoldiersTheFlagButGunNestsStayAlert) {
+  engine::Transform* area = gm->targetArea.Get();
+  ASSERT_NE(area, nullptr);
+  engine::GameObject* nest = engine::GameObject::Create("Gun Nest");
+  nest->transform().SetParent(area);
+  auto* gunner = nest->AddComponent<EnemyMachineGunner>();
+  std::vector<Enemy*> soldiers;
+  for (int i = 0; i < area->childCount(); ++i)
+    if (Enemy* e = area->GetChild(i)->gameObject().GetComponent<Enemy>()) soldiers.push_back(e);
+  ASSERT_FALSE(soldiers.empty());
+
+  gm->SetIsEnemyAlerted(true);
+  for (Enemy* e : soldiers) EXPECT_TRUE(e->IsAlerted());
+  EXPECT_TRUE(gunner->IsAlerted());
+  gm->SetIsEnemyAlerted(false);
+  for (Enemy* e : soldiers) EXPECT_FALSE(e->IsAlerted());
+  EXPECT_TRUE(gunner->IsAlerted());
+
+  soldiers[0]->SetIsAlerted(true);
+  gm->SetIsEnemyAlerted(false);  // no change: nobody is told
+  EXPECT_TRUE(soldiers[0]->IsAlerted());
+  gm->SetIsGameOver(true);
+  EXPECT_TRUE(soldiers[0]->IsAlerted());
+  gm->SetIsEnemyAlerted(true);
+  gm->SetIsFiring(true);
+  gm->SetIsGameOver(true);  // game over calms the enemies and drops the trigger
+  EXPECT_FALSE(soldiers[0]->IsAlerted());
+  EXPECT_FALSE(gm->IsFiring());
+  EXPECT_TRUE(gm->IsGameOver());
+}
+
 TEST_F(BattleTest, ChangingTheSlotResetsTheShotTimer) {
   gm->fireIntervalTimer = 5;
   gm->SetCurWeaponIndex(1);
@@ -272,6 +372,79 @@ TEST_F(BattleTest, BonusbossIsReportedAtEveryCombatSceneStart) {
   EXPECT_EQ(game.world().logs().Count("ABTestBonusbossAnalysis"), before + 1);
 }
 
+namespace {
+// The remote configuration as the ad service would deliver it, and what was reported.
+struct RemoteAd : EditorAd {
+  int bonusboss = 1;
+  std::vector<int> reported;
+  RConfig LoadRemoteConfig() override {
+    RConfig c;
+    c.bonusboss = bonusboss;
+    return c;
+  }
+  void ABTestBonusbossAnalysis(int b) override { reported.push_back(b); }
+};
+struct AdGuard {
+  ~AdGuard() { LocalAdManager::SetInstance(nullptr); }
+};
+}  // namespace
+
+TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
+  using List = LevelManager::Levels_t& (*)();
+  struct Case {
+    int remote;
+    List expected;  // null: the list Init left active
+    bool chosen;
+  };
+  const Case cases[] = {
+      {2, &LevelManager::cTestLevels, true},
+      {1, &LevelManager::bTestLevels, true},
+      {0, nullptr, true},
+      {7, nullptr, true},
+      {-1, nullptr, false},  // not known yet: try again next scene, report nothing
+  };
+  AdGuard guard;
+  auto* gd = DataManager::GlobalData();
+  const bool savedDebug = gd->debugMode;
+  gd->debugMode = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remote);
+    LevelManager::Reset();
+    PlayerManager::isLoadBonusBoss = false;
+    auto ad = std::make_unique<RemoteAd>();
+    RemoteAd* remote = ad.get();
+    remote->bonusboss = c.remote;
+    LocalAdManager::SetInstance(std::move(ad));
+    LevelManager::Init();
+    LevelManager::Levels_t* initial = LevelManager::Levels();
+    game.LoadScene("SC Test Range");
+    game.Step(1);
+    EXPECT_EQ(LevelManager::Levels(), c.expected ? &c.expected() : initial);
+    EXPECT_EQ(PlayerManager::isLoadBonusBoss, c.chosen);
+    EXPECT_EQ(remote->reported, c.remote >= 0 ? std::vector<int>{c.remote} : std::vector<int>{});
+
+    // Once chosen, later scenes keep the list but still report.
+    remote->bonusboss = c.remote == 2 ? 1 : 2;
+    LevelManager::Levels_t* kept = LevelManager::Levels();
+    game.LoadScene("SC Test Range");
+    game.Step(1);
+    if (c.chosen) {
+      EXPECT_EQ(LevelManager::Levels(), kept);
+    }
+    EXPECT_EQ(remote->reported.size(), c.remote >= 0 ? 2u : 1u);
+  }
+
+  // In the debug mode the profile's value picks the list, and it always reads 1.
+  gd->debugMode = true;
+  LevelManager::Reset();
+  PlayerManager::isLoadBonusBoss = false;
+  game.LoadScene("SC Test Range");
+  game.Step(1);
+  EXPECT_EQ(LevelManager::Levels(), &LevelManager::bTestLevels());
+  EXPECT_TRUE(PlayerManager::isLoadBonusBoss);
+  gd->debugMode = savedDebug;
+}
+
 TEST_F(BattleTest, OrbitMovesTowardsTheGunshipsLeftAndFacesTheCentre) {
   game.Step(120);
   engine::Transform& t = gm->Patroller()->transform();
@@ -293,6 +466,10 @@ TEST_F(BattleTest, GreenScreenHidesTheGroundAndPaintsTheSky) {
   auto* ground = engine::GameObject::Find("PF Base Scene/Ground");
   ASSERT_NE(ground, nullptr);
   EXPECT_FALSE(ground->GetComponent<engine::MeshRenderer>()->enabled());
+  gm->SetEnableGreenScreen(false);  // the ground returns, the sky stays green
+  EXPECT_TRUE(ground->GetComponent<engine::MeshRenderer>()->enabled());
+  EXPECT_EQ(cam->backgroundColor, engine::Color(0, 1, 0, 1));
+  EXPECT_FALSE(gm->EnableGreenScreen());
 }
 
 // ---- Time, camera and haptics ----------------------------------------------------------
