@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/audio_data.h"
 #include "engine/core/time.h"
 #include "engine/physics/collision.h"
 #include "fx/fx_utils.h"
@@ -150,16 +151,23 @@ TEST_F(BulletTest, FliesForwardAtItsSpeedAndEndsOnItsFirstContact) {
   Bullet* b = Shot({0, 1, 0}, {0, 1, 20}, 30, 2);
   b->speed = 100;
   b->hitPrefab = CountingPrefab("Hit");
+  AudioData* fireSound = b->audioFire = Sound();
+  AudioData* hitSound = b->audioHit = Sound();
   auto* rb = b->gameObject().AddComponent<engine::Rigidbody>();
   rb->useGravity = false;
   b->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.2f;
   Ref<GameObject> shot = &b->gameObject();
   w.Step(1);
   EXPECT_NEAR(rb->velocity().z, 100, 1e-3f);
+  EXPECT_EQ(PlayedAt(fireSound), std::vector<Vec3>{Vec3(0, 1, 0)}) << "fired where it starts";
+  EXPECT_TRUE(PlayedAt(hitSound).empty());
   w.StepSeconds(0.5);
   EXPECT_FALSE(shot) << "removed at the hit";
   EXPECT_FLOAT_EQ(truck->HP(), 70);
   EXPECT_EQ(Spawned::count, 1);
+  const auto hits = PlayedAt(hitSound);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].z, 20, 3) << "heard where the shot ended, at the truck";
 }
 
 TEST_F(BulletTest, TwoContactsInOneStepEndTheShotOnce) {
@@ -169,6 +177,7 @@ TEST_F(BulletTest, TwoContactsInOneStepEndTheShotOnce) {
   Bullet* b = Shot({0, 3, 0}, {0, -10, 0}, 0, 0, 0);
   b->speed = 20;
   b->hitPrefab = CountingPrefab("Hit");
+  AudioData* hitSound = b->audioHit = Sound();
   b->gameObject().AddComponent<engine::Rigidbody>()->useGravity = false;
   b->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
   Ref<GameObject> shot = &b->gameObject();
@@ -177,6 +186,7 @@ TEST_F(BulletTest, TwoContactsInOneStepEndTheShotOnce) {
   ASSERT_EQ(right->contacts, 1);
   EXPECT_FALSE(shot);
   EXPECT_EQ(Spawned::count, 1) << "one impact effect";
+  EXPECT_EQ(PlayedAt(hitSound).size(), 1u) << "one impact sound";
 }
 
 TEST_F(BulletTest, TheTrailIsLeftBehindToFade) {
@@ -240,6 +250,18 @@ TEST_F(BulletTest, RailgunPiercesARowOfVehiclesAndEndsOnTheGround) {
   for (EnemyTarget* t : trucks) EXPECT_FLOAT_EQ(t->HP(), 90) << t->name();
   // One medium impact per pass: three vehicles and the ground.
   EXPECT_EQ(Spawned::count, 4 + 1);
+}
+
+TEST_F(BulletTest, RailgunIsPushedEachFrameOnTopOfItsLaunchVelocity) {
+  auto* slug = Shot<BulletRailgun>({0, 5, 0}, {0, 5, 10}, 0, 0, 0);
+  slug->speed = 10;
+  slug->gameObject().AddComponent<engine::Rigidbody>()->useGravity = false;
+  slug->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
+  w.StepSeconds(1);
+  const Vec3 pos = slug->transform().position();
+  EXPECT_NEAR(pos.z, 20, 0.5f) << "the body's velocity and the per-frame push both carry it";
+  EXPECT_NEAR(pos.x, 0, 1e-3f);
+  EXPECT_NEAR(pos.y, 5, 1e-3f);
 }
 
 TEST_F(BulletTest, RailgunPassesAreLimitedByTheInterval) {

@@ -67,6 +67,8 @@ TEST_P(EnemyTargetCountTest, TwoKillingHitsInOneFrameDestroyOnce) {
   const bool counted = GetParam();
   GameManager* gm = Battle({0, 30, 40});
   EnemyTarget* t = Target(50, counted);
+  t->audioHit = Sound();
+  t->audioExplode = Sound();
   int handlers = 0;
   t->onDestroyed.AddListener([&] { ++handlers; });
   Ref<GameObject> obj = &t->gameObject();
@@ -80,6 +82,8 @@ TEST_P(EnemyTargetCountTest, TwoKillingHitsInOneFrameDestroyOnce) {
   ASSERT_EQ(combat_ui::Tips().size(), 1u);
   EXPECT_EQ(combat_ui::Tips()[0], "tank_destroyed");
   EXPECT_EQ(handlers, 1);
+  EXPECT_EQ(PlayedAt(t->audioHit).size(), 2u) << "each loss is heard";
+  EXPECT_EQ(PlayedAt(t->audioExplode), std::vector<Vec3>{Vec3(5, 0, 5)}) << "one explosion, at the target";
   EXPECT_TRUE(obj) << "removal waits for the end of the frame";
   w.Step(1);
   EXPECT_FALSE(obj);
@@ -95,6 +99,7 @@ TEST_F(EnemyTargetTest, AMissileShotDownEndsWithoutExplodingOrCounting) {
   auto* missile = g->AddComponent<EnemyBulletMissle>();
   missile->damage = 25;
   missile->explosionPrefab = CountingPrefab("Explosion");
+  AudioData* boom = missile->audioExplosion = Sound();
   GameObject* jet = Object("Jet", {0, 10, -1}, "FX", &g->transform());
   missile->jetFx = jet->AddComponent<FXUtils>();
   missile->jetFx->autoDestroyDelay = 1;
@@ -110,6 +115,7 @@ TEST_F(EnemyTargetTest, AMissileShotDownEndsWithoutExplodingOrCounting) {
   EXPECT_FALSE(missileRef);
   EXPECT_EQ(PlayerManager::currentHP(), 100);
   EXPECT_EQ(Spawned::count, 0) << "no explosion";
+  EXPECT_TRUE(PlayedAt(boom).empty());
   EXPECT_EQ(gm->VehicleDestroyCount(), 0);
   ASSERT_TRUE(jetRef) << "the jet is left to fade";
   EXPECT_EQ(jet->parent(), nullptr);

@@ -224,6 +224,7 @@ TEST_P(EnemyDeathTest, DeathSwitchesEverythingOnceWithTheChosenBlood) {
   e->weapon->matDead = engine::Material::Create("Mat Gun Dead Test");
   e->bloodFxPrefab = engine::Prefab(GameObject::CreateDeferred("Blood Red"), "Blood Red");
   e->bloodGreenFxPrefab = engine::Prefab(GameObject::CreateDeferred("Blood Green"), "Blood Green");
+  e->audioDie = Sound();
   w.Step(1);
 
   e->SetIsDead(true);
@@ -240,6 +241,7 @@ TEST_P(EnemyDeathTest, DeathSwitchesEverythingOnceWithTheChosenBlood) {
   EXPECT_EQ(combat_ui::HitMarkers()[0], e->head->position());
   ASSERT_EQ(combat_ui::Tips().size(), 1u);
   EXPECT_EQ(combat_ui::Tips()[0], "enemy_killed");
+  EXPECT_EQ(PlayedAt(e->audioDie), std::vector<Vec3>{Vec3(0)}) << "heard once, at the soldier";
 
   int red = 0, green = 0;
   for (auto* g : engine::FindObjectsOfType<engine::Transform>()) {

@@ -57,10 +57,12 @@ TEST_F(EnemyWeaponsTest, OneBulletPerFrameAlongTheLastDirectionWithAFlashAtTheMu
   weapon->muzzle = &muzzle->transform();
   weapon->bulletPrefab = BulletPrefab(10);
   weapon->muzzleFlarePrefab = engine::Prefab(GameObject::CreateDeferred("Flash"), "Flash");
+  weapon->audioFire = Sound();
   w.Step(1);
   weapon->Fire({1, 0, 0});
   weapon->Fire({0, 0, 5});
   w.Step(1);
+  EXPECT_EQ(PlayedAt(weapon->audioFire).size(), 2u) << "each call is heard, though one bullet leaves";
   auto bullets = Live<EnemyBullet>();
   ASSERT_EQ(bullets.size(), 1u);
   EXPECT_NEAR(bullets[0]->transform().forward().z, 1, 1e-5f);
@@ -278,12 +280,14 @@ TEST_F(EnemyWeaponsTest, AMissileExplodesAtMostOnce) {
   EnemyBulletMissle* m = Missile({0, 5, 0}, {0, 0, 1});
   m->damage = 30;
   m->explosionPrefab = CountingPrefab("Explosion");
+  AudioData* boom = m->audioExplosion = Sound();
   w.Step(1);
   m->Explode();  // touching the gunship
   m->Explode();  // and within reach of its aim point in the same frame
   w.Step(1);
   EXPECT_EQ(PlayerManager::currentHP(), 70);
   EXPECT_EQ(Spawned::count, 1);
+  EXPECT_EQ(PlayedAt(boom), std::vector<Vec3>{Vec3(0, 5, 0)});
 }
 
 }  // namespace

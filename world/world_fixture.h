@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_center.h"
+#include "audio/audio_data.h"
+#include "audio/audio_unit.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
 #include "battle/patroller.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/content/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
@@ -79,6 +83,21 @@ class WorldFixture : public ::testing::Test {
     return engine::Prefab(proto, name);
   }
 
+  // A one-second sound, long enough to still be playing when it is counted.
+  AudioData* Sound() {
+    clips_.push_back(std::make_unique<engine::AudioClip>("clip", 1, 8000, std::vector<float>(8000, 0.1f)));
+    sounds_.push_back(std::make_unique<AudioData>());
+    sounds_.back()->clips = {clips_.back().get()};
+    return sounds_.back().get();
+  }
+  // Where a sound was played, once per play.
+  static std::vector<Vec3> PlayedAt(const AudioData* d) {
+    std::vector<Vec3> out;
+    for (const auto& u : AudioCenter::Instance()->AudioUnits())
+      if (u && u->AudioData() == d) out.push_back(u->Position());
+    return out;
+  }
+
   // The battle controller with its gunship at `gunshipPos`, facing +Z unless turned.
   GameManager* Battle(const Vec3& gunshipPos, float hoverRadius = 20, float hoverSpeed = 0.5f) {
     engine::GameObject* root = engine::GameObject::Create("Game Manager");
@@ -97,6 +116,8 @@ class WorldFixture : public ::testing::Test {
     return gm;
   }
 
+  std::vector<std::unique_ptr<engine::AudioClip>> clips_;
+  std::vector<std::unique_ptr<AudioData>> sounds_;
   engine::testing::World w;
   engine::PhysicsWorld& physics = engine::InstallPhysics(w.runtime());
   std::unique_ptr<engine::Store> store = engine::Store::OpenInMemory();
