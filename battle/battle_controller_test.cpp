@@ -524,3 +524,32 @@ TEST_F(BattleTest, HapticsPlayOnlyWhenSwitchedOn) {
   h->Trigger(9);  // "none" plays nothing
   EXPECT_EQ(engine::services::Haptics::playedCount, before + 1);
 }
+
+TEST_F(BattleTest, SecondPressWithoutReleaseLeavesNoEffectOrLoopBehind) {
+  Slot0("Twin Gun");
+  gm->SetIsFiring(true);
+  engine::Ref<FXWeaponFiring> firstL = gm->firingFX_L, firstR = gm->firingFX_R;
+  engine::Ref<AudioUnit> firstLoop = gm->auFiringLoop;
+  ASSERT_TRUE(firstL && firstR && firstLoop);
+  gm->SetIsFiring(true);  // a second finger, say
+  game.Step(1);
+  EXPECT_FALSE(firstL);
+  EXPECT_FALSE(firstR);
+  EXPECT_TRUE(!firstLoop || firstLoop->IsFadingOut() || !firstLoop->IsPlaying() || firstLoop.Get() == gm->auFiringLoop.Get());
+  EXPECT_TRUE(gm->firingFX_L && gm->firingFX_R);
+  EXPECT_EQ(engine::FindObjectsOfType<FXWeaponFiring>().size(), 2u);
+}
+
+TEST_F(BattleTest, ZeroReloadTimeRefillsAtOnce) {
+  WeaponData& w = Slot0("Cannon", [](WeaponData& x) {
+    x.ammoPerClip = 2;
+    x.reloadTime = 0;  // what a full shoot-speed buff leaves
+  });
+  gm->Fire();
+  gm->Fire();
+  EXPECT_EQ(gm->runtimeWeapons[0]->ammoCur, w.ammoPerClip);
+  EXPECT_EQ(gm->runtimeWeapons[0]->reloadTimer, 0.f);
+  EXPECT_FALSE(gm->IsFiring());  // still released until pressed again
+  gm->SetIsFiring(true);
+  EXPECT_TRUE(gm->IsFiring());
+}

@@ -227,6 +227,16 @@ void GameManager::Fire() {
     ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoCur(rw->ammoCur);
   if (rw->ammoCur <= 0) {
     rw->reloadTimer = w->reloadTime;
+    // A reload time of 0 (a full shoot-speed buff) would never run down: refill at once.
+    if (rw->reloadTimer <= 0) {
+      rw->reloadTimer = 0;
+      rw->ammoCur = w->ammoPerClip;
+      rw->ammoRest -= w->ammoPerClip;
+      if (ui && curWeaponIndex < static_cast<int>(ui->weaponInfos.size())) {
+        ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoCur(rw->ammoCur);
+        ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoRest(rw->ammoRest);
+      }
+    }
     SetIsFiring(false);
   }
 }
@@ -278,6 +288,12 @@ void GameManager::SetIsFiring(bool v) {
     stopping = true;
   }
   if (!stopping) {
+    // A second press without a release must not leave the first effects and loop behind.
+    if (FXWeaponFiring* f = firingFX_L.Get()) f->Destroy();
+    if (FXWeaponFiring* f = firingFX_R.Get()) f->Destroy();
+    if (AudioUnit* u = auFiringLoop.Get()) u->Stop();
+    firingFX_L = firingFX_R = nullptr;
+    auFiringLoop = nullptr;
     patroller::Patroller* p = Patroller();
     if (w && p && w->firingPrefab) {
       // The effect follows its muzzle on its own, trailing it softly.
