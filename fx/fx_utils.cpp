@@ -80,6 +80,8 @@ void FXUtils::Start() {
 void FXUtils::ApplyAlpha(float a) {
   const float m = alphaCurveMutiplier ? alphaCurveOriginValue_ : 1.f;
   if (engine::Renderer* r = alphaCurve_SpriteRenderer_.Get()) {
+    // Read afresh: a tint someone else gives the renderer meanwhile is kept.
+    curColor_ = r->EffectiveColor();
     engine::Color c = curColor_;
     c.a = a * m;
     engine::MaterialPropertyBlock b;

@@ -208,6 +208,20 @@ TEST_F(FXUtilsTest, FadeOfARendererKeepsItsColourAndScalesItsAlpha) {
     EXPECT_EQ(got.g, 0.5f);
     EXPECT_EQ(got.b, 0.25f);
     EXPECT_EQ(mat->color.a, 0.8f) << "the shared material is left alone";
+
+    // A tint given while a looping fade runs stays; only the alpha is the curve's.
+    fx->enableAlphaCurve = true;
+    fx->alphaCurveLoop = true;
+    engine::MaterialPropertyBlock tint;
+    mr->GetPropertyBlock(tint);
+    tint.SetColor("_Color", engine::Color(0, 1, 0, 1));
+    mr->SetPropertyBlock(tint);
+    w.Step();
+    got = mr->EffectiveColor();
+    EXPECT_EQ(got.r, 0) << "multiply " << c.multiply;
+    EXPECT_EQ(got.g, 1);
+    EXPECT_EQ(got.b, 0);
+    EXPECT_FLOAT_EQ(got.a, c.multiply ? 0.8f : 1.f) << "the new pass starts at the curve's 1";
     engine::Destroy(g);
     w.Step();
   }

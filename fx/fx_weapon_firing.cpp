@@ -7,8 +7,8 @@
 namespace patroller {
 
 namespace {
-// Component-wise blend along the shorter arc, renormalised: cheaper than a slerp and
-// eases in differently over a large turn, which is the swing designers tuned.
+// Component-wise blend along the shorter arc, renormalised. Not a slerp: a step covers a
+// little less than its share of a large remaining turn.
 engine::Quat NLerp(const engine::Quat& a, const engine::Quat& b, float t) {
   const engine::Quat target = glm::dot(a, b) < 0 ? -b : b;
   return glm::normalize(a * (1 - t) + target * t);
