@@ -65,7 +65,8 @@ void RegisterWorld(engine::Registry& r) {
       .Field("canShoot", &Enemy::canShoot)
       .Field("shootTime", &Enemy::shootTime)
       .Field("shootInterval", &Enemy::shootInterval)
-      .Field("fireInterval", &Enemy::fireInterval);
+      .Field("fireInterval", &Enemy::fireInterval)
+      .Method("Burn", &Enemy::Burn);  // for editor-bound events: {"method": "Burn", "argument": 3}
 
   r.Component<SoldierPose>("SoldierPose")
       .Field("animator", &SoldierPose::animator)

@@ -52,8 +52,10 @@ const char* const kObjectKeys[] = {"name", "layer", "tag", "active", "position",
                                    "components", "children", "template", "overrides"};
 }  // namespace
 
-void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, const char*) {
-  std::string path = v.AsString();
+namespace {
+// `where` is the value to blame when the path leads nowhere.
+void ResolveLater(const std::string& path, const Value& where, std::function<void(GameObject*)> assign) {
+  const Value& v = where;
   LoadContext& ctx = v.Context();
   GameObject* owner = ctx.owner;
   GameObject* fileRoot = ctx.fileRoot;
@@ -63,6 +65,11 @@ void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, cons
     if (!g) v.Fail("an object at the path \"" + path + "\" in the same file");
     assign(g);
   });
+}
+}  // namespace
+
+void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, const char*) {
+  ResolveLater(v.AsString(), v, std::move(assign));
 }
 
 void Read(Event& out, const Value& v) {
@@ -79,24 +86,30 @@ void Read(Event& out, const Value& v) {
     const TypeInfo* t = reg.Find(bind.component);
     if (!t || t->kind != TypeInfo::Kind::Component) b.Get("component").Fail("a registered component type");
     const MethodInfo* m = t->FindMethod(bind.method);
-    if (!m) b.Get("method").Fail("a method of " + t->name + " without arguments");
+    if (!m) b.Get("method").Fail("a method of " + t->name);
+    std::function<void(void*)> invoke;
+    if (b.Has("argument")) {
+      if (!m->bindArgument) b.Get("argument").Fail("no argument: " + t->name + "." + bind.method + " takes none");
+      invoke = m->bindArgument(b.Get("argument"));
+    } else {
+      if (!m->call) b.Get("method").Fail("an \"argument\" for " + t->name + "." + bind.method);
+      invoke = m->call;
+    }
     Event::Binding* slot = &bind;
-    ReadObjectRef(
-        b.Get("target").IsNull() ? Value(nullptr, b.Path() + ".target", &b.Context()) : b.Get("target"),
-        [slot, t, m, b, &reg](GameObject* g) {
+    ResolveLater(
+        bind.target, b.Has("target") ? b.Get("target") : b,
+        [slot, t, invoke, b, &reg](GameObject* g) {
           for (auto& c : g->components()) {
             const TypeInfo* ct = reg.Find(std::type_index(typeid(*c)));
             if (ct == t) {
               slot->instance = c.get();
               auto self = t->self;
-              auto call = m->call;
-              slot->call = [self, call](Component& comp) { call(self(&comp)); };
+              slot->call = [self, invoke](Component& comp) { invoke(self(&comp)); };
               return;
             }
           }
           b.Fail("a " + t->name + " component on the target object");
-        },
-        nullptr);
+        });
   }
 }
 

@@ -40,6 +40,10 @@ class Turret : public Component {
   Event onFire;
   int fired = 0;
   void Fire() { ++fired; }
+  float heat = 0;
+  void Heat(float by) { heat += by; }
+  std::string said;
+  void Say(const std::string& what) { said += what; }
 };
 
 struct ContentTest : ::testing::Test {
@@ -66,7 +70,9 @@ struct ContentTest : ::testing::Test {
         .Field("curve", &Turret::curve)
         .Field("tint", &Turret::tint)
         .Field("onFire", &Turret::onFire)
-        .Method("Fire", &Turret::Fire);
+        .Method("Fire", &Turret::Fire)
+        .Method("Heat", &Turret::Heat)
+        .Method("Say", &Turret::Say);
     Write("settings/layers.json", R"({"layers": ["Default", "TransparentFX", "Ignore Raycast", null, "Water", "UI", null, null, "Enemy"]})");
     Write("data/guns.json", R"({"assets": [
       {"type": "Gun", "name": "Cannon", "label": "Big", "damage": 40, "kind": "Large", "bullet": "PF Shell"},
@@ -166,6 +172,12 @@ TEST_F(ContentTest, MalformedContentNamesFileAndPath) {
       {R"({"objects": [{"name": "a",]})", "line 1, column", "valid JSON"},
       {R"({"objects": [{"components": [{"type": "Turret", "onFire": [{"component": "Turret", "method": "Jump"}]}]}]})",
        "$.objects[0].components[0].onFire[0].method", "a method of Turret"},
+      {R"({"objects": [{"components": [{"type": "Turret", "onFire": [{"component": "Turret", "method": "Heat"}]}]}]})",
+       "$.objects[0].components[0].onFire[0].method", "an \"argument\" for Turret.Heat"},
+      {R"({"objects": [{"components": [{"type": "Turret", "onFire": [{"component": "Turret", "method": "Fire", "argument": 1}]}]}]})",
+       "$.objects[0].components[0].onFire[0].argument", "no argument"},
+      {R"({"objects": [{"components": [{"type": "Turret", "onFire": [{"component": "Turret", "method": "Heat", "argument": "hot"}]}]}]})",
+       "$.objects[0].components[0].onFire[0].argument", "a number"},
   };
   for (const Case& c : cases) {
     Write("scenes/Bad.json", c.scene);
@@ -206,4 +218,18 @@ TEST(ContentWithoutSystemTest, TemplatesReadAsMissingWhenNoContentIsInstalled) {
   EXPECT_FALSE(Resources::Load("SYS Haptic Center"));
   EXPECT_FALSE(Prefab(nullptr, "PF Shell"));
   EXPECT_EQ(Instantiate(Prefab(nullptr, "PF Shell")), nullptr);
+}
+
+TEST_F(ContentTest, EventsPassTheirArgumentToOneArgumentMethods) {
+  Write("scenes/Args.json", R"({"objects": [{"name": "T", "components": [{"type": "Turret", "onFire": [
+    {"component": "Turret", "method": "Heat", "argument": 2.5},
+    {"component": "Turret", "method": "Say", "argument": "boom"},
+    {"component": "Turret", "method": "Fire"}]}]}]})");
+  SceneManager::LoadScene("Args");
+  auto* t = GameObject::Find("T")->GetComponent<Turret>();
+  t->onFire.Invoke();
+  t->onFire.Invoke();
+  EXPECT_FLOAT_EQ(t->heat, 5.f);
+  EXPECT_EQ(t->said, "boomboom");
+  EXPECT_EQ(t->fired, 2);
 }

@@ -102,7 +102,9 @@ struct FieldInfo {
 
 struct MethodInfo {
   std::string name;
-  std::function<void(void* self)> call;
+  std::function<void(void* self)> call;  // a method without arguments
+  // A method of one argument: reads the argument from content once, returns the call.
+  std::function<std::function<void(void* self)>(const content::Value& argument)> bindArgument;
 };
 
 struct TypeInfo {
@@ -302,7 +304,24 @@ class TypeBuilder {
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }});
+    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}});
+    return *this;
+  }
+
+  // A method of one argument (a number, flag, string, or anything content can write); an
+  // editor-bound event gives the value as "argument".
+  template <class C, class A>
+  TypeBuilder& Method(const char* name, void (C::*method)(A)) {
+    static_assert(std::is_base_of_v<C, T>);
+    using Arg = std::decay_t<A>;
+    MethodInfo m;
+    m.name = name;
+    m.bindArgument = [method](const content::Value& v) -> std::function<void(void*)> {
+      Arg a{};
+      content::Codec<Arg>::Read(a, v);
+      return [method, a](void* self) { (static_cast<T*>(self)->*method)(a); };
+    };
+    info_.methods.push_back(std::move(m));
     return *this;
   }
 
@@ -386,8 +405,17 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
       f.remap = [m = bf.remap](void* self, const content::RefMap& map) { m(static_cast<B*>(static_cast<T*>(self)), map); };
     info_.fields.push_back(std::move(f));
   }
-  for (const MethodInfo& bm : base->methods)
-    info_.methods.push_back({bm.name, [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); }});
+  for (const MethodInfo& bm : base->methods) {
+    MethodInfo m;
+    m.name = bm.name;
+    if (bm.call) m.call = [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); };
+    if (bm.bindArgument)
+      m.bindArgument = [ba = bm.bindArgument](const content::Value& v) -> std::function<void(void*)> {
+        auto inner = ba(v);
+        return [inner](void* self) { inner(static_cast<B*>(static_cast<T*>(self))); };
+      };
+    info_.methods.push_back(std::move(m));
+  }
   return *this;
 }
 
