@@ -2,6 +2,11 @@
 # sources (tests excluded) and, when tests are on, one test program from its *_test.cpp.
 function(patroller_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 reports std::string concatenation as overlapping memcpy (a known false
+  # positive inlined from libstdc++); it would fail every -Werror release build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(PATROLLER_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

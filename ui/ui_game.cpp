@@ -53,17 +53,17 @@ void UIGame::ShowStatus(GameManager& gm) {
   std::string weapon = "-";
   size_t slot = static_cast<size_t>(gm.CurWeaponIndex());
   if (slot < gm.weapons.size() && gm.weapons[slot].data) {
-    const auto& rw = gm.runtimeWeapons.size() > slot ? gm.runtimeWeapons[slot] : std::nullopt;
-    weapon = "[" + std::to_string(slot + 1) + "] " + gm.weapons[slot].data->name;
-    if (rw) weapon += rw->reloadTimer > 0 ? " reloading" : " " + std::to_string(rw->ammoCur) + "/" +
-                                                         std::to_string(gm.weapons[slot].data->ammoPerClip);
+    const WeaponData& w = *gm.weapons[slot].data;
+    const auto* rw = slot < gm.runtimeWeapons.size() && gm.runtimeWeapons[slot] ? &*gm.runtimeWeapons[slot] : nullptr;
+    if (!rw) weapon = fmt::format("[{}] {}", slot + 1, w.name);
+    else if (rw->reloadTimer > 0) weapon = fmt::format("[{}] {} reloading", slot + 1, w.name);
+    else weapon = fmt::format("[{}] {} {}/{}", slot + 1, w.name, rw->ammoCur, w.ammoPerClip);
   }
-  std::string state = gm.IsWon() ? "  WON" : (failures_ > 0 && gm.IsGameOver() ? "  LOST" : "");
-  engine::Screen::SetTitle("Patroller - " + gm.levelName + "  HP " + std::to_string(PlayerManager::currentHP()) + "/" +
-                           std::to_string(PlayerManager::maxHP()) + "  shields " + shieldText_ + "  soldiers " +
-                           std::to_string(enemyKills_) + "/" + std::to_string(gm.EnemyCount()) + "  vehicles " +
-                           std::to_string(vehicleKills_) + "/" + std::to_string(gm.VehicleCount()) + "  " + weapon +
-                           "  coins " + std::to_string(PlayerManager::coin()) + state);
+  const char* state = gm.IsWon() ? "  WON" : (failures_ > 0 && gm.IsGameOver() ? "  LOST" : "");
+  engine::Screen::SetTitle(fmt::format("Patroller - {}  HP {}/{}  shields {}  soldiers {}/{}  vehicles {}/{}  {}  coins {}{}",
+                                       gm.levelName, PlayerManager::currentHP(), PlayerManager::maxHP(), shieldText_,
+                                       enemyKills_, gm.EnemyCount(), vehicleKills_, gm.VehicleCount(), weapon,
+                                       PlayerManager::coin(), state));
 }
 
 void UIGame::Update() {
