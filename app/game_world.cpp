@@ -1,10 +1,14 @@
 #include "app/game_world.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/platform.h"
 #include "app/register_all.h"
 #include "engine/content/content_system.h"
+#include "engine/core/application.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input_system.h"
 #include "engine/store/store.h"
@@ -13,7 +17,19 @@
 
 namespace patroller::testing {
 
-GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed) : store_(engine::Store::OpenInMemory()), world_(seed) {
+namespace {
+std::string TestDataPath() {
+  static int n = 0;
+  return (std::filesystem::temp_directory_path() /
+          ("patroller-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n)))
+      .string();
+}
+}  // namespace
+
+GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed)
+    : dataPath_(TestDataPath()), savedDataPath_(engine::Application::DataPathSetting()),
+      store_(engine::Store::OpenInMemory()), world_(seed) {
+  engine::Application::SetDataPath(dataPath_);
   engine::Store::SetCurrent(store_.get());
   engine::Runtime& rt = world_.runtime();
   engine::content::InstallContent(rt, contentRoot);
@@ -30,6 +46,9 @@ GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed) : store_(eng
 
 GameWorld::~GameWorld() {
   if (engine::Store::Current() == store_.get()) engine::Store::SetCurrent(nullptr);
+  engine::Application::SetDataPath(savedDataPath_);
+  std::error_code ec;
+  std::filesystem::remove_all(dataPath_, ec);
 }
 
 engine::ScriptedInput& GameWorld::input() { return *engine::InputSystem::Get()->scripted(); }

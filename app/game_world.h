@@ -28,6 +28,8 @@ class GameWorld {
   void LoadScene(const std::string& name);
 
  private:
+  std::string dataPath_;  // a folder of the test's for the services' reports
+  std::string savedDataPath_;
   std::unique_ptr<engine::Store> store_;
   engine::testing::World world_;
 };

@@ -79,15 +79,15 @@ int Run(const Options& o) {
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
   patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages, o.showColliders);
-  // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
-  auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
-  engine::Store::SetCurrent(store.get());
-
   if (o.checkContent) {
     rt.GetSystem<engine::content::ContentSystem>()->CheckAll();
     std::printf("content ok: %s\n", root.c_str());
     return 0;
   }
+
+  // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
+  auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
+  engine::Store::SetCurrent(store.get());
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();

@@ -15,7 +15,9 @@ struct Result {
 };
 
 Result RunGame(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + "'" + PATROLLER_BINARY + "' " + args + " 2>&1";
+  // Whatever a case leaves in the data folder lands in a folder of the test's, not the user's.
+  static const std::string data = (std::filesystem::temp_directory_path() / ("patroller-data-" + std::to_string(::getpid()))).string();
+  std::string cmd = env + "env XDG_DATA_HOME='" + data + "' '" + PATROLLER_BINARY + "' " + args + " 2>&1";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -30,7 +32,10 @@ std::string Content() { return std::string(PATROLLER_SOURCE_DIR) + "/content"; }
 }  // namespace
 
 TEST(Program, HeadlessRunPrintsOneSummaryLine) {
-  Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --content '" + Content() + "'");
+  // Never the user's own profile: a folder of the test's.
+  std::string profile = (std::filesystem::temp_directory_path() / ("patroller-demo-" + std::to_string(::getpid()))).string();
+  Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --profile '" + profile + "' --content '" + Content() + "'");
+  std::filesystem::remove_all(profile);
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("{\"scene\":\"SC Demo\",\"frames\":90,\"sim_seconds\":1.500,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"objects\":"), std::string::npos);

@@ -10,6 +10,8 @@ class Application {
   // else ~/.local/share/patroller. Created on first use.
   static std::string DataPath();
   static void SetDataPath(const std::string& path);
+  // What SetDataPath was given (empty: the default), without creating anything.
+  static const std::string& DataPathSetting() { return dataPath_; }
   // The developer mode (--dev): what the game treats as running inside its editor.
   static inline bool isEditor = false;
   static inline bool isPlaying = true;
