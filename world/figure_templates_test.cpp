@@ -23,6 +23,7 @@
 #include "tween/register.h"
 #include "world/enemy.h"
 #include "world/enemy_weapon.h"
+#include "world/content_types.h"
 #include "world/register.h"
 #include "world/scenery_register.h"
 #include "world/snowman.h"
@@ -39,17 +40,7 @@ class FigureTemplatesTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(engine::LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error))
         << error;
-    engine::RegisterPhysics(registry);
-    engine::RegisterRender(registry);
-    engine::RegisterRig(registry);
-    engine::RegisterAnim(registry);
-    engine::RegisterNav(registry);
-    RegisterAudio(registry);
-    RegisterBattleData(registry);
-    RegisterTweenUtils(registry);
-    RegisterFx(registry);
-    RegisterWorld(registry);
-    RegisterScenery(registry);
+    testing::RegisterWorldContentTypes(registry);
     w.runtime().AddSystem(
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
     engine::InstallNav(w.runtime());

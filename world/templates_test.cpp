@@ -24,6 +24,7 @@
 #include "world/enemy_missle_launcher.h"
 #include "world/enemy_target.h"
 #include "world/enemy_weapon.h"
+#include "world/content_types.h"
 #include "world/register.h"
 #include "world/world_fixture.h"
 
@@ -37,15 +38,7 @@ using engine::Ref;
 class TemplatesTest : public WorldFixture {
  protected:
   TemplatesTest() {
-    engine::RegisterPhysics(registry);
-    engine::RegisterRender(registry);
-    engine::RegisterRig(registry);
-    engine::RegisterAnim(registry);
-    RegisterAudio(registry);
-    RegisterBattleData(registry);
-    RegisterTweenUtils(registry);
-    RegisterFx(registry);
-    RegisterWorld(registry);
+    RegisterWorldContentTypes(registry);
     content = w.runtime().AddSystem(
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
     TextUtils::ClearCache();
