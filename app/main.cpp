@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "progression/level_manager.h"
 #include "battle/stage_data.h"
 
@@ -32,6 +34,8 @@ struct Options {
   std::string content;
   std::string profile;
   std::string screenshot;
+  std::string dumpUi;
+  std::string screen;  // WxH
   std::string lang = "en";
   int frames = -1, stages = -1, atFrame = 30;
   uint64_t seed = 0;
@@ -72,6 +76,17 @@ int Run(const Options& o) {
   patroller::app::RegisterAll(engine::Registry::Global());
 
   patroller::app::PlatformOptions popt;
+  // A headless screen is the interface's reference phone unless told otherwise.
+  if (headless && !offscreen) popt.width = 1080, popt.height = 1920;
+  if (!o.screen.empty()) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(o.screen.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
+        h < 16 || w > 16384 || h > 16384)
+      return Fail("--screen: expected WIDTHxHEIGHT in pixels (16 to 16384 each), got \"" + o.screen + "\"", 2);
+    popt.width = w;
+    popt.height = h;
+  }
   popt.headless = headless;
   popt.offscreen = offscreen;
   popt.fullscreen = o.fullscreen;
@@ -101,7 +116,9 @@ int Run(const Options& o) {
   engine::SceneManager::LoadScene(scene);
 
   int frames = o.frames;
-  if (headless && frames < 0 && !o.autoplay) frames = offscreen ? o.atFrame : 600;
+  const bool dumping = !o.dumpUi.empty();
+  if (headless && frames < 0 && !o.autoplay) frames = offscreen || dumping ? o.atFrame : 600;
+  bool dumped = false;
   const double fixedDt = 1.0 / 60.0;
   auto start = clock::now();
   auto last = start;
@@ -116,6 +133,14 @@ int Run(const Options& o) {
       last = now;
     }
     rt.RunFrame(dt);
+    if (dumping && !dumped && engine::Time::frameCount >= o.atFrame) {
+      engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
+      std::ofstream f(o.dumpUi, std::ios::binary | std::ios::trunc);
+      if (!ui || !f) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      f << engine::ui::DumpUi(*ui, engine::Time::frameCount, engine::SceneManager::ActiveSceneName()) << "\n";
+      if (!f.flush()) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      dumped = true;
+    }
     if (offscreen && !shot && engine::Time::frameCount >= o.atFrame) {
       if (!patroller::app::SaveScreenshot(rt, o.screenshot, error)) return Fail(error, 1);
       shot = true;
@@ -150,7 +175,9 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seed, "Seed of the random source (random when not given)");
   app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
-  app.add_option("--at-frame", o.atFrame, "Frame to capture with --screenshot")->capture_default_str()->check(CLI::Range(1, 1 << 30));
+  app.add_option("--dump-ui", o.dumpUi, "Write the active interface widgets at frame --at-frame as JSON");
+  app.add_option("--screen", o.screen, "Screen size WxH in pixels (headless default 1080x1920)");
+  app.add_option("--at-frame", o.atFrame, "Frame to capture with --screenshot or --dump-ui")->capture_default_str()->check(CLI::Range(1, 1 << 30));
   app.add_option("--content", o.content, "Content folder (default: ./content or the source tree's)");
   app.add_flag("--dev", o.dev, "Developer mode: debug controls and editor-only behaviour");
   app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");

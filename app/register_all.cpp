@@ -25,6 +25,7 @@
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/register.h"
 #include "fx/register.h"
 #include "progression/player_manager.h"
 #include "tween/register.h"
@@ -38,6 +39,7 @@ void RegisterAll(engine::Registry& r) {
   engine::RegisterPhysics(r);
   engine::RegisterRender(r);
   engine::RegisterInput(r);
+  engine::RegisterInterface(r);
   engine::RegisterRig(r);
   engine::RegisterNav(r);
   engine::RegisterAnim(r);

@@ -19,6 +19,7 @@ TypeInfo& Registry::Add(const std::string& name, std::type_index type, TypeInfo:
     TypeInfo* t = it->second;
     t->fields.clear();
     t->methods.clear();
+    t->checks.clear();
     t->kind = kind;
     byType_.erase(t->type);
     t->type = type;
