@@ -163,6 +163,7 @@ TEST(VectorUtils, RangesAsVectors) {
 // The shipped English table beside a small right-to-left one, in a content folder of
 // their own (the real folder holds types this program does not register).
 struct Localized : ::testing::Test {
+  engine::Registry registry;
   engine::testing::World world;
   std::string savedLanguage = engine::Application::language;
   std::filesystem::path root = std::filesystem::temp_directory_path() / ("loc-test-" + std::to_string(::getpid()));
@@ -172,8 +173,8 @@ struct Localized : ::testing::Test {
                                root / "data/en.json", std::filesystem::copy_options::overwrite_existing);
     std::ofstream(root / "data/he.json")
         << R"({"type": "LocalizationTable", "name": "Localization he", "terms": {"area": "\u05D0\u05D1 3"}})";
-    RegisterTweenUtils(engine::Registry::Global());
-    engine::content::InstallContent(world.runtime(), root.string());
+    RegisterTweenUtils(registry);
+    engine::content::InstallContent(world.runtime(), root.string(), registry);
     TextUtils::ClearCache();
   }
   ~Localized() override {
