@@ -44,11 +44,13 @@ void Read(Color& out, const Value& v); // [r, g, b(, a)] or "#rrggbb(aa)"
 void Read(Curve& out, const Value& v);
 void Read(Prefab& out, const Value& v);
 void Read(Event& out, const Value& v);
+void Read(FloatFunction& out, const Value& v);
 int ReadEnum(std::type_index type, const Value& v);
 Asset* ReadAsset(std::type_index type, const Value& v);
 void ReadStruct(std::type_index type, void* self, const Value& v);
 void RemapStruct(std::type_index type, void* self, const RefMap& map);
 void RemapEvent(Event& e, const RefMap& map);
+void RemapFloatFunction(FloatFunction& f, const RefMap& map);
 // An object reference by path ("Muzzle L", "Gunship/Muzzle L", "/Root/Child" from the
 // scene's roots; "." is the object itself). Resolved once the whole tree exists.
 void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, const char* componentType);
@@ -68,9 +70,10 @@ concept Primitive = requires(F& f, const Value& v) { ::engine::content::Read(f, 
 template <class F>
 struct Codec<F, std::enable_if_t<Primitive<F>>> {
   static void Read(F& out, const Value& v) { ::engine::content::Read(out, v); }
-  static constexpr bool kHasRefs = std::is_same_v<F, Event>;
+  static constexpr bool kHasRefs = std::is_same_v<F, Event> || std::is_same_v<F, FloatFunction>;
   static void Remap(F& f, const RefMap& m) {
     if constexpr (std::is_same_v<F, Event>) RemapEvent(f, m);
+    if constexpr (std::is_same_v<F, FloatFunction>) RemapFloatFunction(f, m);
     (void)f;
     (void)m;
   }

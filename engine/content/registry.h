@@ -39,6 +39,7 @@ struct MethodInfo {
   std::function<void(void* self)> call;  // a method without arguments
   // A method of one argument: reads the argument from content once, returns the call.
   std::function<std::function<void(void* self)>(const content::Value& argument)> bindArgument;
+  std::function<float(void* self)> callFloat;  // a method that takes nothing and returns a float
 };
 
 struct TypeInfo {
@@ -87,7 +88,27 @@ class TypeBuilder {
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}});
+    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}});
+    return *this;
+  }
+
+  // A method that returns a float, for content-bound float functions.
+  template <class C>
+  TypeBuilder& Method(const char* name, float (C::*method)()) {
+    static_assert(std::is_base_of_v<C, T>);
+    MethodInfo m;
+    m.name = name;
+    m.callFloat = [method](void* self) { return (static_cast<T*>(self)->*method)(); };
+    info_.methods.push_back(std::move(m));
+    return *this;
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, float (C::*method)() const) {
+    static_assert(std::is_base_of_v<C, T>);
+    MethodInfo m;
+    m.name = name;
+    m.callFloat = [method](void* self) { return (static_cast<const T*>(self)->*method)(); };
+    info_.methods.push_back(std::move(m));
     return *this;
   }
 
@@ -192,6 +213,7 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     MethodInfo m;
     m.name = bm.name;
     if (bm.call) m.call = [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); };
+    if (bm.callFloat) m.callFloat = [c = bm.callFloat](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.bindArgument)
       m.bindArgument = [ba = bm.bindArgument](const content::Value& v) -> std::function<void(void*)> {
         auto inner = ba(v);
