@@ -24,6 +24,7 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/register.h"
 #include "fx/register.h"
@@ -38,6 +39,7 @@ namespace patroller::app {
 void RegisterAll(engine::Registry& r) {
   engine::RegisterPhysics(r);
   engine::RegisterRender(r);
+  engine::ui::RegisterSprites(r);
   engine::RegisterInput(r);
   engine::RegisterInterface(r);
   engine::RegisterRig(r);

@@ -247,7 +247,7 @@ TEST(UiEvents, SliderAndToggleFollowThePointer) {
 }
 
 TEST(UiDump, ListsActiveWidgetsInDrawingOrder) {
-  RegisterInterface(Registry::Global());  // the dump names components as content does
+  testing::RegisterInterfaceOnce();  // the dump names components as content does
   UiWorld w(540, 960);
   GameObject* canvas = MakeCanvas("HUD");
   RectTransform* panel = MakeRect(canvas, "Panel", {0, 1}, {0, 1}, {0, 1}, {10, -20}, {200, 100});

@@ -33,8 +33,9 @@ struct UiContentTest : ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     for (auto d : {"data", "templates", "scenes", "settings"}) std::filesystem::create_directories(root / d);
-    RegisterInterface(Registry::Global());
-    Registry::Global().Component<Counter>("Counter").Method("Count", &Counter::Count);
+    testing::RegisterInterfaceOnce();
+    static const bool counter = (Registry::Global().Component<Counter>("Counter").Method("Count", &Counter::Count), true);
+    (void)counter;
     content = &content::InstallContent(w.world.runtime(), root.string());
   }
   ~UiContentTest() override { std::filesystem::remove_all(root); }

@@ -2,6 +2,7 @@
 // Builds interface trees in code for the interface's tests.
 #include <string>
 
+#include "engine/content/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
@@ -10,9 +11,16 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine::ui::testing {
+
+// The interface's content types in the global registry, once per test program.
+inline void RegisterInterfaceOnce() {
+  static const bool done = (RegisterInterface(Registry::Global()), true);
+  (void)done;
+}
 
 struct UiWorld {
   engine::testing::World world;
