@@ -94,30 +94,33 @@ class Event {
   std::vector<std::function<void()>> listeners_;
 };
 
-// A float function bound in content: {target path, component, method} naming a method
-// that takes nothing and returns a float, or a function set by code. Empty when neither
-// is set or the bound component is gone.
-class FloatFunction {
+// A function bound in content: {target path, component, method} naming a method that
+// takes nothing and returns R (float or bool), or a function set by code. Empty when
+// neither is set or the bound component is gone.
+template <class R>
+class BoundFunction {
  public:
   struct Binding {
     std::string target, component, method;
     Ref<Component> instance;
-    std::function<float(Component&)> call;
+    std::function<R(Component&)> call;
   };
   std::vector<Binding> bindings;  // content binds at most one
-  std::function<float()> code;
+  std::function<R()> code;
 
   explicit operator bool() const {
     if (code) return true;
     return !bindings.empty() && bindings.front().instance.Get() && bindings.front().call;
   }
-  float operator()() const {
+  R operator()() const {
     if (code) return code();
     if (!bindings.empty())
       if (Component* c = bindings.front().instance.Get(); c && bindings.front().call) return bindings.front().call(*c);
-    return 0;
+    return R{};
   }
 };
+using FloatFunction = BoundFunction<float>;
+using BoolFunction = BoundFunction<bool>;
 
 struct FieldInfo {
   std::string name;
@@ -130,7 +133,9 @@ struct MethodInfo {
   std::function<void(void* self)> call;  // a method without arguments
   // A method of one argument: reads the argument from content once, returns the call.
   std::function<std::function<void(void* self)>(const content::Value& argument)> bindArgument;
-  std::function<float(void* self)> callFloat;  // a method that takes nothing and returns a float
+  // Methods that take nothing and return a value, for content-bound functions.
+  std::function<float(void* self)> callFloat;
+  std::function<bool(void* self)> callBool;
 };
 
 struct TypeInfo {
@@ -176,13 +181,22 @@ void Read(Curve& out, const Value& v);
 void Read(Prefab& out, const Value& v);
 void Read(Event& out, const Value& v);
 void Read(FloatFunction& out, const Value& v);
+void Read(BoolFunction& out, const Value& v);
 int ReadEnum(std::type_index type, const Value& v);
 Asset* ReadAsset(std::type_index type, const Value& v);
 void ReadStruct(std::type_index type, void* self, const Value& v);
 void RemapStruct(std::type_index type, void* self, const RefMap& map);
 bool StructHasRefs(std::type_index type);
 void RemapEvent(Event& e, const RefMap& map);
-void RemapFloatFunction(FloatFunction& f, const RefMap& map);
+template <class R>
+void RemapBoundFunction(BoundFunction<R>& f, const RefMap& map) {
+  for (auto& b : f.bindings) {
+    Component* c = b.instance.Get();
+    if (!c) continue;
+    auto it = map.find(c);
+    if (it != map.end()) b.instance = static_cast<Component*>(it->second);
+  }
+}
 // An object reference by path ("Muzzle L", "Gunship/Muzzle L", "/Root/Child" from the
 // scene's roots; "." is the object itself). Resolved once the whole tree exists.
 void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, const char* componentType);
@@ -202,10 +216,11 @@ concept Primitive = requires(F& f, const Value& v) { ::engine::content::Read(f, 
 template <class F>
 struct Codec<F, std::enable_if_t<Primitive<F>>> {
   static void Read(F& out, const Value& v) { ::engine::content::Read(out, v); }
-  static constexpr bool kHasRefs = std::is_same_v<F, Event> || std::is_same_v<F, FloatFunction>;
+  static constexpr bool kHasRefs =
+      std::is_same_v<F, Event> || std::is_same_v<F, FloatFunction> || std::is_same_v<F, BoolFunction>;
   static void Remap(F& f, const RefMap& m) {
     if constexpr (std::is_same_v<F, Event>) RemapEvent(f, m);
-    if constexpr (std::is_same_v<F, FloatFunction>) RemapFloatFunction(f, m);
+    if constexpr (std::is_same_v<F, FloatFunction> || std::is_same_v<F, BoolFunction>) RemapBoundFunction(f, m);
     (void)f;
     (void)m;
   }
@@ -333,28 +348,26 @@ class TypeBuilder {
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}});
+    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}, {}});
     return *this;
   }
 
-  // A method that returns a float, for content-bound float functions.
+  // Methods that return a float or a bool, for content-bound functions.
   template <class C>
   TypeBuilder& Method(const char* name, float (C::*method)()) {
-    static_assert(std::is_base_of_v<C, T>);
-    MethodInfo m;
-    m.name = name;
-    m.callFloat = [method](void* self) { return (static_cast<T*>(self)->*method)(); };
-    info_.methods.push_back(std::move(m));
-    return *this;
+    return Returning(name, [method](void* self) { return (static_cast<T*>(self)->*method)(); });
   }
   template <class C>
   TypeBuilder& Method(const char* name, float (C::*method)() const) {
-    static_assert(std::is_base_of_v<C, T>);
-    MethodInfo m;
-    m.name = name;
-    m.callFloat = [method](void* self) { return (static_cast<const T*>(self)->*method)(); };
-    info_.methods.push_back(std::move(m));
-    return *this;
+    return Returning(name, [method](void* self) { return (static_cast<const T*>(self)->*method)(); });
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, bool (C::*method)()) {
+    return Returning(name, [method](void* self) { return (static_cast<T*>(self)->*method)(); });
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, bool (C::*method)() const) {
+    return Returning(name, [method](void* self) { return (static_cast<const T*>(self)->*method)(); });
   }
 
   // A method of one argument (a number, flag, string, or anything content can write); an
@@ -379,6 +392,18 @@ class TypeBuilder {
   TypeBuilder& Base();
 
  private:
+  template <class Fn>
+  TypeBuilder& Returning(const char* name, Fn fn) {
+    MethodInfo m;
+    m.name = name;
+    if constexpr (std::is_same_v<std::invoke_result_t<Fn, void*>, float>)
+      m.callFloat = fn;
+    else
+      m.callBool = fn;
+    info_.methods.push_back(std::move(m));
+    return *this;
+  }
+
   Registry& registry_;
   TypeInfo& info_;
 };
@@ -459,6 +484,7 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     m.name = bm.name;
     if (bm.call) m.call = [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.callFloat) m.callFloat = [c = bm.callFloat](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
+    if (bm.callBool) m.callBool = [c = bm.callBool](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.bindArgument)
       m.bindArgument = [ba = bm.bindArgument](const content::Value& v) -> std::function<void(void*)> {
         auto inner = ba(v);
