@@ -597,8 +597,8 @@ static void RemapFields(Component& copy, const RefMap& map) {
     if (f.remap) f.remap(self, map);
 }
 
-ContentSystem& InstallContent(Runtime& rt, const std::string& root) {
-  ContentSystem* cs = rt.AddSystem(std::make_unique<ContentSystem>(root));
+ContentSystem& InstallContent(Runtime& rt, const std::string& root, Registry& registry) {
+  ContentSystem* cs = rt.AddSystem(std::make_unique<ContentSystem>(root, registry));
   SceneManager::SetLoader([](const std::string& name) { ContentSystem::Get().LoadScene(name); },
                           [](const std::string& name) {
                             ContentSystem& c = ContentSystem::Get();
