@@ -15,6 +15,7 @@
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
 #include "progression/profile_store.h"
+#include "ui/ui_page.h"
 
 namespace patroller {
 
@@ -148,5 +149,8 @@ void UIGame::LoadCurrentStage() {
   engine::SceneManager::LoadScene(st->scene);
 }
 
-void RegisterUi(engine::Registry& r) { r.Component<UIGame>("UIGame"); }
+void RegisterUi(engine::Registry& r) {
+  r.Component<UIGame>("UIGame");
+  RegisterUiPage(r);
+}
 }  // namespace patroller
