@@ -14,6 +14,7 @@
 #include "engine/core/scene_manager.h"
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
+#include "ui/ui_page.h"
 
 namespace patroller {
 
@@ -143,5 +144,8 @@ void UIGame::LoadCurrentStage() {
   engine::SceneManager::LoadScene(st->scene);
 }
 
-void RegisterUi(engine::Registry& r) { r.Component<UIGame>("UIGame"); }
+void RegisterUi(engine::Registry& r) {
+  r.Component<UIGame>("UIGame");
+  RegisterUiPage(r);
+}
 }  // namespace patroller
