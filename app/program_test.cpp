@@ -50,6 +50,7 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   fs::path dir = fs::temp_directory_path() / ("patroller-bad-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "x", "position": "up"}]})";
+  std::ofstream(dir / "a-file") << "not a folder";
   struct Case {
     std::string args, says;
   };
@@ -58,6 +59,15 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --no-such-flag", "no-such-flag"},
       {"--headless --scene Nowhere --content '" + Content() + "'", "no scene named \"Nowhere\""},
       {"--headless --scene Broken --content '" + dir.string() + "'", "Broken.json: $.objects[0].position: expected"},
+      {"--headless --scene 'SC Demo' --seed -1", "--seed: expected a whole number"},
+      {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
+      {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
+      {"--headless --autoplay --stages 0", "--stages"},
+      // A profile the player named that cannot hold the game: a file where the folder should be.
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file").string() + "'",
+       "cannot open or write the profile " + (dir / "a-file").string()},
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file" / "below").string() + "'",
+       "cannot open or write the profile"},
   };
   for (const Case& c : cases) {
     Result r = RunGame(c.args);
