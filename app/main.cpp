@@ -167,6 +167,7 @@ int Run(const Options& o) {
     }
   }
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+  const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
     std::string extra = patroller::app::SummaryFields(rt);
     std::printf("{\"scene\":\"%s\",\"frames\":%lld,\"sim_seconds\":%.3f,\"wall_ms\":%.1f,\"objects\":%zu%s}\n",
@@ -175,6 +176,10 @@ int Run(const Options& o) {
                 extra.c_str());
     std::fflush(stdout);
   }
+  if (offscreen && !shot && !g_stop)
+    return Fail("the run ended at frame " + std::to_string(lastFrame) + ", before frame " + std::to_string(o.atFrame) +
+                    " of --at-frame: no screenshot written to " + o.screenshot,
+                1);
   return rt.QuitCode();
 }
 }  // namespace
