@@ -1,6 +1,7 @@
 // patroller: the game in a window, or headless for tests, benchmarks and the autoplay bot.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,7 @@ struct Options {
   std::string screenshot;
   std::string lang = "en";
   int frames = -1, stages = -1, atFrame = 30;
+  std::string seedText;
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -42,6 +44,15 @@ struct Options {
 int Fail(const std::string& line, int code) {
   std::fprintf(stderr, "patroller: %s\n", line.c_str());
   return code;
+}
+
+// Decimal digits only: a sign or a value past 2^64-1 is refused, never wrapped.
+bool ParseSeed(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 std::string JsonEscape(const std::string& s) {
@@ -89,6 +100,9 @@ int Run(const Options& o) {
   // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
+  // A profile folder the player named must hold the game: playing on unsaved would lose it.
+  if (!o.profile.empty() && !store->persistent())
+    return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
@@ -128,6 +142,7 @@ int Run(const Options& o) {
     }
   }
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+  const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
     std::string extra = patroller::app::SummaryFields(rt);
     std::printf("{\"scene\":\"%s\",\"frames\":%lld,\"sim_seconds\":%.3f,\"wall_ms\":%.1f,\"objects\":%zu%s}\n",
@@ -136,6 +151,10 @@ int Run(const Options& o) {
                 extra.c_str());
     std::fflush(stdout);
   }
+  if (offscreen && !shot && !g_stop)
+    return Fail("the run ended at frame " + std::to_string(lastFrame) + ", before frame " + std::to_string(o.atFrame) +
+                    " of --at-frame: no screenshot written to " + o.screenshot,
+                1);
   return rt.QuitCode();
 }
 }  // namespace
@@ -147,8 +166,8 @@ int main(int argc, char** argv) {
   app.add_flag("--autoplay", o.autoplay, "Let the bot play through the real input path");
   app.add_option("--scene", o.scene, "Scene to start in")->capture_default_str();
   app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--seed", o.seed, "Seed of the random source (random when not given)");
+  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(1, 1 << 30));
+  app.add_option("--seed", o.seedText, "Seed of the random source, 0 to 18446744073709551615 (random when not given)");
   app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
   app.add_option("--at-frame", o.atFrame, "Frame to capture with --screenshot")->capture_default_str()->check(CLI::Range(1, 1 << 30));
@@ -168,6 +187,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.seedGiven = app.count("--seed") > 0;
+  if (o.seedGiven && !ParseSeed(o.seedText, o.seed)) {
+    std::fprintf(stderr, "patroller: --seed: expected a whole number from 0 to 18446744073709551615, not \"%s\"\n",
+                 JsonEscape(o.seedText).c_str());
+    return 2;
+  }
   if (o.soundTest) o.scene = "SC Sound Test";
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

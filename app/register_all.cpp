@@ -91,7 +91,7 @@ std::string SummaryFields(engine::Runtime& rt) {
     out += ",\"enemy_total\":" + std::to_string(gm->EnemyCount());
     out += ",\"vehicle_kills\":" + std::to_string(gm->VehicleDestroyCount());
     out += ",\"vehicle_total\":" + std::to_string(gm->VehicleCount());
-    out += ",\"hp\":" + std::to_string(PlayerManager::currentHP());
+    out += ",\"hp\":" + std::to_string(gm->EndHP().value_or(PlayerManager::currentHP()));
     out += ",\"shots\":" + std::to_string(gm->shotCount);
   }
   return out;
