@@ -1,12 +1,14 @@
 // patroller: the game in a window, or headless for tests, benchmarks and the autoplay bot.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/platform.h"
 #include "app/register_all.h"
@@ -33,7 +35,9 @@ struct Options {
   std::string profile;
   std::string screenshot;
   std::string lang = "en";
-  int frames = -1, stages = -1, atFrame = 30;
+  int frames = -1, stages = -1;
+  std::vector<int> atFrames{30};
+  bool atEnd = false;  // "end" among the capture frames: the last frame drawn
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -51,6 +55,14 @@ std::string JsonEscape(const std::string& s) {
     o += c;
   }
   return o;
+}
+
+// With several capture frames, frame N goes to FILE-N.png beside FILE.png.
+std::string ShotPath(const std::string& file, const std::string& frame, size_t count) {
+  if (count < 2) return file;
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos || file.find('/', dot) != std::string::npos) dot = file.size();
+  return file.substr(0, dot) + "-" + frame + file.substr(dot);
 }
 
 int Run(const Options& o) {
@@ -101,11 +113,16 @@ int Run(const Options& o) {
   engine::SceneManager::LoadScene(scene);
 
   int frames = o.frames;
-  if (headless && frames < 0 && !o.autoplay) frames = offscreen ? o.atFrame : 600;
+  std::vector<int> atFrames = o.atFrames;
+  std::sort(atFrames.begin(), atFrames.end());
+  atFrames.erase(std::unique(atFrames.begin(), atFrames.end()), atFrames.end());
+  const size_t captures = atFrames.size() + (o.atEnd ? 1 : 0);
+  if (headless && frames < 0 && !o.autoplay)
+    frames = offscreen ? (o.atEnd || atFrames.empty() ? 600 : atFrames.back()) : 600;
   const double fixedDt = 1.0 / 60.0;
   auto start = clock::now();
   auto last = start;
-  bool shot = false;
+  size_t shots = 0;
   while (!rt.QuitRequested() && !g_stop) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
@@ -116,16 +133,19 @@ int Run(const Options& o) {
       last = now;
     }
     rt.RunFrame(dt);
-    if (offscreen && !shot && engine::Time::frameCount >= o.atFrame) {
-      if (!patroller::app::SaveScreenshot(rt, o.screenshot, error)) return Fail(error, 1);
-      shot = true;
-      if (o.frames < 0) break;
+    if (offscreen && shots < atFrames.size() && engine::Time::frameCount >= atFrames[shots]) {
+      const std::string file = ShotPath(o.screenshot, std::to_string(atFrames[shots]), captures);
+      if (!patroller::app::SaveScreenshot(rt, file, error)) return Fail(error, 1);
+      if (++shots == atFrames.size() && o.frames < 0 && !o.atEnd) break;
     }
     if (!headless && engine::Time::targetFrameRate > 0) {
       auto next = last + std::chrono::duration<double>(1.0 / engine::Time::targetFrameRate);
       std::this_thread::sleep_until(next);
     }
   }
+  if (offscreen && o.atEnd && engine::Time::frameCount > 0 &&
+      !patroller::app::SaveScreenshot(rt, ShotPath(o.screenshot, "end", captures), error))
+    return Fail(error, 1);
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
   if (headless) {
     std::string extra = patroller::app::SummaryFields(rt);
@@ -150,7 +170,15 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seed, "Seed of the random source (random when not given)");
   app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
-  app.add_option("--at-frame", o.atFrame, "Frame to capture with --screenshot")->capture_default_str()->check(CLI::Range(1, 1 << 30));
+  std::vector<std::string> atFrameArgs{"30"};
+  app.add_option("--at-frame", atFrameArgs,
+                 "Frames to capture with --screenshot; several (300,900,end) write FILE-300.png, ..., FILE-end.png")
+      ->delimiter(',')
+      ->capture_default_str()
+      ->check([](const std::string& v) -> std::string {
+        if (v == "end") return "";
+        return CLI::Range(1, 1 << 30)(v);
+      });
   app.add_option("--content", o.content, "Content folder (default: ./content or the source tree's)");
   app.add_flag("--dev", o.dev, "Developer mode: debug controls and editor-only behaviour");
   app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
@@ -167,6 +195,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.seedGiven = app.count("--seed") > 0;
+  o.atFrames.clear();
+  for (const std::string& v : atFrameArgs) {
+    if (v == "end") o.atEnd = true;
+    else o.atFrames.push_back(std::stoi(v));
+  }
   if (o.soundTest) o.scene = "SC Sound Test";
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
