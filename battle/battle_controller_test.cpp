@@ -399,8 +399,8 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
   const Case cases[] = {
       {2, &LevelManager::cTestLevels, true},
       {1, &LevelManager::bTestLevels, true},
-      {0, nullptr, true},
-      {7, nullptr, true},
+      {0, &LevelManager::aTestLevels, true},
+      {7, &LevelManager::aTestLevels, true},
       {-1, nullptr, false},  // not known yet: try again next scene, report nothing
   };
   AdGuard guard;
@@ -443,6 +443,61 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
   EXPECT_EQ(LevelManager::Levels(), &LevelManager::bTestLevels());
   EXPECT_TRUE(PlayerManager::isLoadBonusBoss);
   gd->debugMode = savedDebug;
+}
+
+namespace {
+// A start of the program as it happens at boot: a fresh run (nothing chosen yet), then the
+// level list of the run's cohort, then the stage it loads. kDebug starts in the debug mode.
+constexpr int kDebug = 100;
+std::string StartOnce(RemoteAd& remote, int cohort) {
+  LevelManager::Reset();
+  PlayerManager::isLoadBonusBoss = false;
+  DataManager::GlobalData()->debugMode = cohort == kDebug;
+  remote.bonusboss = cohort;
+  GameManager::ChooseLevelList();
+  StageData* st = UIGame::StageToLoad();
+  return st ? st->name : "(none)";
+}
+}  // namespace
+
+TEST(SavedPlace, EveryStartLoadsTheStageThePlayerLeftWhateverTheCohort) {
+  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
+  AdGuard guard;
+  auto owned = std::make_unique<RemoteAd>();
+  RemoteAd& remote = *owned;
+  LocalAdManager::SetInstance(std::move(owned));
+  const bool savedDebug = DataManager::GlobalData()->debugMode;
+
+  std::vector<std::string> combat;  // the designer's order of the stages that have a scene
+  for (const LevelData& level : LevelManager::aTestLevels())
+    for (const StageData& st : level.Stages)
+      if (st.NotRewardState()) combat.push_back(st.name);
+  ASSERT_GT(combat.size(), 3u);
+
+  // Each row: the cohort of the first start on a stage, then of the starts that follow.
+  // One cohort throughout, and cohorts that change from run to run (a remote value that
+  // arrives late, a player moved to another test group).
+  const std::vector<std::vector<int>> runs = {
+      {-1, -1}, {0, 0}, {1, 1, 1}, {2, 2}, {7, 7}, {kDebug, kDebug},
+      {1, -1, 2, 0, kDebug}, {-1, 1, 2}, {2, 1, -1, 0}, {0, 2, kDebug, 1},
+  };
+  for (const std::vector<int>& cohorts : runs) {
+    SCOPED_TRACE(::testing::PrintToString(cohorts));
+    game.store().DeleteAll();
+    for (size_t won = 0; won < combat.size(); ++won) {
+      for (size_t i = 0; i < cohorts.size(); ++i) {
+        // No refused start, no step back, no skip: the stage after `won` wins, every time.
+        ASSERT_EQ(StartOnce(remote, cohorts[i]), combat[won]) << "start " << i << " after " << won << " wins";
+      }
+      LevelManager::NextStage();  // the win
+    }
+    // Past the last boss: endless play, which every start can play and none leaves.
+    for (int cohort : cohorts) {
+      EXPECT_NE(StartOnce(remote, cohort), "(none)");
+      EXPECT_TRUE(LevelManager::IsEndless());
+    }
+  }
+  DataManager::GlobalData()->debugMode = savedDebug;
 }
 
 TEST_F(BattleTest, OrbitMovesTowardsTheGunshipsLeftAndFacesTheCentre) {

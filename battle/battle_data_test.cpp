@@ -21,14 +21,15 @@ using namespace patroller;
 namespace {
 
 struct WithContent : ::testing::Test {
+  engine::Registry registry;
   engine::testing::World world;
   WithContent() {
     // Loading the content folder needs every type it names.
-    RegisterBattleData(engine::Registry::Global());
-    RegisterTweenUtils(engine::Registry::Global());
-    RegisterAudio(engine::Registry::Global());
-    engine::RegisterRender(engine::Registry::Global());
-    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot());
+    RegisterBattleData(registry);
+    RegisterTweenUtils(registry);
+    RegisterAudio(registry);
+    engine::RegisterRender(registry);
+    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
   }
 };
 

@@ -22,15 +22,16 @@ using namespace patroller;
 namespace {
 
 struct Shipped : ::testing::Test {
+  engine::Registry registry;
   engine::testing::World world;
   std::unique_ptr<engine::Store> store = engine::Store::OpenInMemory();
   Shipped() {
-    engine::Registry& r = engine::Registry::Global();
+    engine::Registry& r = registry;
     RegisterBattleData(r);
     RegisterTweenUtils(r);
     RegisterAudio(r);
     engine::RegisterRender(r);
-    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot());
+    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
     engine::Store::SetCurrent(store.get());
     LevelManager::Reset();
     LevelManager::Init();

@@ -89,7 +89,7 @@ std::string TextUtils::Loc(const std::string& s) {
     c.english = lang == "en" ? c.table : engine::Ref<LocalizationTable>(FindTable("en"));
     c.looked = true;
   }
-  if (const std::string* t = Lookup(c.table.Get(), s)) return IsRightToLeft(lang) ? FixRightToLeft(*t) : *t;
+  if (const std::string* t = Lookup(c.table.Get(), s)) return *t;
   if (const std::string* t = Lookup(c.english.Get(), s)) return *t;
   return s;
 }
