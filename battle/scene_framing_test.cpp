@@ -70,8 +70,9 @@ TEST(SceneFraming, TargetsStayInViewOverTheWholeOrbitInPortraitAndLandscape) {
         EXPECT_GE(w.bottom, 0.2f) << scene << " " << name;
         EXPECT_LE(w.top, 0.9f) << scene << " " << name;
       }
-      // Landscape uses its width: the battle is not squeezed into the middle third.
-      EXPECT_GT(landscape.right - landscape.left, 0.45f) << scene;
+      // Landscape uses its width: it keeps the camera's own height of view, so the battle
+      // stands taller there than on a portrait screen, whose view opens to fit across.
+      EXPECT_GT(landscape.top - landscape.bottom, (portrait.top - portrait.bottom) * 1.15f) << scene;
     }
   }
 }
