@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +40,7 @@ struct Options {
   int frames = -1, stages = -1;
   std::vector<int> atFrames{30};
   bool atEnd = false;  // "end" among the capture frames: the last frame drawn
+  std::string seedText;
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -46,6 +48,15 @@ struct Options {
 int Fail(const std::string& line, int code) {
   std::fprintf(stderr, "patroller: %s\n", line.c_str());
   return code;
+}
+
+// Decimal digits only: a sign or a value past 2^64-1 is refused, never wrapped.
+bool ParseSeed(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 std::string JsonEscape(const std::string& s) {
@@ -101,6 +112,9 @@ int Run(const Options& o) {
   // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
+  // A profile folder the player named must hold the game: playing on unsaved would lose it.
+  if (!o.profile.empty() && !store->persistent())
+    return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
@@ -144,10 +158,11 @@ int Run(const Options& o) {
       std::this_thread::sleep_until(next);
     }
   }
-  if (offscreen && o.atEnd && engine::Time::frameCount > 0 &&
+  if (offscreen && o.atEnd && engine::Time::frameCount > 0 && !g_stop &&
       !patroller::app::SaveScreenshot(rt, ShotPath(o.screenshot, "end", captures), error))
     return Fail(error, 1);
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+  const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
     std::string extra = patroller::app::SummaryFields(rt);
     std::printf("{\"scene\":\"%s\",\"frames\":%lld,\"sim_seconds\":%.3f,\"wall_ms\":%.1f,\"objects\":%zu%s}\n",
@@ -156,6 +171,12 @@ int Run(const Options& o) {
                 extra.c_str());
     std::fflush(stdout);
   }
+  // With "end" asked for, a stage that ends early is expected: the end frame stands in.
+  if (offscreen && shots < atFrames.size() && !o.atEnd && !g_stop)
+    return Fail("the run ended at frame " + std::to_string(lastFrame) + ", before frame " +
+                    std::to_string(atFrames[shots]) + " of --at-frame: no screenshot written to " +
+                    ShotPath(o.screenshot, std::to_string(atFrames[shots]), captures),
+                1);
   return rt.QuitCode();
 }
 }  // namespace
@@ -167,8 +188,8 @@ int main(int argc, char** argv) {
   app.add_flag("--autoplay", o.autoplay, "Let the bot play through the real input path");
   app.add_option("--scene", o.scene, "Scene to start in")->capture_default_str();
   app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--seed", o.seed, "Seed of the random source (random when not given)");
+  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(1, 1 << 30));
+  app.add_option("--seed", o.seedText, "Seed of the random source, 0 to 18446744073709551615 (random when not given)");
   app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
   std::vector<std::string> atFrameArgs{"30"};
@@ -200,6 +221,11 @@ int main(int argc, char** argv) {
   for (const std::string& v : atFrameArgs) {
     if (v == "end") o.atEnd = true;
     else o.atFrames.push_back(std::stoi(v));
+  }
+  if (o.seedGiven && !ParseSeed(o.seedText, o.seed)) {
+    std::fprintf(stderr, "patroller: --seed: expected a whole number from 0 to 18446744073709551615, not \"%s\"\n",
+                 JsonEscape(o.seedText).c_str());
+    return 2;
   }
   if (o.soundTest) o.scene = "SC Sound Test";
   std::signal(SIGINT, OnSignal);

@@ -24,6 +24,7 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/tween/tween.h"
 #include "fx/register.h"
 #include "progression/player_manager.h"
@@ -37,6 +38,7 @@ namespace patroller::app {
 void RegisterAll(engine::Registry& r) {
   engine::RegisterPhysics(r);
   engine::RegisterRender(r);
+  engine::ui::RegisterSprites(r);
   engine::RegisterInput(r);
   engine::RegisterRig(r);
   engine::RegisterNav(r);
@@ -89,7 +91,7 @@ std::string SummaryFields(engine::Runtime& rt) {
     out += ",\"enemy_total\":" + std::to_string(gm->EnemyCount());
     out += ",\"vehicle_kills\":" + std::to_string(gm->VehicleDestroyCount());
     out += ",\"vehicle_total\":" + std::to_string(gm->VehicleCount());
-    out += ",\"hp\":" + std::to_string(PlayerManager::currentHP());
+    out += ",\"hp\":" + std::to_string(gm->EndHP().value_or(PlayerManager::currentHP()));
     out += ",\"shots\":" + std::to_string(gm->shotCount);
   }
   return out;
