@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
 #include "ui/ui_game.h"
@@ -36,6 +38,8 @@ struct Options {
   std::string content;
   std::string profile;
   std::string screenshot;
+  std::string dumpUi;
+  std::string screen;  // WxH
   std::string lang = "en";
   int frames = -1, stages = -1;
   std::vector<int> atFrames{30};
@@ -96,6 +100,17 @@ int Run(const Options& o) {
   patroller::app::RegisterAll(engine::Registry::Global());
 
   patroller::app::PlatformOptions popt;
+  // A headless screen is the interface's reference phone unless told otherwise.
+  if (headless && !offscreen) popt.width = 1080, popt.height = 1920;
+  if (!o.screen.empty()) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(o.screen.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
+        h < 16 || w > 16384 || h > 16384)
+      return Fail("--screen: expected WIDTHxHEIGHT in pixels (16 to 16384 each), got \"" + o.screen + "\"", 2);
+    popt.width = w;
+    popt.height = h;
+  }
   popt.headless = headless;
   popt.offscreen = offscreen;
   popt.fullscreen = o.fullscreen;
@@ -132,8 +147,13 @@ int Run(const Options& o) {
   std::sort(atFrames.begin(), atFrames.end());
   atFrames.erase(std::unique(atFrames.begin(), atFrames.end()), atFrames.end());
   const size_t captures = atFrames.size() + (o.atEnd ? 1 : 0);
-  if (headless && frames < 0 && !o.autoplay)
-    frames = offscreen ? (o.atEnd || atFrames.empty() ? 600 : atFrames.back()) : 600;
+  const int firstFrame = atFrames.empty() ? 600 : atFrames.front();
+  const bool dumping = !o.dumpUi.empty();
+  if (headless && frames < 0 && !o.autoplay) {
+    if (offscreen) frames = o.atEnd || atFrames.empty() ? 600 : atFrames.back();
+    else frames = dumping ? firstFrame : 600;
+  }
+  bool dumped = false;
   const double fixedDt = 1.0 / 60.0;
   auto start = clock::now();
   auto last = start;
@@ -148,6 +168,14 @@ int Run(const Options& o) {
       last = now;
     }
     rt.RunFrame(dt);
+    if (dumping && !dumped && engine::Time::frameCount >= firstFrame) {
+      engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
+      std::ofstream f(o.dumpUi, std::ios::binary | std::ios::trunc);
+      if (!ui || !f) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      f << engine::ui::DumpUi(*ui, engine::Time::frameCount, engine::SceneManager::ActiveSceneName()) << "\n";
+      if (!f.flush()) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      dumped = true;
+    }
     if (offscreen && shots < atFrames.size() && engine::Time::frameCount >= atFrames[shots]) {
       const std::string file = ShotPath(o.screenshot, std::to_string(atFrames[shots]), captures);
       if (!patroller::app::SaveScreenshot(rt, file, error)) return Fail(error, 1);
@@ -192,9 +220,12 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seedText, "Seed of the random source, 0 to 18446744073709551615 (random when not given)");
   app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
+  app.add_option("--dump-ui", o.dumpUi, "Write the active interface widgets at frame --at-frame as JSON");
+  app.add_option("--screen", o.screen, "Screen size WxH in pixels (headless default 1080x1920)");
   std::vector<std::string> atFrameArgs{"30"};
   app.add_option("--at-frame", atFrameArgs,
-                 "Frames to capture with --screenshot; several (300,900,end) write FILE-300.png, ..., FILE-end.png")
+                 "Frames to capture with --screenshot (several: 300,900,end write FILE-300.png, ..., FILE-end.png); "
+                 "--dump-ui takes the first")
       ->delimiter(',')
       ->capture_default_str()
       ->check([](const std::string& v) -> std::string {
