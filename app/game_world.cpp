@@ -32,8 +32,8 @@ GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed)
   engine::Application::SetDataPath(dataPath_);
   engine::Store::SetCurrent(store_.get());
   engine::Runtime& rt = world_.runtime();
-  engine::content::InstallContent(rt, contentRoot);
-  app::RegisterAll(engine::Registry::Global());
+  engine::content::InstallContent(rt, contentRoot, registry_);
+  app::RegisterAll(registry_);
   app::PlatformOptions p;
   p.headless = true;
   std::string error;

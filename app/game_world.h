@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/registry.h"
 #include "engine/testing/world.h"
 
 namespace engine {
@@ -31,6 +32,7 @@ class GameWorld {
   std::string dataPath_;  // a folder of the test's for the services' reports
   std::string savedDataPath_;
   std::unique_ptr<engine::Store> store_;
+  engine::Registry registry_;  // outlives the world's content system
   engine::testing::World world_;
 };
 

@@ -18,8 +18,9 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/store/store.h"
-#include "progression/level_manager.h"
+#include "battle/game_manager.h"
 #include "battle/stage_data.h"
+#include "ui/ui_game.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -92,10 +93,10 @@ int Run(const Options& o) {
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
   if (scene == "SC Start" && !content->SceneExists(scene)) {
-    // No start screen yet: go straight to the player's current stage.
-    patroller::LevelManager::Init();
-    if (patroller::StageData* st = patroller::LevelManager::currentStage())
-      scene = st->Type == patroller::StageData::StageType::reward ? "SC Level Bonus" : st->scene;
+    // No start screen yet: go straight to the stage the player stands on, counted in the
+    // level list of this run's cohort.
+    patroller::GameManager::ChooseLevelList();
+    if (patroller::StageData* st = patroller::UIGame::StageToLoad()) scene = st->scene;
   }
   if (!content->SceneExists(scene)) return Fail("no scene named \"" + scene + "\" in " + root + "/scenes", 2);
   engine::SceneManager::LoadScene(scene);

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include "engine/store/store.h"
 
 namespace {
 struct Result {
@@ -113,5 +116,46 @@ TEST(Autoplay, BotLosesTheSiegeBuiltToBeLost) {
   ASSERT_EQ(r.code, 0) << r.out;
   std::string s = SummaryLine(r.out);
   EXPECT_NE(s.find("\"result\":\"lost\""), std::string::npos) << s;
+  std::filesystem::remove_all(profile);
+}
+
+TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
+  std::string profile = FreshProfile("again");
+  const std::string common = " --profile '" + profile + "' --content '" + Content() + "'";
+  Result played = RunGame("--headless --autoplay --stages 2 --seed 4" + common);
+  ASSERT_EQ(played.code, 0) << played.out;
+  std::string lastWon = SummaryLine(played.out);
+  ASSERT_NE(lastWon.find("\"stages_won\":2"), std::string::npos) << lastWon;
+  lastWon = lastWon.substr(0, lastWon.find(','));
+
+  std::string first;
+  for (int start = 0; start < 3; ++start) {
+    Result r = RunGame("--headless --frames 3" + common);
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string scene = SummaryLine(r.out);
+    scene = scene.substr(0, scene.find(','));
+    EXPECT_NE(scene, lastWon) << "the start went back to a stage already won";
+    if (start == 0) first = scene;
+    EXPECT_EQ(scene, first) << "start " << start;
+  }
+
+  // Past the last boss: the level index equals the number of areas.
+  std::ifstream global(Content() + "/data/global_data.json");
+  std::stringstream text;
+  text << global.rdbuf();
+  std::string json = text.str();
+  int areas = 0;
+  for (size_t at = json.find("\"Stages\""); at != std::string::npos; at = json.find("\"Stages\"", at + 1)) ++areas;
+  ASSERT_GT(areas, 0);
+  {
+    auto store = engine::Store::Open(profile + "/profile.db");
+    store->SetInt("currentLevelId", areas);
+    store->SetInt("currentStageId", 0);
+  }
+  for (int start = 0; start < 2; ++start) {
+    Result r = RunGame("--headless --frames 3" + common);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(SummaryLine(r.out).find("{\"scene\":\"SC "), std::string::npos) << r.out;
+  }
   std::filesystem::remove_all(profile);
 }

@@ -24,6 +24,7 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/tween/tween.h"
 #include "fx/register.h"
 #include "progression/player_manager.h"
@@ -37,6 +38,7 @@ namespace patroller::app {
 void RegisterAll(engine::Registry& r) {
   engine::RegisterPhysics(r);
   engine::RegisterRender(r);
+  engine::ui::RegisterSprites(r);
   engine::RegisterInput(r);
   engine::RegisterRig(r);
   engine::RegisterNav(r);

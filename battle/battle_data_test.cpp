@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/render/material.h"
 #include "engine/render/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/testing/world.h"
 #include "tween/register.h"
 
@@ -21,14 +22,16 @@ using namespace patroller;
 namespace {
 
 struct WithContent : ::testing::Test {
+  engine::Registry registry;
   engine::testing::World world;
   WithContent() {
     // Loading the content folder needs every type it names.
-    RegisterBattleData(engine::Registry::Global());
-    RegisterTweenUtils(engine::Registry::Global());
-    RegisterAudio(engine::Registry::Global());
-    engine::RegisterRender(engine::Registry::Global());
-    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot());
+    RegisterBattleData(registry);
+    RegisterTweenUtils(registry);
+    RegisterAudio(registry);
+    engine::RegisterRender(registry);
+    engine::ui::RegisterSprites(registry);
+    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
   }
 };
 

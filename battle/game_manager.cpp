@@ -44,33 +44,27 @@ constexpr float kTimerEpsilon = 1e-5f;
 
 // ---- Start-up and scene start ----------------------------------------------------------
 
+void GameManager::ChooseLevelList() {
+  LevelManager::Init();
+  // The level list is chosen once per run; a negative remote value means "not known yet".
+  if (PlayerManager::isLoadBonusBoss) return;
+  int b = DataManager::GlobalData()->debugMode ? PlayerManager::bonusboss()
+                                               : LocalAdManager::Instance().LoadRemoteConfig().bonusboss;
+  if (b < 0 && !DataManager::GlobalData()->debugMode) return;
+  // Init brings back the list the profile was saved in; any other value than 1 or 2 is
+  // the designer's list, so the switch to it is explicit.
+  if (b == 2) LevelManager::SwitchToCTest();
+  else if (b == 1) LevelManager::SwitchToBTest();
+  else LevelManager::SwitchToATest();
+  PlayerManager::isLoadBonusBoss = true;
+}
+
 void GameManager::Awake() {
   instance = this;
   BaseAd& ad = LocalAdManager::Instance();
   ad.Initialize();
   engine::Time::targetFrameRate = 60;
-  LevelManager::Init();
-  // The level list is chosen once per run; a negative remote value means "not known yet".
-  if (!PlayerManager::isLoadBonusBoss) {
-    if (DataManager::GlobalData()->debugMode) {
-      int b = PlayerManager::bonusboss();
-      if (b == 2) LevelManager::SwitchToCTest();
-      else if (b == 1) LevelManager::SwitchToBTest();
-      else LevelManager::SwitchToATest();
-      PlayerManager::isLoadBonusBoss = true;
-    } else {
-      int b = ad.LoadRemoteConfig().bonusboss;
-      if (b == 2) {
-        LevelManager::SwitchToCTest();
-        PlayerManager::isLoadBonusBoss = true;
-      } else if (b == 1) {
-        LevelManager::SwitchToBTest();
-        PlayerManager::isLoadBonusBoss = true;
-      } else if (b >= 0) {
-        PlayerManager::isLoadBonusBoss = true;
-      }
-    }
-  }
+  ChooseLevelList();
   int reported = ad.LoadRemoteConfig().bonusboss;
   if (reported >= 0) ad.ABTestBonusbossAnalysis(reported);
 }
@@ -120,6 +114,12 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
+  // The sound service outlives the scene: a loop left running would sound in every later one.
+  if (AudioUnit* u = auFiringLoop.Get()) u->Stop();
+  auFiringLoop = nullptr;
+  if (FXWeaponFiring* f = firingFX_L.Get()) f->Destroy();
+  if (FXWeaponFiring* f = firingFX_R.Get()) f->Destroy();
+  firingFX_L = firingFX_R = nullptr;
   if (instance.Get() == this) instance = nullptr;
 }
 

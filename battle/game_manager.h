@@ -34,6 +34,12 @@ class GameManager : public engine::Component {
 
   static inline engine::Ref<GameManager> instance;
 
+  // Initialises the level flow and, once per run, makes the cohort's level list active
+  // (the debug mode's profile value, else the remote configuration's). Whatever reads
+  // the current stage runs this first: the program and the boot screen at start, each
+  // battle at its start-up (where it retries while the remote value is still unknown).
+  static void ChooseLevelList();
+
   // Designer fields.
   std::string levelName;
   std::vector<WeaponInfo> weapons = std::vector<WeaponInfo>(3);

@@ -10,6 +10,10 @@ namespace patroller {
 namespace {
 constexpr const char* kLevelKey = "currentLevelId";
 constexpr const char* kStageKey = "currentStageId";
+// Which list the stored indices count in (0 the designer's, 1 the B, 2 the C list). The
+// same two integers name different stages in different lists, so they are only read in
+// the list they were written in.
+constexpr const char* kListKey = "currentLevelList";
 constexpr int kMaxRewardStagesInAll = 6;
 
 struct State {
@@ -74,11 +78,8 @@ LevelManager::Levels_t& LevelManager::cTestLevels() {
   State& s = S();
   if (!s.c) {
     Levels_t levels = s.source->Levels;
-    for (LevelData& level : levels) {
-      std::vector<StageData> kept = CombatStages(level);
-      // An empty level would strand the player at it; such a level is kept as designed.
-      if (!kept.empty()) level.Stages = std::move(kept);
-    }
+    // No bonus stage at all, even where that leaves a level without stages.
+    for (LevelData& level : levels) level.Stages = CombatStages(level);
     s.c = std::move(levels);
   }
   return *s.c;
@@ -133,7 +134,20 @@ std::string LevelManager::CurLevelNum() {
 
 void LevelManager::Init() {
   SyncSource();
-  if (!S().levels) S().levels = &S().source->Levels;
+  if (S().levels) return;
+  switch (ProfileStore().GetInt(kListKey, 0)) {
+    case 1: S().levels = &bTestLevels(); break;
+    case 2: S().levels = &cTestLevels(); break;
+    default: S().levels = &S().source->Levels; break;
+  }
+}
+
+int LevelManager::ActiveListId() {
+  State& s = S();
+  if (!s.levels) return -1;
+  if (s.b && s.levels == &*s.b) return 1;
+  if (s.c && s.levels == &*s.c) return 2;
+  return 0;
 }
 
 LevelData* LevelManager::GetLevel(int levelId) {
@@ -159,9 +173,12 @@ StageData* LevelManager::GetStage(const std::string& name) {
 
 void LevelManager::StorePosition(int levelId, int stageId) {
   engine::Store& store = ProfileStore();
+  int list = ActiveListId();
+  // One transaction, so a kill cannot leave indices of one list marked as the other's.
   store.Batch([&] {
     store.SetInt(kLevelKey, levelId);
     store.SetInt(kStageKey, stageId);
+    if (list >= 0) store.SetInt(kListKey, list);
   });
 }
 
@@ -169,7 +186,7 @@ LevelData* LevelManager::NextLevel() {
   if (!currentStage()) return nullptr;
   int next = currentLevelIndex() + 1;
   // Past the end on purpose: that is endless play.
-  ProfileStore().SetInt(kLevelKey, next);
+  StorePosition(next, currentStageIndex());
   return GetLevel(next);
 }
 
@@ -178,7 +195,7 @@ StageData* LevelManager::NextStage() {
   int level = currentLevelIndex();
   int s = currentStageIndex();
   if (StageData* next = GetStage(level, s + 1)) {
-    ProfileStore().SetInt(kStageKey, s + 1);
+    StorePosition(level, s + 1);
     return next;
   }
   // Both keys move together, so a kill between them cannot send the player back.
@@ -187,9 +204,10 @@ StageData* LevelManager::NextStage() {
   return n && !n->Stages.empty() ? &n->Stages[0] : nullptr;
 }
 
-void LevelManager::SetCurrentBy(const std::string& value, bool byScene, bool isSkipBonus) {
+bool LevelManager::SetCurrentBy(const std::string& value, bool byScene, bool isSkipBonus) {
   Levels_t* levels = Levels();
-  if (!levels) return;
+  if (!levels) return false;
+  bool found = false;
   for (int i = 0; i < static_cast<int>(levels->size()); ++i) {
     std::vector<StageData>& stages = (*levels)[i].Stages;
     for (int j = 0; j < static_cast<int>(stages.size()); ++j) {
@@ -204,17 +222,22 @@ void LevelManager::SetCurrentBy(const std::string& value, bool byScene, bool isS
         stage = 0;
       }
       StorePosition(level, stage);
+      found = true;
       break;
     }
   }
+  return found;
 }
 
 void LevelManager::SetCurrentStage(const std::string& name, bool isSkipBonus) { SetCurrentBy(name, false, isSkipBonus); }
 void LevelManager::SetCurrentWithSceneName(const std::string& name) { SetCurrentBy(name, true, true); }
-void LevelManager::ClearStageProgress() { ProfileStore().SetInt(kStageKey, 0); }
+void LevelManager::ClearStageProgress() { StorePosition(currentLevelIndex(), 0); }
 
 void LevelManager::SwitchTo(Levels_t& (*target)()) {
   if (!currentStage()) return;
+  // Already there: translating the place into its own list could only move it (past a
+  // bonus stage), and a start must load the stage that was saved.
+  if (S().levels == &target()) return;
   S().all.reset();
   StageData* cur = currentStage();
   if (!cur->NotRewardState()) {
@@ -223,8 +246,13 @@ void LevelManager::SwitchTo(Levels_t& (*target)()) {
     if (!cur) return;
   }
   std::string name = cur->name;
+  Levels_t* from = S().levels;
   S().levels = &target();
-  SetCurrentStage(name, true);
+  // A stage the other list lacks has no place there: stay where the stored indices count.
+  if (!SetCurrentBy(name, false, true)) {
+    S().levels = from;
+    S().all.reset();
+  }
 }
 
 void LevelManager::SwitchToATest() { SwitchTo(&LevelManager::aTestLevels); }

@@ -34,6 +34,8 @@ class LevelManager {
   static bool isEndStage();
   static std::string CurLevelNum();
 
+  // Activates the list the stored position was written in (the designer's list on a fresh
+  // profile), so the stored indices name the stage they named when they were saved.
   static void Init();
   static LevelData* GetLevel(int levelId);
   static StageData* GetStage(int levelId, int stageId);
@@ -53,9 +55,10 @@ class LevelManager {
 
  private:
   static void SyncSource();
+  static int ActiveListId();  // -1 before Init
   static void SwitchTo(Levels_t& (*target)());
   static void StorePosition(int levelId, int stageId);
-  static void SetCurrentBy(const std::string& value, bool byScene, bool isSkipBonus);
+  static bool SetCurrentBy(const std::string& value, bool byScene, bool isSkipBonus);
 };
 
 }  // namespace patroller

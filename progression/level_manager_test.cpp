@@ -109,11 +109,16 @@ TEST_F(LevelFlow, BListPutsOneBonusBeforeEachLevelsLastStage) {
 }
 
 TEST_F(LevelFlow, CListDropsEveryBonusStage) {
-  SetLevels({{Reward("r0"), Normal("s1"), Reward("r1"), Boss("s2")}, {Normal("t1"), Reward("r2")}});
+  SetLevels({{Reward("r0"), Normal("s1"), Reward("r1"), Boss("s2")},
+             {Normal("t1"), Reward("r2")},
+             {Reward("only bonus"), Reward("another")}});
   const auto& c = LevelManager::cTestLevels();
+  ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(Names(c[0]), (V{"s1", "s2"}));
   EXPECT_EQ(Names(c[1]), (V{"t1"}));
+  EXPECT_TRUE(c[2].Stages.empty()) << "a level of bonus stages only is emptied, not kept whole";
   EXPECT_EQ(global.Levels[0].Stages.size(), 4u);
+  EXPECT_EQ(global.Levels[2].Stages.size(), 2u);
 }
 
 TEST_F(LevelFlow, AllStagesKeepsOnlyTheFirstSixBonusStages) {
@@ -209,6 +214,30 @@ TEST_F(LevelFlow, ClearStageProgressKeepsTheLevel) {
   EXPECT_EQ(store->GetInt("currentLevelId", -1), 1);
 }
 
+TEST_F(LevelFlow, ARestartReadsThePlaceInTheListItWasSavedIn) {
+  SetLevels({{Normal("s1"), Reward("r"), Normal("s2"), Boss("s3")}, {Normal("t1")}});
+  struct Case {
+    void (*to)();
+    const char* saved;  // the stage the player stands on when the run ends
+  } cases[] = {{&LevelManager::SwitchToBTest, "s3 bonus"}, {&LevelManager::SwitchToCTest, "s2"},
+               {&LevelManager::SwitchToATest, "r"}, {&LevelManager::SwitchToBTest, "t1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    LevelManager::Reset();
+    LevelManager::Init();
+    c.to();
+    LevelManager::SetCurrentStage(c.saved, false);
+    ASSERT_EQ(LevelManager::CurLevelNum(), c.saved);
+    for (int restart = 0; restart < 3; ++restart) {
+      LevelManager::Reset();
+      LevelManager::Init();
+      EXPECT_EQ(LevelManager::CurLevelNum(), c.saved);
+      c.to();  // the same cohort again: nothing moves, not even past a bonus stage
+      EXPECT_EQ(LevelManager::CurLevelNum(), c.saved);
+    }
+  }
+}
+
 TEST_F(LevelFlow, NewGlobalDataStartsAfresh) {
   SetLevels({{Normal("s1")}});
   LevelManager::SwitchToBTest();  // B: [s1 bonus, s1], at s1
@@ -218,7 +247,9 @@ TEST_F(LevelFlow, NewGlobalDataStartsAfresh) {
   DataManager::Instance().globalData = &other;
   EXPECT_EQ(LevelManager::Levels(), nullptr);  // as at app start: Init again
   LevelManager::Init();
-  EXPECT_EQ(LevelManager::currentStage()->name, "x2");
+  // The stored place counts in the B list, which is built afresh from the new data.
+  EXPECT_EQ(LevelManager::Levels(), &LevelManager::bTestLevels());
+  EXPECT_EQ(LevelManager::currentStage()->name, "x2 bonus");
   DataManager::Instance().globalData = &global;
 }
 

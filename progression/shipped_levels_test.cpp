@@ -10,6 +10,7 @@
 #include "battle/register.h"
 #include "engine/content/content_system.h"
 #include "engine/render/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/store/store.h"
 #include "engine/testing/world.h"
 #include "progression/level_manager.h"
@@ -22,15 +23,17 @@ using namespace patroller;
 namespace {
 
 struct Shipped : ::testing::Test {
+  engine::Registry registry;
   engine::testing::World world;
   std::unique_ptr<engine::Store> store = engine::Store::OpenInMemory();
   Shipped() {
-    engine::Registry& r = engine::Registry::Global();
+    engine::Registry& r = registry;
     RegisterBattleData(r);
     RegisterTweenUtils(r);
     RegisterAudio(r);
     engine::RegisterRender(r);
-    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot());
+    engine::ui::RegisterSprites(r);
+    engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
     engine::Store::SetCurrent(store.get());
     LevelManager::Reset();
     LevelManager::Init();

@@ -42,6 +42,13 @@ TEST(TextUtils, ParseCompactsAtEachUnit) {
       {1000, "1.0K"},
       {1500, "1.5K"},
       {1250, "1.3K"},  // a half rounds away from zero
+      // Rounded from the quotient's seven digits, not from its binary value below them.
+      {1050, "1.1K"},
+      {1049, "1.0K"},
+      {2'350, "2.4K"},
+      {999'950, "1000.0K"},
+      {1'050'000, "1.1M"},
+      {12'345'678, "12.3M"},
       {999'999, "1000.0K"},
       {1'000'000, "1.0M"},
       {2'500'000'000, "2.5B"},
@@ -163,6 +170,7 @@ TEST(VectorUtils, RangesAsVectors) {
 // The shipped English table beside a small right-to-left one, in a content folder of
 // their own (the real folder holds types this program does not register).
 struct Localized : ::testing::Test {
+  engine::Registry registry;
   engine::testing::World world;
   std::string savedLanguage = engine::Application::language;
   std::filesystem::path root = std::filesystem::temp_directory_path() / ("loc-test-" + std::to_string(::getpid()));
@@ -171,9 +179,10 @@ struct Localized : ::testing::Test {
     std::filesystem::copy_file(engine::content::DefaultContentRoot() + "/data/localization/en.json",
                                root / "data/en.json", std::filesystem::copy_options::overwrite_existing);
     std::ofstream(root / "data/he.json")
-        << R"({"type": "LocalizationTable", "name": "Localization he", "terms": {"area": "\u05D0\u05D1 3"}})";
-    RegisterTweenUtils(engine::Registry::Global());
-    engine::content::InstallContent(world.runtime(), root.string());
+        << R"({"type": "LocalizationTable", "name": "Localization he", "terms": {"area": "\u05D0\u05D1 3",)"
+        << R"( "coins": "\u05D0 Gold 1,250 \u05D1"}})";
+    RegisterTweenUtils(registry);
+    engine::content::InstallContent(world.runtime(), root.string(), registry);
     TextUtils::ClearCache();
   }
   ~Localized() override {
@@ -192,9 +201,11 @@ TEST_F(Localized, TermsFromTheEnglishTable) {
   // A language without a table of its own reads English.
   engine::Application::language = "xx";
   EXPECT_EQ(TextUtils::Loc("vehicle_destroyed"), "Vehicle destroyed");
-  // Right-to-left text comes back in display order; missing terms fall back unchanged.
+  // Right-to-left text comes back in reading order, exactly as the table has it, Latin words
+  // and numbers inside it too; missing terms fall back unchanged.
   engine::Application::language = "he";
-  EXPECT_EQ(TextUtils::Loc("area"), "3 \xD7\x91\xD7\x90");
+  EXPECT_EQ(TextUtils::Loc("area"), "\xD7\x90\xD7\x91 3");
+  EXPECT_EQ(TextUtils::Loc("coins"), "\xD7\x90 Gold 1,250 \xD7\x91");
   EXPECT_EQ(TextUtils::Loc("enemy_killed"), "Enemy killed");
 }
 

@@ -120,7 +120,7 @@ engine::Routine UIGame::LoadAfter(float seconds) {
   LoadCurrentStage();
 }
 
-void UIGame::LoadCurrentStage() {
+StageData* UIGame::StageToLoad() {
   StageData* st = LevelManager::currentStage();
   // No bonus scene yet: a reward stage is passed over.
   for (int guard = 0; st && st->Type == StageData::StageType::reward && guard < 100; ++guard) st = LevelManager::NextStage();
@@ -129,9 +129,15 @@ void UIGame::LoadCurrentStage() {
     std::vector<StageData*> combat;
     for (StageData* s : all)
       if (s->NotRewardState()) combat.push_back(s);
-    if (combat.empty()) return;
+    if (combat.empty()) return nullptr;
     st = combat[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(combat.size())))];
   }
+  return st;
+}
+
+void UIGame::LoadCurrentStage() {
+  StageData* st = StageToLoad();
+  if (!st) return;
   LocalAdManager::Instance().LevelStartedAnalysis();
   engine::log::Info("UIGame: loading stage {} ({})", st->name, st->scene);
   engine::SceneManager::LoadScene(st->scene);

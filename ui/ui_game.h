@@ -12,6 +12,7 @@
 namespace patroller {
 
 class GameManager;
+struct StageData;
 class WeaponData;
 
 // One weapon slot's panel: what it shows of the clip and the reload.
@@ -53,7 +54,10 @@ class UIGame : public engine::Component {
   // the next one after a few seconds; a loss restores the hit points and replays the stage.
   void OnSuccess();
   void OnFail();
-  // Loads the current stage's scene and reports the start.
+  // The stage a start plays: the current one, past a bonus stage (no bonus scene yet),
+  // or in endless play a random combat stage. Null only when the data has no combat stage.
+  static StageData* StageToLoad();
+  // Loads StageToLoad's scene and reports the start.
   static void LoadCurrentStage();
   float nextStageDelay = 3;  // seconds of real time after a win or a loss
   float bossStageDelay = 5;

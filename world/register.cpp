@@ -20,8 +20,6 @@
 namespace patroller {
 
 void RegisterWorld(engine::Registry& r) {
-  r.Component<Building>("Building");
-
   r.Component<Bullet>("Bullet")
       .Field("damage", &Bullet::damage)
       .Field("speed", &Bullet::speed)

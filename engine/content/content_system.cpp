@@ -113,6 +113,34 @@ void Read(Event& out, const Value& v) {
   }
 }
 
+void Read(FloatFunction& out, const Value& v) {
+  out.bindings.clear();
+  if (v.IsNull()) return;
+  if (!v.IsObject()) v.Fail("a binding {\"target\", \"component\", \"method\"} or null");
+  Registry& reg = ContentSystem::Get().registry();
+  FloatFunction::Binding& bind = out.bindings.emplace_back();
+  bind.target = v.Has("target") ? v.Get("target").AsString() : ".";
+  bind.component = v.Get("component").AsString();
+  bind.method = v.Get("method").AsString();
+  const TypeInfo* t = reg.Find(bind.component);
+  if (!t || t->kind != TypeInfo::Kind::Component) v.Get("component").Fail("a registered component type");
+  const MethodInfo* m = t->FindMethod(bind.method);
+  if (!m || !m->callFloat) v.Get("method").Fail("a method of " + t->name + " that returns a number");
+  auto call = m->callFloat;
+  FloatFunction::Binding* slot = &bind;
+  ResolveLater(bind.target, v.Has("target") ? v.Get("target") : v, [slot, t, call, v, &reg](GameObject* g) {
+    for (auto& c : g->components()) {
+      if (reg.Find(std::type_index(typeid(*c))) == t) {
+        slot->instance = c.get();
+        auto self = t->self;
+        slot->call = [self, call](Component& comp) { return call(self(&comp)); };
+        return;
+      }
+    }
+    v.Fail("a " + t->name + " component on the target object");
+  });
+}
+
 // ---- ContentSystem ---------------------------------------------------------------------
 
 static void RemapFields(Component& copy, const RefMap& map);
@@ -524,8 +552,8 @@ static void RemapFields(Component& copy, const RefMap& map) {
     if (f.remap) f.remap(self, map);
 }
 
-ContentSystem& InstallContent(Runtime& rt, const std::string& root) {
-  ContentSystem* cs = rt.AddSystem(std::make_unique<ContentSystem>(root));
+ContentSystem& InstallContent(Runtime& rt, const std::string& root, Registry& registry) {
+  ContentSystem* cs = rt.AddSystem(std::make_unique<ContentSystem>(root, registry));
   SceneManager::SetLoader([](const std::string& name) { ContentSystem::Get().LoadScene(name); },
                           [](const std::string& name) {
                             if (!ContentSystem::Get().SceneExists(name))

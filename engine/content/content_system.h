@@ -96,7 +96,7 @@ class ContentSystem final : public System {
 
 // Installs the content system for `root` (the content folder), the scene loader and the
 // reference remapping used by Instantiate.
-ContentSystem& InstallContent(Runtime& rt, const std::string& root);
+ContentSystem& InstallContent(Runtime& rt, const std::string& root, Registry& registry = Registry::Global());
 // The content folder to use when none is given: ./content, else the source tree's.
 std::string DefaultContentRoot();
 

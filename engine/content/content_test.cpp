@@ -233,3 +233,26 @@ TEST_F(ContentTest, EventsPassTheirArgumentToOneArgumentMethods) {
   EXPECT_EQ(t->said, "boomboom");
   EXPECT_EQ(t->fired, 2);
 }
+
+TEST(RegistryTest, ASecondRegistrationOfATypeIsAnErrorNamingIt) {
+  Registry r;
+  r.Component<Turret>("Turret").Field("speed", &Turret::speed);
+  struct Case {
+    const char* what;
+    std::function<void()> again;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"same name, same type", [&] { r.Component<Turret>("Turret"); }},
+           {"same name, other type", [&] { r.Asset<Gun>("Turret"); }},
+       }) {
+    try {
+      c.again();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("Turret"), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+  // The first registration keeps its fields.
+  ASSERT_NE(r.Find("Turret"), nullptr);
+  EXPECT_NE(r.Find("Turret")->FindField("speed"), nullptr);
+}

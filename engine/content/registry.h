@@ -12,7 +12,6 @@
 // Defaults stay in the class's in-class initialisers; a field absent from the file keeps
 // its default. Fields of a registered base are inherited with .Base<B>().
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,78 +20,13 @@
 #include <vector>
 
 #include "engine/content/asset.h"
+#include "engine/content/codec.h"
+#include "engine/content/event.h"
+#include "engine/content/prefab.h"
 #include "engine/content/value.h"
 #include "engine/core/component.h"
-#include "engine/core/curve.h"
-#include "engine/core/game_object.h"
-#include "engine/core/math.h"
 
 namespace engine {
-
-namespace content {
-using RefMap = std::unordered_map<const Object*, Object*>;
-}
-
-// An object template loaded by name ("PF Bullet"). Instantiate copies its prototype.
-class Prefab {
- public:
-  Prefab() = default;
-  Prefab(GameObject* prototype, std::string name) : prototype_(prototype), name_(std::move(name)) {}
-  // A template named in content is loaded on first use (null when there is no such
-  // template or no content system).
-  GameObject* prototype() const;
-  const std::string& name() const { return name_; }
-  explicit operator bool() const { return prototype() != nullptr; }
-  bool operator==(const Prefab& o) const { return prototype_ == o.prototype_; }
-  template <class T>
-  T* Get() const {
-    GameObject* p = prototype();
-    return p ? p->GetComponent<T>() : nullptr;
-  }
-
- private:
-  mutable GameObject* prototype_ = nullptr;
-  std::string name_;
-};
-
-GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr);
-GameObject* Instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
-template <class T>
-T* Instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation, Transform* parent = nullptr) {
-  GameObject* g = Instantiate(prefab, position, rotation, parent);
-  return g ? g->GetComponent<T>() : nullptr;
-}
-
-// Loads templates and assets by name from the content folder.
-class Resources {
- public:
-  // The template's prototype; an empty Prefab when there is no such template.
-  static Prefab Load(const std::string& templateName);
-  template <class T>
-  static T* LoadAsset(const std::string& name) {
-    return dynamic_cast<T*>(LoadAssetByName(name, std::type_index(typeid(T))));
-  }
-  static Asset* LoadAssetByName(const std::string& name, std::type_index type);
-};
-
-// An editor-bound event: a list of bindings {target path, component, method} set in
-// content, plus listeners added by code. Invoke calls the bindings, then the listeners.
-class Event {
- public:
-  struct Binding {
-    std::string target, component, method;
-    Ref<Component> instance;
-    std::function<void(Component&)> call;
-  };
-  std::vector<Binding> bindings;
-  void AddListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
-  void RemoveAllListeners() { listeners_.clear(); }
-  void Invoke() const;
-  size_t Count() const { return bindings.size() + listeners_.size(); }
-
- private:
-  std::vector<std::function<void()>> listeners_;
-};
 
 struct FieldInfo {
   std::string name;
@@ -105,6 +39,7 @@ struct MethodInfo {
   std::function<void(void* self)> call;  // a method without arguments
   // A method of one argument: reads the argument from content once, returns the call.
   std::function<std::function<void(void* self)>(const content::Value& argument)> bindArgument;
+  std::function<float(void* self)> callFloat;  // a method that takes nothing and returns a float
 };
 
 struct TypeInfo {
@@ -128,157 +63,6 @@ struct EnumInfo {
 };
 
 class Registry;
-
-namespace content {
-// How a field type is read from content and how its references follow a copy.
-template <class F, class = void>
-struct Codec;
-
-// Primitive readers, implemented in the content library.
-void Read(bool& out, const Value& v);
-void Read(int& out, const Value& v);
-void Read(int64_t& out, const Value& v);
-void Read(float& out, const Value& v);
-void Read(double& out, const Value& v);
-void Read(std::string& out, const Value& v);
-void Read(Vec2& out, const Value& v);
-void Read(Vec3& out, const Value& v);
-void Read(Vec4& out, const Value& v);
-void Read(Quat& out, const Value& v);  // Euler degrees [x, y, z] or {x, y, z, w}
-void Read(Color& out, const Value& v); // [r, g, b(, a)] or "#rrggbb(aa)"
-void Read(Curve& out, const Value& v);
-void Read(Prefab& out, const Value& v);
-void Read(Event& out, const Value& v);
-int ReadEnum(std::type_index type, const Value& v);
-Asset* ReadAsset(std::type_index type, const Value& v);
-void ReadStruct(std::type_index type, void* self, const Value& v);
-void RemapStruct(std::type_index type, void* self, const RefMap& map);
-bool StructHasRefs(std::type_index type);
-void RemapEvent(Event& e, const RefMap& map);
-// An object reference by path ("Muzzle L", "Gunship/Muzzle L", "/Root/Child" from the
-// scene's roots; "." is the object itself). Resolved once the whole tree exists.
-void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, const char* componentType);
-
-template <class>
-struct IsContainerOrRef : std::false_type {};
-template <class F>
-struct IsContainerOrRef<std::vector<F>> : std::true_type {};
-template <class F>
-struct IsContainerOrRef<std::map<std::string, F>> : std::true_type {};
-template <class T>
-struct IsContainerOrRef<Ref<T>> : std::true_type {};
-
-template <class F>
-concept Primitive = requires(F& f, const Value& v) { ::engine::content::Read(f, v); };
-
-template <class F>
-struct Codec<F, std::enable_if_t<Primitive<F>>> {
-  static void Read(F& out, const Value& v) { ::engine::content::Read(out, v); }
-  static constexpr bool kHasRefs = std::is_same_v<F, Event>;
-  static void Remap(F& f, const RefMap& m) {
-    if constexpr (std::is_same_v<F, Event>) RemapEvent(f, m);
-    (void)f;
-    (void)m;
-  }
-};
-
-template <class E>
-struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
-  static void Read(E& out, const Value& v) { out = static_cast<E>(ReadEnum(std::type_index(typeid(E)), v)); }
-  static constexpr bool kHasRefs = false;
-  static void Remap(E&, const RefMap&) {}
-};
-
-// Data assets by name.
-template <class A>
-struct Codec<A*, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
-  static void Read(A*& out, const Value& v) {
-    if (v.IsNull()) {
-      out = nullptr;
-      return;
-    }
-    Asset* a = ReadAsset(std::type_index(typeid(A)), v);
-    out = dynamic_cast<A*>(a);
-    if (a && !out) v.Fail("an asset of a different type");
-  }
-  static constexpr bool kHasRefs = false;
-  static void Remap(A*&, const RefMap&) {}
-};
-
-// References to objects or components inside the same template or scene.
-template <class T>
-struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<engine::Component, T> || std::is_same_v<T, GameObject>>> {
-  static void Read(Ref<T>& out, const Value& v) {
-    if (v.IsNull()) {
-      out = nullptr;
-      return;
-    }
-    Ref<T>* slot = &out;
-    const char* typeName = std::is_same_v<T, GameObject> ? nullptr : typeid(T).name();
-    ReadObjectRef(
-        v,
-        [slot, v](GameObject* g) {
-          if (!g) return;
-          if constexpr (std::is_same_v<T, GameObject>) {
-            *slot = g;
-          } else {
-            T* c = g->GetComponent<T>();
-            if (!c) v.Fail(std::string("an object with a ") + typeid(T).name() + " component");
-            *slot = c;
-          }
-        },
-        typeName);
-  }
-  static constexpr bool kHasRefs = true;
-  static void Remap(Ref<T>& r, const RefMap& m) {
-    T* p = r.Get();
-    if (!p) return;
-    auto it = m.find(static_cast<const Object*>(p));
-    if (it != m.end()) r = static_cast<T*>(it->second);
-  }
-};
-
-template <class F>
-struct Codec<std::vector<F>, void> {
-  static void Read(std::vector<F>& out, const Value& v) {
-    if (!v.IsArray()) v.Fail("a list");
-    out.clear();
-    out.resize(v.Size());
-    for (size_t i = 0; i < v.Size(); ++i) Codec<F>::Read(out[i], v[i]);
-  }
-  static constexpr bool kHasRefs = Codec<F>::kHasRefs;
-  static void Remap(std::vector<F>& f, const RefMap& m) {
-    if constexpr (Codec<F>::kHasRefs)
-      for (auto& e : f) Codec<F>::Remap(e, m);
-    (void)f;
-    (void)m;
-  }
-};
-
-template <class F>
-struct Codec<std::map<std::string, F>, void> {
-  static void Read(std::map<std::string, F>& out, const Value& v) {
-    if (!v.IsObject()) v.Fail("an object of named entries");
-    out.clear();
-    for (const std::string& k : v.Keys()) Codec<F>::Read(out[k], v.Get(k));
-  }
-  static constexpr bool kHasRefs = Codec<F>::kHasRefs;
-  static void Remap(std::map<std::string, F>& f, const RefMap& m) {
-    if constexpr (Codec<F>::kHasRefs)
-      for (auto& [k, e] : f) Codec<F>::Remap(e, m);
-    (void)f;
-    (void)m;
-  }
-};
-
-// Nested records registered with Registry::Struct.
-template <class S>
-struct Codec<S, std::enable_if_t<std::is_class_v<S> && !Primitive<S> && !IsContainerOrRef<S>::value>> {
-  static void Read(S& out, const Value& v) { ReadStruct(std::type_index(typeid(S)), &out, v); }
-  static constexpr bool kHasRefs = true;  // decided at run time by the registered fields
-  static void Remap(S& s, const RefMap& m) { RemapStruct(std::type_index(typeid(S)), &s, m); }
-};
-}  // namespace content
 
 template <class T>
 class TypeBuilder {
@@ -304,7 +88,27 @@ class TypeBuilder {
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}});
+    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}});
+    return *this;
+  }
+
+  // A method that returns a float, for content-bound float functions.
+  template <class C>
+  TypeBuilder& Method(const char* name, float (C::*method)()) {
+    static_assert(std::is_base_of_v<C, T>);
+    MethodInfo m;
+    m.name = name;
+    m.callFloat = [method](void* self) { return (static_cast<T*>(self)->*method)(); };
+    info_.methods.push_back(std::move(m));
+    return *this;
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, float (C::*method)() const) {
+    static_assert(std::is_base_of_v<C, T>);
+    MethodInfo m;
+    m.name = name;
+    m.callFloat = [method](void* self) { return (static_cast<const T*>(self)->*method)(); };
+    info_.methods.push_back(std::move(m));
     return *this;
   }
 
@@ -410,6 +214,7 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     MethodInfo m;
     m.name = bm.name;
     if (bm.call) m.call = [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); };
+    if (bm.callFloat) m.callFloat = [c = bm.callFloat](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.bindArgument)
       m.bindArgument = [ba = bm.bindArgument](const content::Value& v) -> std::function<void(void*)> {
         auto inner = ba(v);

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
+#include "engine/render/gl_shaders.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_filter.h"
@@ -23,221 +24,6 @@
 namespace engine {
 
 namespace {
-
-constexpr int kMaxPointLights = 8;
-constexpr int kMaxVolumes = 4;
-
-const char* kLitVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUV;
-// Per instance: one draw covers every renderer with the same mesh and material.
-layout(location = 4) in mat4 aModel;
-layout(location = 8) in mat3 aNormalMat;
-layout(location = 11) in vec4 aTint;
-layout(location = 12) in vec3 aEmission;
-uniform mat4 uViewProj;
-uniform float uOutline;   // pixels; 0 outside the outline pass
-uniform vec2 uViewport;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUV;
-flat out vec4 vTint;
-flat out vec3 vEmission;
-void main() {
-  vec4 w = aModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = normalize(aNormalMat * aNormal);
-  vColor = aColor;
-  vUV = aUV;
-  vTint = aTint;
-  vEmission = aEmission;
-  vec4 clip = uViewProj * w;
-  if (uOutline > 0.0) {
-    // Push the silhouette out by a constant number of pixels.
-    vec2 d = (uViewProj * vec4(vNormal, 0.0)).xy;
-    float l = length(d);
-    if (l > 1e-6) clip.xy += d / l * uOutline * 2.0 / uViewport * clip.w;
-  }
-  gl_Position = clip;
-}
-)";
-
-const char* kLitFs = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec2 vUV;
-flat in vec4 vTint;
-flat in vec3 vEmission;
-uniform vec4 uColor;      // the outline's colour
-uniform int uShading;   // 0 flat, 1 soft, 2 unlit
-uniform vec3 uSunDir;   // direction the light travels
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform int uPointCount;
-uniform vec4 uPointPos[8];   // xyz, range
-uniform vec3 uPointColor[8];
-uniform vec3 uCameraPos;
-uniform int uFog;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-uniform sampler2D uTex;
-uniform int uOutlinePass;
-out vec4 oColor;
-void main() {
-  // Vertex alpha is presence: 0 punches a hole.
-  if (vColor.a < 0.5) discard;
-  vec3 rgb;
-  float alpha;
-  if (uOutlinePass == 1) {
-    rgb = uColor.rgb;
-    alpha = uColor.a;
-  } else {
-    vec4 base = vTint * vec4(vColor.rgb, 1.0) * texture(uTex, vUV);
-    alpha = base.a;
-    if (uShading == 2) {
-      rgb = base.rgb;
-    } else {
-      vec3 n = uShading == 0 ? normalize(cross(dFdy(vWorld), dFdx(vWorld))) : normalize(vNormal);
-      if (uShading == 1 && !gl_FrontFacing) n = -n;
-      vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
-      for (int i = 0; i < 8; ++i) {
-        if (i >= uPointCount) break;
-        vec3 d = uPointPos[i].xyz - vWorld;
-        float dist = length(d);
-        float att = clamp(1.0 - dist / max(uPointPos[i].w, 1e-4), 0.0, 1.0);
-        light += uPointColor[i] * att * att * max(dot(n, d / max(dist, 1e-4)), 0.0);
-      }
-      rgb = base.rgb * light;
-    }
-    rgb += vEmission;
-  }
-  if (uFog == 1) {
-    float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
-    rgb = mix(rgb, uFogColor, f);
-  }
-  oColor = vec4(rgb, alpha);
-}
-)";
-
-const char* kUnlitVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUV;
-uniform mat4 uViewProj;
-out vec4 vColor;
-out vec2 vUV;
-out vec3 vWorld;
-void main() {
-  vColor = aColor;
-  vUV = aUV;
-  vWorld = aPos;
-  gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-const char* kUnlitFs = R"(#version 300 es
-precision highp float;
-in vec4 vColor;
-in vec2 vUV;
-in vec3 vWorld;
-uniform vec4 uColor;
-uniform int uRound;   // particles: a soft disc
-uniform int uAdditive;
-uniform vec3 uCameraPos;
-uniform int uFog;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() {
-  vec4 c = vColor * uColor * texture(uTex, vUV);
-  if (uRound == 1) c.a *= 1.0 - smoothstep(0.5, 1.0, length(vUV * 2.0 - 1.0));
-  if (uFog == 1) {
-    float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
-    // Additive light fades out in fog instead of turning fog-coloured.
-    if (uAdditive == 1) c.a *= 1.0 - f; else c.rgb = mix(c.rgb, uFogColor, f);
-  }
-  if (c.a <= 0.0) discard;
-  oColor = c;
-}
-)";
-
-const char* kPostVs = R"(#version 300 es
-out vec2 vUV;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kPostFs = R"(#version 300 es
-precision highp float;
-in vec2 vUV;
-uniform sampler2D uScene;
-uniform int uCount;
-uniform vec4 uGrade[4];   // weight, saturation, contrast, unused
-uniform vec3 uTint[4];
-out vec4 oColor;
-void main() {
-  vec3 c = texture(uScene, vUV).rgb;
-  for (int i = 0; i < 4; ++i) {
-    if (i >= uCount) break;
-    float l = dot(c, vec3(0.299, 0.587, 0.114));
-    vec3 g = mix(vec3(l), c, uGrade[i].y) * uTint[i];
-    g = (g - 0.5) * uGrade[i].z + 0.5;
-    c = mix(c, clamp(g, 0.0, 1.0), uGrade[i].x);
-  }
-  oColor = vec4(c, 1.0);
-}
-)";
-
-unsigned Compile(GLenum type, const char* src, std::string& error) {
-  unsigned s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[2048] = {};
-    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    error = std::string("shader: ") + buf;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-unsigned Link(const char* vs, const char* fs, std::string& error) {
-  unsigned v = Compile(GL_VERTEX_SHADER, vs, error);
-  if (!v) return 0;
-  unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  unsigned p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[2048] = {};
-    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-    error = std::string("program: ") + buf;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
 
 // Blending never changes the frame's alpha: a finished frame is opaque.
 void BlendAdditive() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE); }
@@ -261,42 +47,6 @@ void FrustumPlanes(const Mat4& m, Plane out[6]) {
 
 }  // namespace
 
-struct GlRenderer::Uniforms {
-  int model = -1, viewProj = -1, normalMat = -1, outline = -1, viewport = -1, color = -1, emission = -1, shading = -1,
-      sunDir = -1, sunColor = -1, ambient = -1, pointCount = -1, pointPos = -1, pointColor = -1, cameraPos = -1,
-      fog = -1, fogColor = -1, fogRange = -1, tex = -1, outlinePass = -1, round = -1, additive = -1, scene = -1,
-      count = -1, grade = -1, tint = -1;
-  explicit Uniforms(unsigned p) {
-    auto at = [p](const char* n) { return glGetUniformLocation(p, n); };
-    model = at("uModel");
-    viewProj = at("uViewProj");
-    normalMat = at("uNormalMat");
-    outline = at("uOutline");
-    viewport = at("uViewport");
-    color = at("uColor");
-    emission = at("uEmission");
-    shading = at("uShading");
-    sunDir = at("uSunDir");
-    sunColor = at("uSunColor");
-    ambient = at("uAmbient");
-    pointCount = at("uPointCount");
-    pointPos = at("uPointPos");
-    pointColor = at("uPointColor");
-    cameraPos = at("uCameraPos");
-    fog = at("uFog");
-    fogColor = at("uFogColor");
-    fogRange = at("uFogRange");
-    tex = at("uTex");
-    outlinePass = at("uOutlinePass");
-    round = at("uRound");
-    additive = at("uAdditive");
-    scene = at("uScene");
-    count = at("uCount");
-    grade = at("uGrade");
-    tint = at("uTint");
-  }
-};
-
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   if (!r->Init(error)) return nullptr;
@@ -304,15 +54,15 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
 }
 
 bool GlRenderer::Init(std::string& error) {
-  litProgram_ = Link(kLitVs, kLitFs, error);
+  litProgram_ = gl::LinkProgram(gl::kLitShader, error);
   if (!litProgram_) return false;
-  unlitProgram_ = Link(kUnlitVs, kUnlitFs, error);
+  unlitProgram_ = gl::LinkProgram(gl::kUnlitShader, error);
   if (!unlitProgram_) return false;
-  postProgram_ = Link(kPostVs, kPostFs, error);
+  postProgram_ = gl::LinkProgram(gl::kPostShader, error);
   if (!postProgram_) return false;
-  lit_ = std::make_unique<Uniforms>(litProgram_);
-  unlit_ = std::make_unique<Uniforms>(unlitProgram_);
-  post_ = std::make_unique<Uniforms>(postProgram_);
+  lit_ = std::make_unique<gl::Uniforms>(litProgram_);
+  unlit_ = std::make_unique<gl::Uniforms>(unlitProgram_);
+  post_ = std::make_unique<gl::Uniforms>(postProgram_);
 
   glGenVertexArrays(1, &dynVao_);
   glGenBuffers(1, &dynVbo_);
@@ -511,6 +261,14 @@ void GlRenderer::Render(int width, int height, RenderStats& stats) {
   stats.drawCalls = stats.meshesDrawn = stats.meshesCulled = stats.particlesDrawn = 0;
   width = std::max(1, width);
   height = std::max(1, height);
+  DrawCameras(width, height, stats);
+  last_ = &scene_;
+  PostProcess(stats);
+  // Passes over the finished frame draw into *last_ from here on.
+  if (frame_ % 120 == 0) Evict();
+}
+
+void GlRenderer::DrawCameras(int width, int height, RenderStats& stats) {
   EnsureTarget(scene_, width, height, true);
   glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   glViewport(0, 0, width, height);
@@ -524,9 +282,6 @@ void GlRenderer::Render(int width, int height, RenderStats& stats) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   for (size_t i = 0; i < cams.size(); ++i) DrawCamera(*cams[i], i == 0, stats);
-  last_ = &scene_;
-  PostProcess(stats);
-  if (frame_ % 120 == 0) Evict();
 }
 
 void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& stats) {
@@ -535,12 +290,32 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
   glDepthMask(GL_TRUE);
   glClear((clearColor ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
 
-  const Mat4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
-  const Vec3 camPos = cam.transform().position();
-  Plane planes[6];
-  FrustumPlanes(viewProj, planes);
+  const View view{cam.projectionMatrix() * cam.worldToCameraMatrix(), cam.transform().position(), &cam};
+  SetLighting(view);
+  CollectMeshes(view, stats);
 
-  // Lights: the sun and the nearest point lights.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glFrontFace(GL_CCW);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  DrawItems(opaque_, false, stats);
+  stats.meshesDrawn += static_cast<int>(opaque_.size());
+  DrawOutlines(stats);
+
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  DrawItems(blended_, false, stats);
+  stats.meshesDrawn += static_cast<int>(blended_.size());
+  DrawDynamic(view.viewProj, view.position, stats, cam);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::SetLighting(const View& view) {
+  // The sun and the point lights nearest the camera.
   Vec3 sunDir(0, -1, 0), sunColor(0);
   std::vector<const Light*> points;
   for (const Light* l : RenderLists::Get().lights.items()) {
@@ -554,20 +329,21 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
       points.push_back(l);
     }
   }
+  const Vec3 camPos = view.position;
   std::stable_sort(points.begin(), points.end(), [&](const Light* a, const Light* b) {
     return glm::distance(a->transform().position(), camPos) < glm::distance(b->transform().position(), camPos);
   });
-  if (points.size() > kMaxPointLights) points.resize(kMaxPointLights);
+  if (points.size() > gl::kMaxPointLights) points.resize(gl::kMaxPointLights);
 
   glUseProgram(litProgram_);
-  const Uniforms& u = *lit_;
-  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  const gl::Uniforms& u = *lit_;
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &view.viewProj[0][0]);
   glUniform3f(u.sunDir, sunDir.x, sunDir.y, sunDir.z);
   glUniform3f(u.sunColor, sunColor.x, sunColor.y, sunColor.z);
   const Color amb = RenderSettings::ambientLight;
   glUniform3f(u.ambient, amb.r, amb.g, amb.b);
-  Vec4 pp[kMaxPointLights];
-  Vec3 pc[kMaxPointLights];
+  Vec4 pp[gl::kMaxPointLights];
+  Vec3 pc[gl::kMaxPointLights];
   for (size_t i = 0; i < points.size(); ++i) {
     pp[i] = Vec4(points[i]->transform().position(), points[i]->range);
     pc[i] = Vec3(points[i]->color.r, points[i]->color.g, points[i]->color.b) * points[i]->intensity;
@@ -586,19 +362,18 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
   glUniform1f(u.outline, 0);
   glUniform1i(u.outlinePass, 0);
   glActiveTexture(GL_TEXTURE0);
+}
 
-  struct Item {
-    const MeshRenderer* r;
-    const Mesh* mesh;
-    const Material* material;
-    const Mat4* model;
-    float dist;
-  };
-  std::vector<Item> opaque, blended;
-  opaque.reserve(RenderLists::Get().meshRenderers.items().size());
+void GlRenderer::CollectMeshes(const View& view, RenderStats& stats) {
+  Plane planes[6];
+  FrustumPlanes(view.viewProj, planes);
+  const uint32_t cullingMask = static_cast<uint32_t>(view.camera->cullingMask);
+  opaque_.clear();
+  blended_.clear();
+  opaque_.reserve(RenderLists::Get().meshRenderers.items().size());
   for (const MeshRenderer* r : RenderLists::Get().meshRenderers.items()) {
     if (!r->isActiveAndEnabled()) continue;
-    if (!(static_cast<uint32_t>(cam.cullingMask) & (1u << (r->gameObject().layer() & 31)))) continue;
+    if (!(cullingMask & (1u << (r->gameObject().layer() & 31)))) continue;
     const MeshFilter* f = r->GetComponent<MeshFilter>();
     const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
     if (!mesh || mesh->triangles().empty()) continue;
@@ -616,68 +391,62 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
       ++stats.meshesCulled;
       continue;
     }
-    Item it{r, mesh, r->material(), &model, glm::distance(centre, camPos)};
-    (it.material->blend == Material::Blend::Opaque ? opaque : blended).push_back(it);
+    DrawItem it{r, mesh, r->material(), &model, glm::distance(centre, view.position)};
+    (it.material->blend == Material::Blend::Opaque ? opaque_ : blended_).push_back(it);
   }
   // Same material and mesh side by side: each run is one instanced draw.
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+  std::stable_sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
     return a.material != b.material ? a.material < b.material : a.mesh->id() < b.mesh->id();
   });
-  std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
+  std::stable_sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
+}
 
-  // Uploads the items' instance data, then draws each run of equal mesh and material.
-  auto drawItems = [&](const std::vector<Item>& items, bool outlinePass) {
-    if (items.empty()) return;
-    instances_.resize(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-      Instance& in = instances_[i];
-      const Mat4& m = *items[i].model;
-      std::memcpy(in.model, &m[0][0], sizeof in.model);
-      glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
-      std::memcpy(in.normal, &nm[0][0], sizeof in.normal);
-      Color c = items[i].r->EffectiveColor();
-      Color e = items[i].r->EffectiveEmission();
-      in.color[0] = c.r, in.color[1] = c.g, in.color[2] = c.b, in.color[3] = c.a;
-      in.emission[0] = e.r, in.emission[1] = e.g, in.emission[2] = e.b;
+void GlRenderer::DrawItems(const std::vector<DrawItem>& items, bool outlinePass, RenderStats& stats) {
+  if (items.empty()) return;
+  const gl::Uniforms& u = *lit_;
+  instances_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    Instance& in = instances_[i];
+    const Mat4& m = *items[i].model;
+    std::memcpy(in.model, &m[0][0], sizeof in.model);
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+    std::memcpy(in.normal, &nm[0][0], sizeof in.normal);
+    Color c = items[i].r->EffectiveColor();
+    Color e = items[i].r->EffectiveEmission();
+    in.color[0] = c.r, in.color[1] = c.g, in.color[2] = c.b, in.color[3] = c.a;
+    in.emission[0] = e.r, in.emission[1] = e.g, in.emission[2] = e.b;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+               GL_STREAM_DRAW);
+  for (size_t first = 0; first < items.size();) {
+    size_t last = first + 1;
+    while (last < items.size() && items[last].mesh == items[first].mesh && items[last].material == items[first].material)
+      ++last;
+    const Material* m = items[first].material;
+    GpuMesh& g = Upload(*items[first].mesh);
+    if (!outlinePass) {
+      glUniform1i(u.shading, static_cast<int>(m->shading));
+      glUniform1i(u.fog, RenderSettings::fog && m->fog ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, Texture(m->texture));
+      if (m->doubleSided) glDisable(GL_CULL_FACE);
+      else glEnable(GL_CULL_FACE);
+      if (m->blend == Material::Blend::Additive) BlendAdditive();
+      else if (m->blend == Material::Blend::Alpha) BlendAlpha();
     }
+    glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
-                 GL_STREAM_DRAW);
-    for (size_t first = 0; first < items.size();) {
-      size_t last = first + 1;
-      while (last < items.size() && items[last].mesh == items[first].mesh && items[last].material == items[first].material)
-        ++last;
-      const Material* m = items[first].material;
-      GpuMesh& g = Upload(*items[first].mesh);
-      if (!outlinePass) {
-        glUniform1i(u.shading, static_cast<int>(m->shading));
-        glUniform1i(u.fog, RenderSettings::fog && m->fog ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, Texture(m->texture));
-        if (m->doubleSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
-        if (m->blend == Material::Blend::Additive) BlendAdditive();
-        else if (m->blend == Material::Blend::Alpha) BlendAlpha();
-      }
-      glBindVertexArray(g.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-      BindInstances(first * sizeof(Instance));
-      glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<int>(last - first));
-      ++stats.drawCalls;
-      first = last;
-    }
-  };
+    BindInstances(first * sizeof(Instance));
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<int>(last - first));
+    ++stats.drawCalls;
+    first = last;
+  }
+}
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glFrontFace(GL_CCW);
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
-  drawItems(opaque, false);
-  stats.meshesDrawn += static_cast<int>(opaque.size());
-
-  // Outlines: back faces pushed out, drawn behind the object's own front faces.
+void GlRenderer::DrawOutlines(RenderStats& stats) {
+  // Back faces pushed out, drawn behind the object's own front faces.
+  const gl::Uniforms& u = *lit_;
   bool anyOutline = false;
-  std::vector<Item> outlined;
   for (const Outline* o : RenderLists::Get().outlines.items()) {
     if (!o->isActiveAndEnabled() || o->width <= 0) continue;
     if (!anyOutline) {
@@ -689,36 +458,26 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
     }
     glUniform1f(u.outline, o->width);
     glUniform4f(u.color, o->color.r, o->color.g, o->color.b, 1);
-    outlined.clear();
+    outlined_.clear();
     for (const MeshRenderer* r : o->GetComponentsInChildren<MeshRenderer>()) {
       if (!r->isActiveAndEnabled()) continue;
       const MeshFilter* f = r->GetComponent<MeshFilter>();
       const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
       if (!mesh || mesh->triangles().empty()) continue;
-      outlined.push_back({r, mesh, r->material(), &r->transform().localToWorldMatrix(), 0});
+      outlined_.push_back({r, mesh, r->material(), &r->transform().localToWorldMatrix(), 0});
     }
-    drawItems(outlined, true);
+    DrawItems(outlined_, true, stats);
   }
   if (anyOutline) {
     glCullFace(GL_BACK);
     glUniform1i(u.outlinePass, 0);
     glUniform1f(u.outline, 0);
   }
-
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  drawItems(blended, false);
-  stats.meshesDrawn += static_cast<int>(blended.size());
-  DrawDynamic(viewProj, camPos, stats, cam);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glEnable(GL_CULL_FACE);
-  glBindVertexArray(0);
 }
 
 void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderStats& stats, const Camera& cam) {
   glUseProgram(unlitProgram_);
-  const Uniforms& u = *unlit_;
+  const gl::Uniforms& u = *unlit_;
   glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
   glUniform3f(u.cameraPos, camPos.x, camPos.y, camPos.z);
   const Color fc = RenderSettings::fogColor;
@@ -819,10 +578,10 @@ void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderSta
 }
 
 void GlRenderer::PostProcess(RenderStats& stats) {
-  const PostProcessVolume* vols[kMaxVolumes];
+  const PostProcessVolume* vols[gl::kMaxVolumes];
   int n = 0;
   for (const PostProcessVolume* v : RenderLists::Get().volumes.items())
-    if (v->isActiveAndEnabled() && v->weight > 0 && n < kMaxVolumes) vols[n++] = v;
+    if (v->isActiveAndEnabled() && v->weight > 0 && n < gl::kMaxVolumes) vols[n++] = v;
   if (n == 0) return;
   EnsureTarget(graded_, scene_.width, scene_.height, false);
   glBindFramebuffer(GL_FRAMEBUFFER, graded_.fbo);
@@ -831,8 +590,8 @@ void GlRenderer::PostProcess(RenderStats& stats) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glUseProgram(postProgram_);
-  Vec4 grade[kMaxVolumes];
-  Vec3 tint[kMaxVolumes];
+  Vec4 grade[gl::kMaxVolumes];
+  Vec3 tint[gl::kMaxVolumes];
   for (int i = 0; i < n; ++i) {
     grade[i] = {std::clamp(vols[i]->weight, 0.f, 1.f), vols[i]->saturation, vols[i]->contrast, 0};
     tint[i] = {vols[i]->tint.r, vols[i]->tint.g, vols[i]->tint.b};

@@ -11,7 +11,12 @@ namespace engine {
 
 struct RenderStats;
 class Camera;
+class Material;
 class Mesh;
+class MeshRenderer;
+namespace gl {
+struct Uniforms;
+}
 
 // The OpenGL ES 3 back end. Needs a current context for its whole life.
 class GlRenderer {
@@ -37,25 +42,48 @@ class GlRenderer {
     unsigned fbo = 0, color = 0, depth = 0;
     int width = 0, height = 0;
   };
-  struct Uniforms;  // locations, per program
+  // What one camera sees, for the steps that draw it.
+  struct View {
+    Mat4 viewProj;
+    Vec3 position;
+    const Camera* camera;
+  };
+  struct DrawItem {
+    const MeshRenderer* r;
+    const Mesh* mesh;
+    const Material* material;
+    const Mat4* model;
+    float dist;  // from the camera, for back-to-front blending
+  };
 
   GlRenderer() = default;
   bool Init(std::string& error);
   void EnsureTarget(Target& t, int w, int h, bool withDepth);
   void FreeTarget(Target& t);
   GpuMesh& Upload(const Mesh& m);
+  // Every enabled camera, by depth, into scene_.
+  void DrawCameras(int width, int height, RenderStats& stats);
   void DrawCamera(const Camera& cam, bool clearColor, RenderStats& stats);
+  void SetLighting(const View& view);                      // the lit program's per-camera uniforms
+  void CollectMeshes(const View& view, RenderStats& stats);  // culled and sorted into opaque_ and blended_
+  // Each run of equal mesh and material is one instanced draw.
+  void DrawItems(const std::vector<DrawItem>& items, bool outlinePass, RenderStats& stats);
+  void DrawOutlines(RenderStats& stats);
   void DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderStats& stats, const Camera& cam);
+  // Grades scene_ into graded_ when a volume is active.
   void PostProcess(RenderStats& stats);
   unsigned Texture(const std::string& file);
   void Evict();
   void BindInstances(size_t offset);  // instance attributes of the bound VAO, from `offset`
 
   unsigned litProgram_ = 0, unlitProgram_ = 0, postProgram_ = 0;
-  std::unique_ptr<Uniforms> lit_, unlit_, post_;
+  std::unique_ptr<gl::Uniforms> lit_, unlit_, post_;
   unsigned dynVao_ = 0, dynVbo_ = 0, postVao_ = 0;
   Target scene_, graded_;
+  // The finished frame: what Present blits and ReadPixels reads. Passes added after
+  // post-processing draw into it.
   const Target* last_ = nullptr;
+  std::vector<DrawItem> opaque_, blended_, outlined_;
   std::unordered_map<uint64_t, GpuMesh> meshes_;
   std::unordered_map<std::string, unsigned> textures_;
   unsigned whiteTexture_ = 0;

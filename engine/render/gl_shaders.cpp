@@ -1,0 +1,257 @@
+#include "engine/render/gl_shaders.h"
+
+#include <GLES3/gl3.h>
+
+namespace engine::gl {
+
+namespace {
+
+constexpr const char* kLitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+// Per instance: one draw covers every renderer with the same mesh and material.
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMat;
+layout(location = 11) in vec4 aTint;
+layout(location = 12) in vec3 aEmission;
+uniform mat4 uViewProj;
+uniform float uOutline;   // pixels; 0 outside the outline pass
+uniform vec2 uViewport;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUV;
+flat out vec4 vTint;
+flat out vec3 vEmission;
+void main() {
+  vec4 w = aModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = normalize(aNormalMat * aNormal);
+  vColor = aColor;
+  vUV = aUV;
+  vTint = aTint;
+  vEmission = aEmission;
+  vec4 clip = uViewProj * w;
+  if (uOutline > 0.0) {
+    // Push the silhouette out by a constant number of pixels.
+    vec2 d = (uViewProj * vec4(vNormal, 0.0)).xy;
+    float l = length(d);
+    if (l > 1e-6) clip.xy += d / l * uOutline * 2.0 / uViewport * clip.w;
+  }
+  gl_Position = clip;
+}
+)";
+
+constexpr const char* kLitFs = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+flat in vec4 vTint;
+flat in vec3 vEmission;
+uniform vec4 uColor;      // the outline's colour
+uniform int uShading;   // 0 flat, 1 soft, 2 unlit
+uniform vec3 uSunDir;   // direction the light travels
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform int uPointCount;
+uniform vec4 uPointPos[8];   // xyz, range
+uniform vec3 uPointColor[8];
+uniform vec3 uCameraPos;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform sampler2D uTex;
+uniform int uOutlinePass;
+out vec4 oColor;
+void main() {
+  // Vertex alpha is presence: 0 punches a hole.
+  if (vColor.a < 0.5) discard;
+  vec3 rgb;
+  float alpha;
+  if (uOutlinePass == 1) {
+    rgb = uColor.rgb;
+    alpha = uColor.a;
+  } else {
+    vec4 base = vTint * vec4(vColor.rgb, 1.0) * texture(uTex, vUV);
+    alpha = base.a;
+    if (uShading == 2) {
+      rgb = base.rgb;
+    } else {
+      vec3 n = uShading == 0 ? normalize(cross(dFdy(vWorld), dFdx(vWorld))) : normalize(vNormal);
+      if (uShading == 1 && !gl_FrontFacing) n = -n;
+      vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
+      for (int i = 0; i < 8; ++i) {
+        if (i >= uPointCount) break;
+        vec3 d = uPointPos[i].xyz - vWorld;
+        float dist = length(d);
+        float att = clamp(1.0 - dist / max(uPointPos[i].w, 1e-4), 0.0, 1.0);
+        light += uPointColor[i] * att * att * max(dot(n, d / max(dist, 1e-4)), 0.0);
+      }
+      rgb = base.rgb * light;
+    }
+    rgb += vEmission;
+  }
+  if (uFog == 1) {
+    float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+    rgb = mix(rgb, uFogColor, f);
+  }
+  oColor = vec4(rgb, alpha);
+}
+)";
+
+constexpr const char* kUnlitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec2 vUV;
+out vec3 vWorld;
+void main() {
+  vColor = aColor;
+  vUV = aUV;
+  vWorld = aPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kUnlitFs = R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+in vec2 vUV;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform int uRound;   // particles: a soft disc
+uniform int uAdditive;
+uniform vec3 uCameraPos;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() {
+  vec4 c = vColor * uColor * texture(uTex, vUV);
+  if (uRound == 1) c.a *= 1.0 - smoothstep(0.5, 1.0, length(vUV * 2.0 - 1.0));
+  if (uFog == 1) {
+    float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+    // Additive light fades out in fog instead of turning fog-coloured.
+    if (uAdditive == 1) c.a *= 1.0 - f; else c.rgb = mix(c.rgb, uFogColor, f);
+  }
+  if (c.a <= 0.0) discard;
+  oColor = c;
+}
+)";
+
+constexpr const char* kPostVs = R"(#version 300 es
+out vec2 vUV;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPostFs = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+uniform sampler2D uScene;
+uniform int uCount;
+uniform vec4 uGrade[4];   // weight, saturation, contrast, unused
+uniform vec3 uTint[4];
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uScene, vUV).rgb;
+  for (int i = 0; i < 4; ++i) {
+    if (i >= uCount) break;
+    float l = dot(c, vec3(0.299, 0.587, 0.114));
+    vec3 g = mix(vec3(l), c, uGrade[i].y) * uTint[i];
+    g = (g - 0.5) * uGrade[i].z + 0.5;
+    c = mix(c, clamp(g, 0.0, 1.0), uGrade[i].x);
+  }
+  oColor = vec4(c, 1.0);
+}
+)";
+
+unsigned Compile(GLenum type, const char* src, std::string& error) {
+  unsigned s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048] = {};
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    error = std::string("shader: ") + buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+const ShaderSource kLitShader{kLitVs, kLitFs};
+const ShaderSource kUnlitShader{kUnlitVs, kUnlitFs};
+const ShaderSource kPostShader{kPostVs, kPostFs};
+
+unsigned LinkProgram(const ShaderSource& source, std::string& error) {
+  unsigned v = Compile(GL_VERTEX_SHADER, source.vertex, error);
+  if (!v) return 0;
+  unsigned f = Compile(GL_FRAGMENT_SHADER, source.fragment, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  unsigned p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048] = {};
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    error = std::string("program: ") + buf;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+Uniforms::Uniforms(unsigned p) {
+  auto at = [p](const char* n) { return glGetUniformLocation(p, n); };
+  model = at("uModel");
+  viewProj = at("uViewProj");
+  normalMat = at("uNormalMat");
+  outline = at("uOutline");
+  viewport = at("uViewport");
+  color = at("uColor");
+  emission = at("uEmission");
+  shading = at("uShading");
+  sunDir = at("uSunDir");
+  sunColor = at("uSunColor");
+  ambient = at("uAmbient");
+  pointCount = at("uPointCount");
+  pointPos = at("uPointPos");
+  pointColor = at("uPointColor");
+  cameraPos = at("uCameraPos");
+  fog = at("uFog");
+  fogColor = at("uFogColor");
+  fogRange = at("uFogRange");
+  tex = at("uTex");
+  outlinePass = at("uOutlinePass");
+  round = at("uRound");
+  additive = at("uAdditive");
+  scene = at("uScene");
+  count = at("uCount");
+  grade = at("uGrade");
+  tint = at("uTint");
+}
+
+}  // namespace engine::gl
