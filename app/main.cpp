@@ -1,7 +1,9 @@
 // patroller: the game in a window, or headless for tests, benchmarks and the autoplay bot.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
 #include "ui/ui_game.h"
@@ -33,8 +36,11 @@ struct Options {
   std::string content;
   std::string profile;
   std::string screenshot;
+  std::string dumpUi;
+  std::string screen;  // WxH
   std::string lang = "en";
   int frames = -1, stages = -1, atFrame = 30;
+  std::string seedText;
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -42,6 +48,15 @@ struct Options {
 int Fail(const std::string& line, int code) {
   std::fprintf(stderr, "patroller: %s\n", line.c_str());
   return code;
+}
+
+// Decimal digits only: a sign or a value past 2^64-1 is refused, never wrapped.
+bool ParseSeed(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 std::string JsonEscape(const std::string& s) {
@@ -73,6 +88,17 @@ int Run(const Options& o) {
   patroller::app::RegisterAll(engine::Registry::Global());
 
   patroller::app::PlatformOptions popt;
+  // A headless screen is the interface's reference phone unless told otherwise.
+  if (headless && !offscreen) popt.width = 1080, popt.height = 1920;
+  if (!o.screen.empty()) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(o.screen.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
+        h < 16 || w > 16384 || h > 16384)
+      return Fail("--screen: expected WIDTHxHEIGHT in pixels (16 to 16384 each), got \"" + o.screen + "\"", 2);
+    popt.width = w;
+    popt.height = h;
+  }
   popt.headless = headless;
   popt.offscreen = offscreen;
   popt.fullscreen = o.fullscreen;
@@ -89,6 +115,9 @@ int Run(const Options& o) {
   // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
+  // A profile folder the player named must hold the game: playing on unsaved would lose it.
+  if (!o.profile.empty() && !store->persistent())
+    return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
@@ -102,7 +131,9 @@ int Run(const Options& o) {
   engine::SceneManager::LoadScene(scene);
 
   int frames = o.frames;
-  if (headless && frames < 0 && !o.autoplay) frames = offscreen ? o.atFrame : 600;
+  const bool dumping = !o.dumpUi.empty();
+  if (headless && frames < 0 && !o.autoplay) frames = offscreen || dumping ? o.atFrame : 600;
+  bool dumped = false;
   const double fixedDt = 1.0 / 60.0;
   auto start = clock::now();
   auto last = start;
@@ -117,6 +148,14 @@ int Run(const Options& o) {
       last = now;
     }
     rt.RunFrame(dt);
+    if (dumping && !dumped && engine::Time::frameCount >= o.atFrame) {
+      engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
+      std::ofstream f(o.dumpUi, std::ios::binary | std::ios::trunc);
+      if (!ui || !f) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      f << engine::ui::DumpUi(*ui, engine::Time::frameCount, engine::SceneManager::ActiveSceneName()) << "\n";
+      if (!f.flush()) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      dumped = true;
+    }
     if (offscreen && !shot && engine::Time::frameCount >= o.atFrame) {
       if (!patroller::app::SaveScreenshot(rt, o.screenshot, error)) return Fail(error, 1);
       shot = true;
@@ -128,6 +167,7 @@ int Run(const Options& o) {
     }
   }
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+  const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
     std::string extra = patroller::app::SummaryFields(rt);
     std::printf("{\"scene\":\"%s\",\"frames\":%lld,\"sim_seconds\":%.3f,\"wall_ms\":%.1f,\"objects\":%zu%s}\n",
@@ -136,6 +176,10 @@ int Run(const Options& o) {
                 extra.c_str());
     std::fflush(stdout);
   }
+  if (offscreen && !shot && !g_stop)
+    return Fail("the run ended at frame " + std::to_string(lastFrame) + ", before frame " + std::to_string(o.atFrame) +
+                    " of --at-frame: no screenshot written to " + o.screenshot,
+                1);
   return rt.QuitCode();
 }
 }  // namespace
@@ -147,11 +191,13 @@ int main(int argc, char** argv) {
   app.add_flag("--autoplay", o.autoplay, "Let the bot play through the real input path");
   app.add_option("--scene", o.scene, "Scene to start in")->capture_default_str();
   app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--seed", o.seed, "Seed of the random source (random when not given)");
+  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(1, 1 << 30));
+  app.add_option("--seed", o.seedText, "Seed of the random source, 0 to 18446744073709551615 (random when not given)");
   app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
-  app.add_option("--at-frame", o.atFrame, "Frame to capture with --screenshot")->capture_default_str()->check(CLI::Range(1, 1 << 30));
+  app.add_option("--dump-ui", o.dumpUi, "Write the active interface widgets at frame --at-frame as JSON");
+  app.add_option("--screen", o.screen, "Screen size WxH in pixels (headless default 1080x1920)");
+  app.add_option("--at-frame", o.atFrame, "Frame to capture with --screenshot or --dump-ui")->capture_default_str()->check(CLI::Range(1, 1 << 30));
   app.add_option("--content", o.content, "Content folder (default: ./content or the source tree's)");
   app.add_flag("--dev", o.dev, "Developer mode: debug controls and editor-only behaviour");
   app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
@@ -168,6 +214,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.seedGiven = app.count("--seed") > 0;
+  if (o.seedGiven && !ParseSeed(o.seedText, o.seed)) {
+    std::fprintf(stderr, "patroller: --seed: expected a whole number from 0 to 18446744073709551615, not \"%s\"\n",
+                 JsonEscape(o.seedText).c_str());
+    return 2;
+  }
   if (o.soundTest) o.scene = "SC Sound Test";
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

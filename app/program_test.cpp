@@ -50,6 +50,7 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   fs::path dir = fs::temp_directory_path() / ("patroller-bad-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "x", "position": "up"}]})";
+  std::ofstream(dir / "a-file") << "not a folder";
   struct Case {
     std::string args, says;
   };
@@ -58,12 +59,49 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --no-such-flag", "no-such-flag"},
       {"--headless --scene Nowhere --content '" + Content() + "'", "no scene named \"Nowhere\""},
       {"--headless --scene Broken --content '" + dir.string() + "'", "Broken.json: $.objects[0].position: expected"},
+      {"--headless --scene 'SC Demo' --seed -1", "--seed: expected a whole number"},
+      {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
+      {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
+      {"--headless --autoplay --stages 0", "--stages"},
+      // A profile the player named that cannot hold the game: a file where the folder should be.
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file").string() + "'",
+       "cannot open or write the profile " + (dir / "a-file").string()},
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file" / "below").string() + "'",
+       "cannot open or write the profile"},
   };
   for (const Case& c : cases) {
     Result r = RunGame(c.args);
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
+  fs::remove_all(dir);
+}
+
+// A screenshot that could not be taken is a failure, never a silent success.
+TEST(Program, AScreenshotNotTakenExitsOne) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-shot-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "content" / "scenes");
+  std::ofstream(dir / "content" / "scenes" / "Dark.json") << R"({"objects": [{"name": "Nothing to see"}]})";
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {"--scene 'SC Test Range' --frames 5 --at-frame 20 --content '" + Content() + "'", "ended at frame 5, before frame 20"},
+      {"--scene Dark --at-frame 3 --content '" + (dir / "content").string() + "'", "no camera"},
+  };
+  for (const Case& c : cases) {
+    const fs::path png = dir / "shot.png";
+    Result r = RunGame("--screenshot '" + png.string() + "' --profile '" + (dir / "p").string() + "' " + c.args);
+    EXPECT_EQ(r.code, 1) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(png)) << c.args;
+  }
+  // The same run long enough does write it.
+  Result ok = RunGame("--screenshot '" + (dir / "ok.png").string() + "' --scene 'SC Test Range' --at-frame 3 --profile '" +
+                      (dir / "p").string() + "' --content '" + Content() + "'");
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  EXPECT_TRUE(fs::exists(dir / "ok.png"));
   fs::remove_all(dir);
 }
 
@@ -116,6 +154,10 @@ TEST(Autoplay, BotLosesTheSiegeBuiltToBeLost) {
   ASSERT_EQ(r.code, 0) << r.out;
   std::string s = SummaryLine(r.out);
   EXPECT_NE(s.find("\"result\":\"lost\""), std::string::npos) << s;
+  // The hit points the stage ended with, not the refill that follows a loss.
+  size_t hp = s.find("\"hp\":");
+  ASSERT_NE(hp, std::string::npos) << s;
+  EXPECT_LE(std::stoi(s.substr(hp + 5)), 0) << s;
   std::filesystem::remove_all(profile);
 }
 

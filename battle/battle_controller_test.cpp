@@ -12,6 +12,7 @@
 #include "app/game_world.h"
 #include "audio/audio_center.h"
 #include "audio/audio_unit.h"
+#include "battle/buff_data.h"
 #include "battle/camera_manager.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
@@ -376,6 +377,35 @@ TEST_F(BattleTest, WinsOnceWhenBothCountsReachTheirTotals) {
   EXPECT_TRUE(TimeManager::instance->inBulletTime);
   gm->SetEnemyKillCount(9);  // a stray kill after the win
   EXPECT_EQ(UIGame::instance->SuccessCount(), 1);
+}
+
+TEST_F(BattleTest, AWinIsOneTransaction) {
+  // A boss stage: the win pays coins, clears the buffs, heals and advances, all at once.
+  LevelManager::SetCurrentStage("1-5", false);
+  ASSERT_EQ(LevelManager::currentStage()->Type, StageData::StageType::boss);
+  PlayerManager::SetCoin(40);
+  PlayerManager::SetCurrentHP(120);
+  PlayerManager::SetCurrentBuffs({engine::Resources::LoadAsset<BuffData>("Buff Damage")});
+  engine::Store& store = game.store();
+  auto snapshot = [&] {
+    return std::vector<std::string>{std::to_string(store.GetInt("coin")), std::to_string(store.GetInt("currentHP")),
+                                    store.GetString("currentBuff"), std::to_string(store.GetInt("currentLevelId")),
+                                    std::to_string(store.GetInt("currentStageId"))};
+  };
+  const std::vector<std::string> before = snapshot();
+  ASSERT_EQ(before[2], "Buff Damage");
+
+  // The run stops right after one of the writes (an exception here, a kill in the field):
+  // nothing of the win may stay, or the next run pays it twice.
+  engine::Subject<int>* stops[] = {&PlayerManager::coinSubject(), &PlayerManager::currentHPSubject()};
+  for (engine::Subject<int>* stop : stops) {
+    auto sub = stop->Subscribe([](int) { throw std::runtime_error("stopped"); });
+    EXPECT_THROW(UIGame::instance->OnSuccess(), std::runtime_error);
+    EXPECT_EQ(snapshot(), before);
+  }
+  UIGame::instance->OnSuccess();
+  EXPECT_EQ(snapshot(), (std::vector<std::string>{std::to_string(40 + 8 * 50 + 3 * 100),
+                                                  std::to_string(PlayerManager::maxHP()), "", "1", "0"}));
 }
 
 TEST_F(BattleTest, KillsPastTheTotalStillWin) {

@@ -14,6 +14,8 @@
 #include "engine/core/scene_manager.h"
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
+#include "progression/profile_store.h"
+#include "ui/ui_page.h"
 
 namespace patroller {
 
@@ -93,15 +95,19 @@ void UIGame::OnSuccess() {
   engine::log::Info("UIGame: stage won");
   LocalAdManager::Instance().LevelCompleteAnalysis();
   bool boss = false;
-  if (GameManager* gm = GameManager::instance.Get()) {
-    PlayerManager::SetCoin(PlayerManager::coin() + gm->EnemyCount() * 50 + gm->VehicleCount() * 100);
-  }
   if (StageData* st = LevelManager::currentStage()) boss = st->Type == StageData::StageType::boss;
-  if (boss) {
-    PlayerManager::ClearBuffs();  // held buffs last until a boss stage is won
-    PlayerManager::SetCurrentHP(PlayerManager::maxHP());
-  }
-  LevelManager::NextStage();
+  // The reward and the advance are one transaction: a kill between them would pay the
+  // stage again on the next run, or advance without paying.
+  auto win = [&] {
+    if (GameManager* gm = GameManager::instance.Get())
+      PlayerManager::AddCoin(static_cast<long long>(gm->EnemyCount()) * 50 + static_cast<long long>(gm->VehicleCount()) * 100);
+    if (boss) {
+      PlayerManager::ClearBuffs();  // held buffs last until a boss stage is won
+      PlayerManager::SetCurrentHP(PlayerManager::maxHP());
+    }
+    LevelManager::NextStage();
+  };
+  ProfileStore().Batch(win);
   StartRoutine(LoadAfter(boss ? bossStageDelay : nextStageDelay));
   if (engine::Store* st = engine::Store::Current()) st->Checkpoint();  // a stage end can afford it
 }
@@ -143,5 +149,8 @@ void UIGame::LoadCurrentStage() {
   engine::SceneManager::LoadScene(st->scene);
 }
 
-void RegisterUi(engine::Registry& r) { r.Component<UIGame>("UIGame"); }
+void RegisterUi(engine::Registry& r) {
+  r.Component<UIGame>("UIGame");
+  RegisterUiPage(r);
+}
 }  // namespace patroller

@@ -20,16 +20,17 @@ namespace fs = std::filesystem;
 // A content folder of its own: the shipped sprites, or files a case writes.
 struct SpriteContent : ::testing::Test {
   engine::testing::World world;
+  Registry registry;
   fs::path root = fs::temp_directory_path() / ("sprite-test-" + std::to_string(::getpid()));
   fs::path shipped = fs::path(PATROLLER_SOURCE_DIR) / "content";
   SpriteContent() {
     fs::remove_all(root);
     fs::create_directories(root / "data");
     fs::create_directories(root / "sprites");
-    RegisterSprites(Registry::Global());
+    RegisterSprites(registry);
   }
   ~SpriteContent() override { fs::remove_all(root); }
-  void Install() { content::InstallContent(world.runtime(), root.string()); }
+  void Install() { content::InstallContent(world.runtime(), root.string(), registry); }
   content::ContentSystem& Content() { return content::ContentSystem::Get(); }
 };
 
