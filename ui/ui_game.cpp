@@ -77,7 +77,11 @@ void UIGame::Update() {
     ShowStatus(*gm);
   }
   // Until the game page's fire area exists: the pointer anywhere fires, 1-3 pick a slot.
-  if (gm->IsGameOver()) return;
+  if (gm->IsGameOver()) {
+    // A press held into the result still ends with its release, and its loop with it.
+    if (engine::Input::GetMouseButtonUp(0)) gm->SetIsFiring(false);
+    return;
+  }
   using engine::Input;
   using engine::Key;
   const Key keys[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3};
