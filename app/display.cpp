@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/input/input_system.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
 
 namespace patroller::app {
 
@@ -22,6 +23,8 @@ bool InstallDisplay(engine::Runtime& rt, const PlatformOptions& options, std::st
   engine::RenderSystem* rs = rt.GetSystem<engine::RenderSystem>();
   // A window's events reach the input system through the display's event sink.
   engine::InstallInput(rt, rs->display() && !rs->display()->offscreen());
+  // After input, so that a frame's presses reach the widgets in that frame.
+  engine::ui::InstallUi(rt);
   return true;
 }
 

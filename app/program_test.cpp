@@ -77,6 +77,32 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   fs::remove_all(dir);
 }
 
+TEST(Program, SeveralCaptureFramesWriteOnePictureEach) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-shots-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Result r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "demo.png").string() + "' --at-frame 6,end,3 --frames 9 --seed 2 --profile '" +
+                     (dir / "p").string() + "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* name : {"demo-3.png", "demo-6.png", "demo-end.png"}) {
+    std::ifstream f(dir / name, std::ios::binary);
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG") << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "demo.png"));
+  EXPECT_NE(r.out.find("\"frames\":9,"), std::string::npos) << r.out;
+  // Without "end" the run stops at the last capture instead of the headless default of 600 frames.
+  r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "one.png").string() + "' --at-frame 4 --profile '" +
+              (dir / "p").string() + "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "one.png"));
+  EXPECT_NE(r.out.find("\"frames\":4,"), std::string::npos) << r.out;
+  EXPECT_EQ(RunGame("--screenshot x.png --at-frame soon").code, 2);
+  fs::remove_all(dir);
+}
+
 // A screenshot that could not be taken is a failure, never a silent success.
 TEST(Program, AScreenshotNotTakenExitsOne) {
   namespace fs = std::filesystem;

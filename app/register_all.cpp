@@ -29,6 +29,7 @@
 #include "engine/rig/register.h"
 #include "engine/ui/sprite.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/register.h"
 #include "fx/register.h"
 #include "progression/player_manager.h"
 #include "tween/register.h"
@@ -55,6 +56,7 @@ void RegisterAll(engine::Registry& r) {
   engine::RegisterRender(r);
   engine::ui::RegisterSprites(r);
   engine::RegisterInput(r);
+  engine::RegisterInterface(r);
   engine::RegisterRig(r);
   engine::RegisterNav(r);
   engine::RegisterAnim(r);

@@ -195,6 +195,9 @@ std::shared_ptr<void> ContentSystem::ParseFile(const std::string& path, bool mus
       }
     }
     throw ContentError(path, "line " + std::to_string(line) + ", column " + std::to_string(col), "valid JSON");
+  } catch (const json::out_of_range& e) {
+    // A number too big for a double (1e999) is not a crash of the program.
+    throw ContentError(path, "$", std::string("numbers within range (") + e.what() + ")");
   }
 }
 
@@ -241,6 +244,7 @@ void ContentSystem::ReadComponentFields(Component& c, const TypeInfo& info, cons
     if (!f) fv.Fail("a field of " + info.name);
     f->read(self, fv);
   }
+  for (const auto& check : info.checks) check(self, desc);
   ctx.owner = savedOwner;
 }
 
