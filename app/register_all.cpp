@@ -26,6 +26,7 @@
 #include "engine/rig/register.h"
 #include "engine/ui/sprite.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/register.h"
 #include "fx/register.h"
 #include "progression/player_manager.h"
 #include "tween/register.h"
@@ -40,6 +41,7 @@ void RegisterAll(engine::Registry& r) {
   engine::RegisterRender(r);
   engine::ui::RegisterSprites(r);
   engine::RegisterInput(r);
+  engine::RegisterInterface(r);
   engine::RegisterRig(r);
   engine::RegisterNav(r);
   engine::RegisterAnim(r);
@@ -91,7 +93,7 @@ std::string SummaryFields(engine::Runtime& rt) {
     out += ",\"enemy_total\":" + std::to_string(gm->EnemyCount());
     out += ",\"vehicle_kills\":" + std::to_string(gm->VehicleDestroyCount());
     out += ",\"vehicle_total\":" + std::to_string(gm->VehicleCount());
-    out += ",\"hp\":" + std::to_string(PlayerManager::currentHP());
+    out += ",\"hp\":" + std::to_string(gm->EndHP().value_or(PlayerManager::currentHP()));
     out += ",\"shots\":" + std::to_string(gm->shotCount);
   }
   return out;

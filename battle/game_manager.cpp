@@ -99,7 +99,7 @@ void GameManager::Start() {
             ui->SetCurrentHPBarValue(maxHp != 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) : 0.f);
           }
         } else {
-          Lose();
+          Lose(hp);
         }
       })
       .AddTo(gameObject());
@@ -381,6 +381,7 @@ void GameManager::CheckLevelPassed() {
   // the target area) still win, and the win happens once.
   if (won_ || enemyKillCount < enemyCount || vehicleDestroyCount < vehicleCount) return;
   won_ = true;
+  endHP_ = PlayerManager::currentHP();
   SetIsEnemyAlerted(false);
   isFiring = false;
   isGameOver = true;
@@ -388,7 +389,8 @@ void GameManager::CheckLevelPassed() {
   if (TimeManager* tm = TimeManager::instance.Get()) tm->StartBulletTime();
 }
 
-void GameManager::Lose() {
+void GameManager::Lose(int hp) {
+  endHP_ = hp;
   SetIsEnemyAlerted(false);
   isFiring = false;
   isGameOver = true;

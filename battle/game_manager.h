@@ -97,6 +97,9 @@ class GameManager : public engine::Component {
   bool DebugMode() const;
   // Won at most once per battle; see CheckLevelPassed.
   bool IsWon() const { return won_; }
+  // The gunship's hit points when the stage was last won or lost (a loss refills them at
+  // once); none while the first round is still running.
+  std::optional<int> EndHP() const { return endHP_; }
 
   // Operations.
   void Fire();
@@ -118,9 +121,10 @@ class GameManager : public engine::Component {
  private:
   WeaponData* CurrentWeapon() const;
   RuntimeWeaponInfo* CurrentRuntime();
-  void Lose();
+  void Lose(int hp);
   engine::Ref<patroller::Patroller> patroller_;
   bool won_ = false;
+  std::optional<int> endHP_;
 };
 
 void RegisterGameManager(engine::Registry& r);

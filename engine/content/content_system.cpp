@@ -265,6 +265,7 @@ void ContentSystem::ReadComponentFields(Component& c, const TypeInfo& info, cons
     if (!f) fv.Fail("a field of " + info.name);
     f->read(self, fv);
   }
+  for (const auto& check : info.checks) check(self, desc);
   ctx.owner = savedOwner;
 }
 

@@ -55,6 +55,9 @@ struct TypeInfo {
   std::function<void*(void*)> self;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Checks across fields once a component's description has been read; fails through the
+  // description (file and path) when the values do not fit together.
+  std::vector<std::function<void(void* self, const content::Value& desc)>> checks;
   const FieldInfo* FindField(const std::string& n) const;
   const MethodInfo* FindMethod(const std::string& n) const;
 };
@@ -141,6 +144,14 @@ class TypeBuilder {
       return [method, a](void* self) { (static_cast<T*>(self)->*method)(a); };
     };
     info_.methods.push_back(std::move(m));
+    return *this;
+  }
+
+  // A check run after each description of this type is read (fields set, the object's
+  // parents built): `check(self, desc)` calls desc.Get(field).Fail(...) on bad values.
+  TypeBuilder& Check(std::function<void(T&, const content::Value& desc)> check) {
+    info_.checks.push_back(
+        [check = std::move(check)](void* self, const content::Value& v) { check(*static_cast<T*>(self), v); });
     return *this;
   }
 
@@ -249,6 +260,8 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
       };
     info_.methods.push_back(std::move(m));
   }
+  for (const auto& bc : base->checks)
+    info_.checks.push_back([bc](void* self, const content::Value& v) { bc(static_cast<B*>(static_cast<T*>(self)), v); });
   return *this;
 }
 
