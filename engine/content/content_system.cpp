@@ -205,7 +205,7 @@ std::shared_ptr<void> ContentSystem::ParseFile(const std::string& path, bool mus
     throw ContentError(path, "$", "JSON nested at most " + std::to_string(kMaxJsonDepth) + " levels deep");
   } catch (const json::out_of_range&) {
     // The parser's own words for 1e400 ("number overflow") name no place: say what it is.
-    throw ContentError(path, "$", "numbers within the range of a double (about 1.8e308)");
+    throw ContentError(path, "$", "numbers within range (a double reaches about 1.8e308)");
   } catch (const json::parse_error& e) {
     size_t line = 1, col = 1;
     for (size_t i = 0; i < e.byte && i < text.size(); ++i) {

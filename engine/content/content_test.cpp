@@ -221,7 +221,7 @@ TEST_F(ContentTest, ContentCannotBringTheMachineDownOrLeaveItsFolder) {
     const char* file = "scenes/Bad.json";
   };
   const Case cases[] = {
-      {turret(R"("speed": 1e400)"), "$", "numbers within the range of a double"},
+      {turret(R"("speed": 1e400)"), "$", "numbers within range"},
       {turret(R"("speed": -1e300)"), "$.objects[0].components[0].speed", "a number from"},
       {turret(R"("slots": [{"ammo": 3e9}])"), "$.objects[0].components[0].slots[0].ammo", "a whole number from"},
       {turret(R"("slots": [{"ammo": 3000000000}])"), "$.objects[0].components[0].slots[0].ammo", "to 2147483647"},
