@@ -15,6 +15,11 @@
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
 #include "progression/profile_store.h"
+#include "battle/camera_manager.h"
+#include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/ui_button.h"
+#include "ui/ui_loading.h"
 #include "ui/ui_page.h"
 
 namespace patroller {
@@ -149,8 +154,21 @@ void UIGame::LoadCurrentStage() {
   engine::SceneManager::LoadScene(st->scene);
 }
 
+engine::Vec2 UIGame::WorldToCanvas(const engine::Vec3& worldPos) const {
+  engine::Camera* cam = nullptr;
+  if (CameraManager* cm = CameraManager::instance.Get()) cam = cm->main.Get();
+  if (!cam) cam = engine::Camera::main();
+  if (!cam) return engine::Vec2(0);
+  engine::Vec3 v = cam->WorldToViewportPoint(worldPos);
+  engine::Vec2 size(0);
+  if (auto* rect = GetComponent<engine::ui::RectTransform>()) size = rect->LocalRect().Size();
+  return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
+}
+
 void RegisterUi(engine::Registry& r) {
   r.Component<UIGame>("UIGame");
   RegisterUiPage(r);
+  RegisterUiButtons(r);
+  RegisterUiLoading(r);
 }
 }  // namespace patroller

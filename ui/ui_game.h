@@ -57,6 +57,10 @@ class UIGame : public engine::Component {
   // The stage a start plays: the current one, past a bonus stage (no bonus scene yet),
   // or in endless play a random combat stage. Null only when the data has no combat stage.
   static StageData* StageToLoad();
+  // A world point in canvas units relative to this controller's rectangle's centre, for
+  // widgets anchored at the centre (through the rig's main camera). Points behind the
+  // camera are not treated specially.
+  engine::Vec2 WorldToCanvas(const engine::Vec3& worldPos) const;
   // Loads StageToLoad's scene and reports the start.
   static void LoadCurrentStage();
   float nextStageDelay = 3;  // seconds of real time after a win or a loss

@@ -186,6 +186,7 @@ class Registry {
     TypeInfo& info = Add(name, std::type_index(typeid(T)), TypeInfo::Kind::Component);
     info.makeComponent = [n = info.name]() -> std::unique_ptr<engine::Component> {
       auto c = std::make_unique<T>();
+      c->hearsTriggers_ = engine::HearsTriggers<T>;
       if constexpr (std::is_copy_constructible_v<T>)
         c->cloneFn_ = [](const engine::Component& src) -> std::unique_ptr<engine::Component> {
           return std::make_unique<T>(static_cast<const T&>(src));

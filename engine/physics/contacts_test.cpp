@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "engine/physics/test_scene.h"
@@ -158,6 +159,30 @@ TEST_F(ContactsTest, TriggerCarriedByAKinematicBodySeesStaticColliders) {
   w.StepSeconds(0.1);
   ASSERT_EQ(rec->entered.size(), 1u);
   EXPECT_EQ(rec->entered[0]->gameObject().name, "Wall");
+}
+
+// Animated bones: kinematic bodies carrying triggers, touching each other and the ground.
+TEST_F(ContactsTest, TriggerPairsOfUnsimulatedBodiesExistOnlyForAListener) {
+  Ground();
+  auto bone = [](const std::string& name, const Vec3& pos) {
+    GameObject* g = Object(name, pos);
+    g->AddComponent<Rigidbody>()->isKinematic = true;
+    g->AddComponent<SphereCollider>()->isTrigger = true;
+    return g;
+  };
+  GameObject* thigh = bone("Thigh", {0, 0.3f, 0});
+  bone("Shin", {0.6f, 0.3f, 0});
+  w.StepSeconds(0.1);
+  EXPECT_EQ(physics.PairCount(), 0u) << "nobody hears these: nothing for the step to look at";
+
+  // A listener joins later (the gunship is one): its pairs come back, and it hears them.
+  auto* rec = thigh->AddComponent<Recorder>();
+  w.StepSeconds(0.1);
+  EXPECT_EQ(physics.PairCount(), 2u) << "thigh with shin and with the ground; shin with the ground stays out";
+  std::vector<std::string> names;
+  for (auto& c : rec->entered) names.push_back(c->gameObject().name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ground", "Shin"}));
 }
 
 TEST_F(ContactsTest, ABodyNeverTriggersOnItsOwnColliders) {

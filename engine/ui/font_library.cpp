@@ -73,6 +73,7 @@ FontLibrary::~FontLibrary() {
   }
   hb_buffer_destroy(impl_->buffer);
   if (impl_->ft) FT_Done_FreeType(impl_->ft);
+  if (impl_->fcReady) FcFini();
 }
 
 FontLibrary& FontLibrary::Shared() {
