@@ -6,6 +6,7 @@
 #include "engine/ui/widgets.h"
 #include "tween/tween_components.h"
 #include "ui/ui_button.h"
+#include "ui/ui_fire_area.h"
 #include "ui/ui_game.h"
 #include "ui/ui_hud.h"
 #include "ui/ui_level.h"
@@ -114,6 +115,7 @@ void RegisterUiGame(engine::Registry& r) {
 }  // namespace
 
 void RegisterUi(engine::Registry& r) {
+  r.Component<UIFireArea>("UIFireArea");
   RegisterUiPage(r);
   RegisterUiButtons(r);
   RegisterUiLoading(r);

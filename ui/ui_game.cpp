@@ -199,7 +199,10 @@ void UIGame::OnHideGuide() {
 
 void UIGame::SetIsFiring(bool v) {
   isFiring_ = v;
-  if (GameManager* gm = GameManager::instance.Get()) gm->SetIsFiring(v);
+  GameManager* gm = GameManager::instance.Get();
+  // A press after the battle's end starts nothing.
+  if (!gm || (v && gm->IsGameOver())) return;
+  gm->SetIsFiring(v);
 }
 
 void UIGame::SetEnemyKillCount(int v) {
