@@ -42,6 +42,8 @@ GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed)
   app::InstallGame(rt, false);
   LevelManager::Reset();
   PlayerManager::isLoadBonusBoss = false;
+  // The first-play guide would take a test's first press; tests of the guide turn it on.
+  PlayerManager::SetIsShowGuide(false);
 }
 
 GameWorld::~GameWorld() {

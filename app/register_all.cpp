@@ -33,6 +33,7 @@
 #include "fx/register.h"
 #include "progression/player_manager.h"
 #include "tween/register.h"
+#include "ui/register.h"
 #include "ui/ui_game.h"
 #include "world/register.h"
 #include "world/scenery_register.h"

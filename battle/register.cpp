@@ -4,6 +4,7 @@
 #include "battle/data_manager.h"
 #include "engine/content/registry.h"
 #include "engine/render/material.h"
+#include "engine/ui/sprite.h"
 
 namespace patroller {
 
@@ -32,6 +33,7 @@ void RegisterBattleData(engine::Registry& r) {
       .Field("unlockPiece", &WeaponData::unlockPiece)
       .Field("price", &WeaponData::price)
       .Field("starLevel", &WeaponData::starLevel)
+      .Field("imageSprite", &WeaponData::imageSprite)
       .Field("ammoPerClip", &WeaponData::ammoPerClip)
       .Field("maxOffset", &WeaponData::maxOffset)
       .Field("reloadTime", &WeaponData::reloadTime)
@@ -47,6 +49,7 @@ void RegisterBattleData(engine::Registry& r) {
       .Field("audioFire", &WeaponData::audioFire);
 
   r.Asset<BuffData>("BuffData")
+      .Field("sprite", &BuffData::sprite)
       .Field("desc", &BuffData::desc)
       .Field("key", &BuffData::key)
       .Field("addDamage", &BuffData::addDamage)

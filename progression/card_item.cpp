@@ -19,25 +19,25 @@
 
 namespace patroller {
 
-using Type = CardItem::CardItemType;
+using Kind = CardItem::CardItemType;
 
 namespace {
 constexpr int kPlainCardPrice = 500;
 
 CardItem HpCard() {
   int pick = engine::Random::Range(0, 2) == 0 ? 25 : 100;
-  return CardItem(Type::AddHP, pick, std::to_string(pick) + "%", nullptr, nullptr, CardColor::Green);
+  return CardItem(Kind::AddHP, pick, std::to_string(pick) + "%", nullptr, nullptr, CardColor::Green);
 }
 CardItem CoinCard() {
   // Both bands are drawn, in this order, whichever is shown.
   int a = engine::Random::Range(50, 200);
   int b = engine::Random::Range(200, 500);
-  if (engine::Random::Range(0, 2) == 0) return CardItem(Type::AddCoin, a, "50-200", nullptr, nullptr, CardColor::Purple);
-  return CardItem(Type::AddCoin, b, "200-500", nullptr, nullptr, CardColor::Orange);
+  if (engine::Random::Range(0, 2) == 0) return CardItem(Kind::AddCoin, a, "50-200", nullptr, nullptr, CardColor::Purple);
+  return CardItem(Kind::AddCoin, b, "200-500", nullptr, nullptr, CardColor::Orange);
 }
 CardItem ShieldCard() {
   int pick = engine::Random::Range(0, 2) == 0 ? 1 : 3;
-  return CardItem(Type::AddShield, pick, "+" + std::to_string(pick), nullptr, nullptr, CardColor::Blue);
+  return CardItem(Kind::AddShield, pick, "+" + std::to_string(pick), nullptr, nullptr, CardColor::Blue);
 }
 CardItem BuffCard(const std::vector<BuffData*>& excludeBuffs) {
   std::vector<BuffData*> excluded = PlayerManager::CurrentBuffs();
@@ -51,7 +51,7 @@ CardItem BuffCard(const std::vector<BuffData*>& excludeBuffs) {
     }
   if (eligible.empty()) return ShieldCard();
   BuffData* pick = eligible[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(eligible.size())))];
-  return CardItem(Type::Buff, 0, "", nullptr, pick, CardColor::Red);
+  return CardItem(Kind::Buff, 0, "", nullptr, pick, CardColor::Red);
 }
 
 // Coins never wrap past the largest stored value.
@@ -66,34 +66,34 @@ std::optional<CardItem> CardItem::RandomCardItem(CardItemType type) { return Ran
 CardItem CardItem::RandomCardItem(const std::vector<BuffData*>& excludeBuffs) { return RandomCardItem(false, excludeBuffs); }
 
 CardItem CardItem::RandomCardItem(bool isBuy, const std::vector<BuffData*>& excludeBuffs) {
-  Type type = isBuy ? (engine::Random::Range(0, 2) == 0 ? Type::AddShield : Type::AddHP)
-                    : static_cast<Type>(engine::Random::Range(2, 6));
+  Kind type = isBuy ? (engine::Random::Range(0, 2) == 0 ? Kind::AddShield : Kind::AddHP)
+                    : static_cast<Kind>(engine::Random::Range(2, 6));
   return *RandomCardItem(type, false, excludeBuffs);
 }
 
 std::optional<CardItem> CardItem::RandomCardItem(CardItemType type, bool, const std::vector<BuffData*>& excludeBuffs) {
   switch (type) {
-    case Type::AddHP: return HpCard();
-    case Type::AddCoin: return CoinCard();
-    case Type::AddShield: return ShieldCard();
-    case Type::Buff: return BuffCard(excludeBuffs);
-    case Type::NewWeapon:
-    case Type::NewWeapon2: break;
+    case Kind::AddHP: return HpCard();
+    case Kind::AddCoin: return CoinCard();
+    case Kind::AddShield: return ShieldCard();
+    case Kind::Buff: return BuffCard(excludeBuffs);
+    case Kind::NewWeapon:
+    case Kind::NewWeapon2: break;
   }
   return std::nullopt;
 }
 
 std::optional<CardItem> CardItem::RandomWeaponStoreCardItem(CardItemType type) {
   const size_t unowned = WeaponManager::GetUnacquiredCoinWeapons().size();
-  if (type == Type::NewWeapon) {
+  if (type == Kind::NewWeapon) {
     if (unowned == 0) return HpCard();
     WeaponData* w = WeaponManager::GetCurrentCoinWeapon(0);
-    return CardItem(Type::NewWeapon, 0, "", w, nullptr, w ? w->WeaponColor : CardColor::Red);
+    return CardItem(Kind::NewWeapon, 0, "", w, nullptr, w ? w->WeaponColor : CardColor::Red);
   }
-  if (type == Type::NewWeapon2) {
+  if (type == Kind::NewWeapon2) {
     if (unowned < 2) return ShieldCard();
     WeaponData* w = WeaponManager::GetCurrentCoinWeapon(1);
-    return CardItem(Type::NewWeapon2, 0, "", w, nullptr, w ? w->WeaponColor : CardColor::Red);
+    return CardItem(Kind::NewWeapon2, 0, "", w, nullptr, w ? w->WeaponColor : CardColor::Red);
   }
   return std::nullopt;
 }
@@ -107,21 +107,21 @@ int CardItem::Price() const {
 void CardItem::Apply() const {
   ProfileStore().Batch([this] {
     switch (Type) {
-      case Type::NewWeapon:
-      case Type::NewWeapon2:
+      case Kind::NewWeapon:
+      case Kind::NewWeapon2:
         if (Weapon) WeaponManager::UnlockWeapon(Weapon);
         break;
-      case Type::AddHP: {
+      case Kind::AddHP: {
         const int maxHp = PlayerManager::maxHP();
         const int gain = static_cast<int>(static_cast<float>(Count) / 100.f * static_cast<float>(maxHp));
         PlayerManager::SetCurrentHP(std::min(maxHp, AddSaturated(PlayerManager::currentHP(), gain)));
         break;
       }
-      case Type::AddCoin: PlayerManager::SetCoin(AddSaturated(PlayerManager::coin(), Count)); break;
-      case Type::AddShield:
+      case Kind::AddCoin: PlayerManager::SetCoin(AddSaturated(PlayerManager::coin(), Count)); break;
+      case Kind::AddShield:
         PlayerManager::SetCurrentShieldCount(AddSaturated(PlayerManager::currentShieldCount(), Count));
         break;
-      case Type::Buff: {
+      case Kind::Buff: {
         if (!Buff) break;
         auto held = PlayerManager::CurrentBuffs();
         held.push_back(Buff);

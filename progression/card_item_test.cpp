@@ -46,8 +46,12 @@ TEST_F(Cards, StoreFallsBackToPlainCardsWhenTheCatalogueRunsOut) {
     EXPECT_EQ(b->Type, c.second);
     EXPECT_EQ(a->Weapon, c.firstWeapon);
     EXPECT_EQ(b->Weapon, c.secondWeapon);
-    if (!a->Weapon) EXPECT_EQ(a->Price(), 500);
-    if (!b->Weapon) EXPECT_EQ(b->Price(), 500);
+    if (!a->Weapon) {
+      EXPECT_EQ(a->Price(), 500);
+    }
+    if (!b->Weapon) {
+      EXPECT_EQ(b->Price(), 500);
+    }
   }
   EXPECT_FALSE(CardItem::RandomWeaponStoreCardItem(Type::AddCoin));
   EXPECT_FALSE(CardItem::RandomCardItem(Type::NewWeapon));

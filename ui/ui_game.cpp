@@ -6,6 +6,7 @@
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
 #include "battle/weapon_data.h"
+#include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -33,6 +34,12 @@ namespace patroller {
 namespace {
 constexpr const char* kStartScene = "SC Start";
 constexpr const char* kBonusScene = "SC Level Bonus";
+
+bool HasScene(const std::string& name) {
+  engine::Runtime* rt = engine::Runtime::Current();
+  auto* content = rt ? rt->GetSystem<engine::content::ContentSystem>() : nullptr;
+  return content && content->SceneExists(name);
+}
 
 void Close(const engine::Ref<UIPage>& p) {
   if (p) p->gameObject().SetActive(false);
@@ -299,7 +306,12 @@ void UIGame::OnStart() {
 }
 
 StageData* UIGame::StageToLoad() {
-  if (StageData* st = LevelManager::currentStage()) return st;
+  StageData* st = LevelManager::currentStage();
+  // A content folder without the reward scene passes its reward stages over.
+  if (!HasScene(kBonusScene))
+    for (int guard = 0; st && st->Type == StageData::StageType::reward && guard < 100; ++guard)
+      st = LevelManager::NextStage();
+  if (st) return st;
   // Endless play: any stage but the last of the flattened list; the draw changes no progress.
   const auto& all = LevelManager::AllStages();
   if (all.empty()) return nullptr;
