@@ -365,10 +365,59 @@ TEST(UiDraw, TransparentWidgetsAddNothingAndGroupsFade) {
   AddImage(faded, Color(1, 1, 1, 1));
   faded->gameObject().AddComponent<CanvasGroup>()->SetAlpha(0.5f);
   w.world.Step();
-  const auto& v = w.ui->DrawList().Vertices();
+  const auto& v = w.ui->BuildDrawList().Vertices();
   ASSERT_EQ(v.size(), 4u);
   // Premultiplied half white.
   EXPECT_EQ(v[0].color, 0x80808080u);
+}
+
+}  // namespace
+}  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+using namespace testing;
+
+TEST(UiText, LabelsSizeTheirLayoutAndDrawInsideTheirBox) {
+  UiWorld w;
+  GameObject* canvas = MakeCanvas();
+  RectTransform* row = MakeRect(canvas, "Row", {0, 1}, {0, 1}, {0, 1}, {0, 0}, {0, 0});
+  auto* group = row->gameObject().AddComponent<HorizontalLayoutGroup>();
+  group->SetPadding({10, 10, 10, 10});
+  group->SetChildControlWidth(true);  // the label takes the size its text needs
+  group->SetChildControlHeight(true);
+  auto* fit = row->gameObject().AddComponent<ContentSizeFitter>();
+  fit->SetHorizontalFit(ContentSizeFitter::Fit::PreferredSize);
+  fit->SetVerticalFit(ContentSizeFitter::Fit::PreferredSize);
+  RectTransform* labelRt = MakeBox(&row->gameObject(), "Label", {0, 0}, {0, 0});
+  auto* label = labelRt->gameObject().AddComponent<Text>();
+  label->SetText("Coins 120");
+  label->SetFontSize(48);
+  w.world.Step();
+  const Vec2 first = row->ScreenRect().Size();
+  EXPECT_GT(first.x, 20 + 48 * 3);  // nine characters of a 48 px font
+  EXPECT_GT(first.y, 20 + 40);
+  label->SetText("Coins 120 000 000");
+  w.world.Step();
+  EXPECT_GT(row->ScreenRect().Size().x, first.x + 48 * 2);
+  // Every glyph lies inside the label's box; an outline and a shadow go under the fill.
+  label->SetOutlineColor(Color::Black());
+  label->SetOutlineWidth(3);
+  label->SetShadowColor(Color(0, 0, 0, 0.5f));
+  const UiDrawList& list = w.ui->BuildDrawList();
+  const Rect box = labelRt->ScreenRect();
+  const auto& v = list.Vertices();
+  ASSERT_FALSE(v.empty());
+  for (const UiVertex& x : v) {
+    EXPECT_GE(x.pos.x, box.min.x - 8);
+    EXPECT_LE(x.pos.x, box.max.x + 12);
+  }
+  const size_t glyphs = label->LastLayout().glyphs.size(), outlines = label->LastLayout().outline.size();
+  EXPECT_GT(glyphs, 10u);
+  ASSERT_GT(outlines, 0u);
+  ASSERT_EQ(v.size(), 4 * 2 * (glyphs + outlines));  // shadow of both, outline, fill
+  EXPECT_EQ(v.back().color, PackPremultiplied(Color::White(), 1));  // the fill comes last
+  EXPECT_EQ(v.front().color, PackPremultiplied(Color(0, 0, 0, 0.5f), 1));  // the shadow first
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/ui/font_library.h"
+#include "engine/ui/sprite.h"
 
 namespace engine::ui {
 
@@ -33,6 +36,13 @@ void UiPaint::Quad(const UiFrame& f, const Vec2 (&p)[4], const Vec2 (&uv)[4], co
   list->AddQuad(f.page, pos, tex, packed);
 }
 
+void UiPaint::ScreenRect(int page, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color& c) const {
+  if (!list) return;
+  uint32_t packed = PackPremultiplied(c, alpha);
+  if ((packed >> 24) == 0) return;
+  list->AddRect(page, min, max, uvMin, uvMax, packed);
+}
+
 void UiPaint::Quad(const UiFrame& f, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color& c) const {
   const Vec2 p[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
   const Vec2 uv[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
@@ -45,22 +55,25 @@ Color Graphic::DrawColor() const {
 
 // ---- Image -----------------------------------------------------------------------------------
 
-SpriteHooks& Sprites() {
-  static SpriteHooks h;
-  return h;
+bool SpriteFrame(Sprite& sprite, float scale, UiFrame& out) {
+  AtlasRegion r = sprite.Region(scale);
+  if (r.size.x <= 0 || r.size.y <= 0) return false;
+  out.page = r.page;
+  out.uvMin = r.uvMin;
+  out.uvMax = r.uvMax;
+  out.size = sprite.Size();
+  out.border = sprite.border;
+  return true;
 }
 
-std::string Image::SpriteName() const {
-  if (!sprite_) return "";
-  return Sprites().name ? Sprites().name(*sprite_) : "?";
-}
+std::string Image::SpriteName() const { return sprite_ ? sprite_->name : ""; }
 
 void Image::Paint(const UiPaint& p) const {
   RectTransform* rt = GetRectTransform();
   if (!rt) return;
   UiFrame f = p.white;
   if (sprite_) {
-    if (!Sprites().frame || !Sprites().frame(*sprite_, p.scale, f)) return;
+    if (!SpriteFrame(*sprite_, p.scale, f)) return;
   } else {
     f.border = Vec4(0);
     f.size = rt->LocalRect().Size();
@@ -158,6 +171,97 @@ void Image::PaintFrame(const UiPaint& p, const UiFrame& f, const Rect& rectIn) c
     const Vec2 uv[4] = {uvOf(c), uvOf(a), uvOf(b), uvOf(b)};
     p.Quad(f, pts, uv, col);
   }
+}
+
+// ---- Text -------------------------------------------------------------------------------------
+
+void Text::Changed() {
+  if (auto* rt = GetComponent<RectTransform>()) rt->MarkDirty();
+}
+void Text::SetText(std::string t) {
+  if (t == text_) return;
+  text_ = std::move(t);
+  Changed();
+}
+void Text::SetFontFamily(std::string f) {
+  if (f == fontFamily_) return;
+  fontFamily_ = std::move(f);
+  fontFailed_ = false;
+  Changed();
+}
+void Text::SetBold(bool b) {
+  if (b == bold_) return;
+  bold_ = b;
+  Changed();
+}
+void Text::SetFontSize(float s) {
+  if (!std::isfinite(s) || s <= 0 || s == fontSize_) return;
+  fontSize_ = s;
+  Changed();
+}
+void Text::SetOverflow(TextOverflow o) {
+  if (o == overflow_) return;
+  overflow_ = o;
+  Changed();
+}
+void Text::SetOutlineWidth(float w) {
+  if (!std::isfinite(w) || w < 0) return;
+  outlineWidth_ = w;
+}
+
+TextStyle Text::Style() const {
+  TextStyle s;
+  s.family = fontFamily_;
+  s.bold = bold_;
+  s.size = fontSize_;
+  s.outline = outlineColor_.a > 0 ? outlineWidth_ : 0;
+  return s;
+}
+
+Vec2 Text::PreferredSize() const {
+  if (text_.empty()) return Vec2(0);
+  try {
+    // At the reference scale screen px are canvas units.
+    const TextLayout& l = measure_.Layout(text_, Style(), Vec2(1e6f), TextAlign::UpperLeft, TextOverflow::Overflow, 1);
+    return l.size;
+  } catch (const FontError& e) {
+    if (!fontFailed_) log::Error("Text \"{}\": {}", name(), e.what());
+    fontFailed_ = true;
+    return Vec2(0);
+  }
+}
+
+void Text::Paint(const UiPaint& p) const {
+  RectTransform* rt = GetRectTransform();
+  if (!rt || text_.empty()) return;
+  const Rect r = rt->LocalRect();
+  // The box on screen: its upper-left corner, its size scaled as the object is.
+  const Vec2 tl = p.ToScreen({r.min.x, r.max.y});
+  const Vec2 tr = p.ToScreen(r.max), bl = p.ToScreen(r.min);
+  const Vec2 box(glm::distance(tl, tr), glm::distance(tl, bl));
+  const float scale = box.x > 0 && r.Size().x > 0 ? box.x / r.Size().x : p.scale;
+  const TextLayout* layout = nullptr;
+  try {
+    layout = &draw_.Layout(text_, Style(), box, alignment_, overflow_, scale);
+  } catch (const FontError& e) {
+    if (!fontFailed_) log::Error("Text \"{}\": {}", name(), e.what());
+    fontFailed_ = true;
+    return;
+  }
+  const Vec2 origin = glm::round(tl);
+  auto draw = [&](const std::vector<GlyphQuad>& quads, Vec2 offset, const Color& c) {
+    for (const GlyphQuad& g : quads)
+      p.ScreenRect(g.region.page, origin + offset + g.min, origin + offset + g.max, g.region.uvMin, g.region.uvMax, c);
+  };
+  const Color tint = Tint();
+  auto tinted = [&](const Color& c) { return Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a); };
+  if (shadowColor_.a > 0) {
+    const Vec2 off = glm::round(shadowOffset_ * scale);
+    draw(layout->outline, off, tinted(shadowColor_));
+    draw(layout->glyphs, off, tinted(shadowColor_));
+  }
+  if (outlineColor_.a > 0) draw(layout->outline, Vec2(0), tinted(outlineColor_));
+  draw(layout->glyphs, Vec2(0), DrawColor());
 }
 
 }  // namespace engine::ui

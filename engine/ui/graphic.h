@@ -8,6 +8,8 @@
 #include "engine/core/math.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine::ui {
 
@@ -38,15 +40,13 @@ struct UiPaint {
   void Quad(const UiFrame& f, const Vec2 (&p)[4], const Vec2 (&uv)[4], const Color& c) const;
   // Screen pixels (top-left origin) of a point of the object's space.
   Vec2 ToScreen(Vec2 p) const;
+  // A rectangle already in screen pixels, uv in atlas units.
+  void ScreenRect(int page, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color& c) const;
 };
 
-// What the interface needs of sprites, filled in by the sprite module when it is linked:
-// the asset's name, and its frame rasterised for a canvas scale (false: nothing to show).
-struct SpriteHooks {
-  std::string (*name)(const Sprite&) = nullptr;
-  bool (*frame)(const Sprite&, float scale, UiFrame& out) = nullptr;
-};
-SpriteHooks& Sprites();
+// The sprite rasterised for a canvas scale into the shared atlas; false when it has nothing
+// to show.
+bool SpriteFrame(Sprite& sprite, float scale, UiFrame& out);
 
 // Premultiplied RGBA8, red in the low byte.
 uint32_t PackPremultiplied(const Color& c, float alpha);
@@ -116,6 +116,57 @@ class Image final : public Graphic {
   float fillAmount_ = 1;
   bool fillClockwise_ = true;
   bool preserveAspect_ = false;
+};
+
+// A label: a string in logical order, shaped in every script, in a font family and size
+// (reference px), aligned and overflowing its rectangle as asked, with an optional outline
+// and drop shadow. It is shaped again only when its text, style, rectangle or scale change.
+class Text final : public Graphic, public ILayoutSource {
+ public:
+  const std::string& GetText() const { return text_; }
+  void SetText(std::string t);
+  const std::string& FontFamily() const { return fontFamily_; }
+  void SetFontFamily(std::string f);
+  bool IsBold() const { return bold_; }
+  void SetBold(bool b);
+  float FontSize() const { return fontSize_; }
+  void SetFontSize(float s);
+  TextAlign Alignment() const { return alignment_; }
+  void SetAlignment(TextAlign a) { alignment_ = a; }
+  TextOverflow Overflow() const { return overflow_; }
+  void SetOverflow(TextOverflow o);
+  const Color& OutlineColor() const { return outlineColor_; }
+  void SetOutlineColor(const Color& c) { outlineColor_ = c; }
+  float OutlineWidth() const { return outlineWidth_; }
+  void SetOutlineWidth(float w);
+  const Color& ShadowColor() const { return shadowColor_; }
+  void SetShadowColor(const Color& c) { shadowColor_ = c; }
+  Vec2 ShadowOffset() const { return shadowOffset_; }  // reference px, y down
+  void SetShadowOffset(Vec2 o) { shadowOffset_ = o; }
+
+  void Paint(const UiPaint& p) const override;
+  std::optional<std::string> ShownText() const override { return text_; }
+  // The text's size on one line per paragraph (canvas units).
+  Vec2 PreferredSize() const override;
+  // The latest layout drawn (screen px), for tests and carets.
+  const TextLayout& LastLayout() const { return draw_.Last(); }
+
+  std::string text_;
+  std::string fontFamily_ = "Noto Sans";
+  bool bold_ = false;
+  float fontSize_ = 36;
+  TextAlign alignment_ = TextAlign::UpperLeft;
+  TextOverflow overflow_ = TextOverflow::Wrap;
+  Color outlineColor_ = Color::Clear();
+  float outlineWidth_ = 0;
+  Color shadowColor_ = Color::Clear();
+  Vec2 shadowOffset_{3, 3};
+
+ private:
+  TextStyle Style() const;
+  void Changed();
+  mutable TextLayouter draw_, measure_;
+  mutable bool fontFailed_ = false;  // told once
 };
 
 }  // namespace engine::ui

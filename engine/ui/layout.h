@@ -3,6 +3,7 @@
 #include "engine/core/math.h"
 #include "engine/ui/events.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine::ui {
 class Canvas;
@@ -10,8 +11,8 @@ class Canvas;
 
 namespace engine::ui {
 
-// Where content sits inside a box (the same nine places text alignment uses).
-enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+// Where content sits inside a box: the same nine places as text.
+using Alignment = TextAlign;
 
 struct Padding {
   float left = 0, right = 0, top = 0, bottom = 0;

@@ -252,7 +252,7 @@ TEST(UiLayout, ScrollViewClampsContentAndMasksIt) {
   EXPECT_EQ(w.ui->Raycast({200, 75}), nullptr);  // row 31 lies here, above the view
   EXPECT_TRUE(rows[31]->ScreenRect().Contains({200, 75}));
   bool clipped = false;
-  for (const UiDrawCmd& c : w.ui->DrawList().Commands())
+  for (const UiDrawCmd& c : w.ui->BuildDrawList().Commands())
     clipped = clipped || c.scissor == UiScissor{100, 100, 300, 400};
   EXPECT_TRUE(clipped);
 }

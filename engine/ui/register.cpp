@@ -5,6 +5,8 @@
 #include "engine/content/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/font_library.h"
+#include "engine/ui/sprite.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
@@ -47,6 +49,10 @@ void RegisterInterface(Registry& r) {
                                   {"LowerLeft", Alignment::LowerLeft},
                                   {"LowerCenter", Alignment::LowerCenter},
                                   {"LowerRight", Alignment::LowerRight}});
+  r.Enum<TextOverflow>("TextOverflow", {{"Wrap", TextOverflow::Wrap},
+                                         {"Overflow", TextOverflow::Overflow},
+                                         {"Truncate", TextOverflow::Truncate},
+                                         {"Shrink", TextOverflow::Shrink}});
   r.Enum<Image::Type>("ImageType", {{"Simple", Image::Type::Simple}, {"Sliced", Image::Type::Sliced}, {"Filled", Image::Type::Filled}});
   r.Enum<Image::FillMethod>("FillMethod", {{"Horizontal", Image::FillMethod::Horizontal},
                                            {"Vertical", Image::FillMethod::Vertical},
@@ -135,7 +141,28 @@ void RegisterInterface(Registry& r) {
       .Field("fillOrigin", &Image::fillOrigin_)
       .Field("fillAmount", &Image::fillAmount_)
       .Field("fillClockwise", &Image::fillClockwise_)
-      .Field("preserveAspect", &Image::preserveAspect_);
+      .Field("preserveAspect", &Image::preserveAspect_)
+      .Field("sprite", &Image::sprite_);
+  r.Component<Text>("Text")
+      .Field("color", &Text::color_)
+      .Field("raycastTarget", &Text::raycastTarget_)
+      .Field("text", &Text::text_)
+      .Field("fontFamily", &Text::fontFamily_)
+      .Field("bold", &Text::bold_)
+      .Field("fontSize", &Text::fontSize_)
+      .Field("alignment", &Text::alignment_)
+      .Field("overflow", &Text::overflow_)
+      .Field("outlineColor", &Text::outlineColor_)
+      .Field("outlineWidth", &Text::outlineWidth_)
+      .Field("shadowColor", &Text::shadowColor_)
+      .Field("shadowOffset", &Text::shadowOffset_)
+      .Check([](Text& t, const content::Value& d) {
+        if (!FontLibrary::HasFamily(t.fontFamily_))
+          (d.Has("fontFamily") ? d.Get("fontFamily") : d)
+              .Fail("an installed font family (\"" + t.fontFamily_ + "\" is not installed)");
+        if (!(t.fontSize_ > 0) || !std::isfinite(t.fontSize_)) d.Get("fontSize").Fail("a size above zero");
+        if (!(t.outlineWidth_ >= 0)) d.Get("outlineWidth").Fail("a width of zero or more");
+      });
 
   auto selectable = [](auto builder) {
     using S = Selectable;

@@ -90,7 +90,16 @@ TEST_F(UiContentTest, BadWidgetsAreContentErrorsWithTheirPlace) {
        "SC Ui.json $.objects[0].children[0].children[0].components[1].verticalFit: no fit on an axis whose size "
        "the parent's layout group sets (a layout cycle"},
   };
-  for (const Case& c : cases) {
+  const Case more[] = {
+      {R"({"name": "Label", "components": [{"type": "RectTransform"},
+           {"type": "Text", "text": "hi", "fontFamily": "No Such Family"}]})",
+       "SC Ui.json $.objects[0].children[0].components[1].fontFamily: an installed font family (\"No Such Family\""},
+      {R"({"name": "Icon", "components": [{"type": "RectTransform"}, {"type": "Image", "sprite": "No Such Sprite"}]})",
+       "SC Ui.json $.objects[0].children[0].components[1].sprite"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(more), std::end(more));
+  for (const Case& c : all) {
     SCOPED_TRACE(c.widget);
     Scene(c.widget);
     std::string e = LoadError();

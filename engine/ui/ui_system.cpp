@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/registry.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/render/ui_overlay.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
@@ -74,7 +76,7 @@ struct PointerEventInput {
 };
 
 UiSystem::UiSystem() = default;
-UiSystem::~UiSystem() = default;
+UiSystem::~UiSystem() { OnShutdown(); }
 
 UiSystem* UiSystem::Get() {
   Runtime* rt = Runtime::Current();
@@ -85,17 +87,23 @@ Vec2 UiSystem::ScreenSize() { return {static_cast<float>(Screen::width), static_
 
 UiSystem& InstallUi(Runtime& rt) {
   if (UiSystem* s = rt.GetSystem<UiSystem>()) return *s;
-  return *rt.AddSystem(std::make_unique<UiSystem>());
+  UiSystem* ui = rt.AddSystem(std::make_unique<UiSystem>());
+  // The renderer asks after its 3D frame; headless nothing asks and nothing is drawn.
+  ui->overlayId_ = UiOverlays::Add(0, [ui](glm::ivec2) {
+    return UiOverlayFrame{&ui->BuildDrawList(), &UiAtlas::Shared()};
+  });
+  return *ui;
 }
 
-void UiSystem::SetPaintResources(const UiFrame& white) {
-  white_ = white;
-  hasPaint_ = true;
+void UiSystem::OnShutdown() {
+  if (overlayId_ >= 0) UiOverlays::Remove(overlayId_);
+  overlayId_ = -1;
 }
 
 // ---- Layout and the node list ----------------------------------------------------------------
 
 void UiSystem::Rebuild() {
+  rebuiltFrame_ = Time::frameCount;
   const Vec2 screen = ScreenSize();
   std::vector<Canvas*> canvases;
   for (Canvas* c : Canvas::All())
@@ -148,7 +156,10 @@ void UiSystem::Rebuild() {
     if (auto* s = On<Selectable>(n.object)) s->ApplyTint();
 }
 
-void UiSystem::ForceRebuildLayout() { Rebuild(); }
+void UiSystem::ForceRebuildLayout() {
+  Rebuild();
+  rebuiltFrame_ = -1;  // what changes later this frame is laid out at render
+}
 
 GameObject* UiSystem::Raycast(Vec2 p) const {
   for (size_t i = nodes_.size(); i-- > 0;) {
@@ -163,9 +174,14 @@ GameObject* UiSystem::Raycast(Vec2 p) const {
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-void UiSystem::BuildDrawList() {
+const UiDrawList& UiSystem::BuildDrawList() {
+  if (rebuiltFrame_ != Time::frameCount) Rebuild();
   drawList_.Clear();
-  if (!hasPaint_) return;
+  UiFrame white;
+  const AtlasRegion wr = UiAtlas::Shared().White();
+  white.page = wr.page;
+  white.uvMin = wr.uvMin;
+  white.uvMax = wr.uvMax;
   const float h = ScreenSize().y;
   int clip = -1;
   for (const UiNode& n : nodes_) {
@@ -184,17 +200,18 @@ void UiSystem::BuildDrawList() {
     p.list = &drawList_;
     p.scale = n.canvas->ScaleFactor();
     p.alpha = n.alpha;
-    p.white = white_;
+    p.white = white;
     const glm::mat3 toScreen(p.scale, 0, 0, 0, -p.scale, 0, 0, h, 1);
     p.toScreen = toScreen * n.rect->CanvasMatrix();
     n.graphic->Paint(p);
   }
   if (clip >= 0) drawList_.PopScissor();
+  return drawList_;
 }
 
 void UiSystem::OnRender() {
-  Rebuild();
-  BuildDrawList();
+  // Layout runs headless too: the dump and the pointer see the rectangles.
+  if (rebuiltFrame_ != Time::frameCount) Rebuild();
 }
 
 // ---- Pointer events ---------------------------------------------------------------------------
@@ -298,7 +315,7 @@ void UiSystem::OnInput() {
   const Vec2 scroll = Input::mouseScrollDelta();
   const bool back = Input::GetKeyDown(Key::Escape);
   if (events.empty() && scroll == Vec2(0) && !back) return;
-  Rebuild();  // the press lands on what the player sees now
+  ForceRebuildLayout();  // the press lands on what the player sees now
   const float h = ScreenSize().y;
   for (const PointerEvent& pe : events)
     Dispatch({pe.type, pe.pointerId, pe.position, {pe.position.x, h - pe.position.y}, pe.clickCount});

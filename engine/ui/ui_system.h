@@ -36,6 +36,7 @@ class UiSystem final : public System {
   void OnInput() override;
   void OnRender() override;
   void OnSceneUnloading(Scene&) override;
+  void OnShutdown() override;
 
   // Lays every canvas out for `screen` (pixels) now and rebuilds the node list: what
   // layout would do at render, for code that needs the rectangles in the first frame.
@@ -46,17 +47,15 @@ class UiSystem final : public System {
   // Every active interface object of the latest rebuild, in drawing order.
   const std::vector<UiNode>& Nodes() const { return nodes_; }
   const std::vector<Rect>& Clips() const { return clips_; }  // screen pixels, top-left origin
-  // The frame's draw list (empty when no frame for the atlas is set: headless).
+  // The latest draw list built (by the renderer's request each drawn frame; headless,
+  // nothing asks and nothing is drawn).
   const UiDrawList& DrawList() const { return drawList_; }
 
   // The object under a screen point (pixels, origin top-left) that would take a press.
   GameObject* Raycast(Vec2 screenTopLeft) const;
 
-  // Draw-list inputs, set by whoever owns the atlas. Without `white`, nothing is drawn.
-  void SetPaintResources(const UiFrame& white);
-  bool HasPaintResources() const { return hasPaint_; }
-  // Builds the draw list now from the current nodes (OnRender does this each frame).
-  void BuildDrawList();
+  // Lays out (when this frame has not yet) and builds the draw list from every canvas.
+  const UiDrawList& BuildDrawList();
 
   // Escape (the device's back key) this frame: listeners run newest first until one
   // returns true.
@@ -89,8 +88,9 @@ class UiSystem final : public System {
   std::vector<Rect> clips_;
   std::vector<int> raycastOrder_;  // indices into nodes_, topmost first
   UiDrawList drawList_;
-  UiFrame white_;
-  bool hasPaint_ = false;
+  int64_t rebuiltFrame_ = -1;
+  int overlayId_ = -1;
+  friend UiSystem& InstallUi(Runtime& rt);
   std::vector<Pointer> pointers_;
   std::vector<std::pair<int, BackListener>> backListeners_;
   int nextBackId_ = 1;

@@ -31,8 +31,6 @@ struct UiWorld {
     InstallInput(world.runtime(), false);
     in = InputSystem::Get()->scripted();
     ui = &InstallUi(world.runtime());
-    // Anything drawn goes to page 0 with the whole page as its uv.
-    ui->SetPaintResources(UiFrame{0, Vec2(0), Vec2(1), Vec2(4), Vec4(0)});
   }
   ~UiWorld() { SetScreen(540, 960); }
   static void SetScreen(int w, int h) {
