@@ -34,7 +34,7 @@ void OnSignal(int) { g_stop = 1; }
 struct Options {
   bool headless = false, autoplay = false, dev = false, fullscreen = false, checkContent = false, soundTest = false,
        showColliders = false;
-  std::string scene = "SC Start";
+  std::string scene = "SC Boot";
   std::string content;
   std::string profile;
   std::string screenshot;

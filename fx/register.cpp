@@ -55,7 +55,7 @@ void RegisterFx(engine::Registry& r) {
       .Field("fullSizeDistance", &FXScreenSizeCap::fullSizeDistance)
       .Field("minScale", &FXScreenSizeCap::minScale);
   r.Component<FXLineRendererCircle>("FXLineRendererCircle")
-      .Field("vertexCount", &FXLineRendererCircle::vertexCount)
+      .Field("vertexCount", &FXLineRendererCircle::vertexCount, 0, 10000)
       .Field("lineWidth", &FXLineRendererCircle::lineWidth)
       .Field("radius", &FXLineRendererCircle::radius)
       .Method("UpdateLineRenderer", &FXLineRendererCircle::UpdateLineRenderer);

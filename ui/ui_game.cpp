@@ -1,5 +1,7 @@
 #include "ui/ui_game.h"
 
+#include "ui/ui_fire_area.h"
+
 #include "battle/buff_data.h"
 #include "battle/game_manager.h"
 #include "battle/weapon_data.h"
@@ -15,6 +17,11 @@
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
 #include "progression/profile_store.h"
+#include "battle/camera_manager.h"
+#include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/ui_button.h"
+#include "ui/ui_loading.h"
 #include "ui/ui_page.h"
 
 namespace patroller {
@@ -76,7 +83,7 @@ void UIGame::Update() {
     statusTimer_ = 0.25f;
     ShowStatus(*gm);
   }
-  // Until the game page's fire area exists: the pointer anywhere fires, 1-3 pick a slot.
+  // Keys 1-3 pick a slot; firing comes from the game page's fire area.
   if (gm->IsGameOver()) return;
   using engine::Input;
   using engine::Key;
@@ -86,8 +93,13 @@ void UIGame::Update() {
       gm->SetIsFiring(false);
       gm->SetCurWeaponIndex(i);
     }
-  if (Input::GetMouseButtonDown(0)) gm->SetIsFiring(true);
-  if (Input::GetMouseButtonUp(0)) gm->SetIsFiring(false);
+}
+
+void UIGame::SetIsFiring(bool v) {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm) return;
+  if (v && gm->IsGameOver()) return;
+  gm->SetIsFiring(v);
 }
 
 void UIGame::OnSuccess() {
@@ -149,8 +161,22 @@ void UIGame::LoadCurrentStage() {
   engine::SceneManager::LoadScene(st->scene);
 }
 
+engine::Vec2 UIGame::WorldToCanvas(const engine::Vec3& worldPos) const {
+  engine::Camera* cam = nullptr;
+  if (CameraManager* cm = CameraManager::instance.Get()) cam = cm->main.Get();
+  if (!cam) cam = engine::Camera::main();
+  if (!cam) return engine::Vec2(0);
+  engine::Vec3 v = cam->WorldToViewportPoint(worldPos);
+  engine::Vec2 size(0);
+  if (auto* rect = GetComponent<engine::ui::RectTransform>()) size = rect->LocalRect().Size();
+  return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
+}
+
 void RegisterUi(engine::Registry& r) {
-  r.Component<UIGame>("UIGame");
+  r.Component<UIGame>("UIGame").Method("SetIsFiring", &UIGame::SetIsFiring);
+  r.Component<UIFireArea>("UIFireArea");
   RegisterUiPage(r);
+  RegisterUiButtons(r);
+  RegisterUiLoading(r);
 }
 }  // namespace patroller
