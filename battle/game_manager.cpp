@@ -120,6 +120,8 @@ void GameManager::OnDestroy() {
   if (FXWeaponFiring* f = firingFX_L.Get()) f->Destroy();
   if (FXWeaponFiring* f = firingFX_R.Get()) f->Destroy();
   firingFX_L = firingFX_R = nullptr;
+  // Nor may a pause: a scene left from the pause menu would leave the next one frozen.
+  if (isGamePaused) SetIsGamePaused(false);
   if (instance.Get() == this) instance = nullptr;
 }
 
