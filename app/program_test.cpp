@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,11 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   fs::path dir = fs::temp_directory_path() / ("patroller-bad-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "x", "position": "up"}]})";
+  fs::create_directories(dir / "data");
+  fs::copy_file(Content() + "/data/quill_settings.json", dir / "data" / "quill_settings.json");
+  fs::path bare = fs::temp_directory_path() / ("patroller-bare-" + std::to_string(::getpid()));
+  fs::create_directories(bare / "scenes");
+  std::ofstream(bare / "scenes" / "Empty.json") << R"({"objects": []})";
   struct Case {
     std::string args, says;
   };
@@ -58,6 +65,10 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --no-such-flag", "no-such-flag"},
       {"--headless --scene Nowhere --content '" + Content() + "'", "no scene named \"Nowhere\""},
       {"--headless --scene Broken --content '" + dir.string() + "'", "Broken.json: $.objects[0].position: expected"},
+      {"--headless --ads sometimes", "--ads: \"sometimes\" is not one of fill, nofill, slow"},
+      {"--headless --editor-ads", "--editor-ads needs --dev"},
+      {"--headless --scene Empty --content '" + bare.string() + "'",
+       "expected a QuillSettings data asset named \"QuillStudios.QuillSettings\""},
   };
   for (const Case& c : cases) {
     Result r = RunGame(c.args);
@@ -65,6 +76,7 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
   fs::remove_all(dir);
+  fs::remove_all(bare);
 }
 
 TEST(Program, NoDisplayWithoutHeadlessSaysSoAndExitsTwo) {
@@ -158,4 +170,31 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
     EXPECT_NE(SummaryLine(r.out).find("{\"scene\":\"SC "), std::string::npos) << r.out;
   }
   std::filesystem::remove_all(profile);
+}
+
+// From a fresh profile, the outside services hear the game start and the first stage's
+// start and completion, each as one JSON line in the profile's events.jsonl.
+TEST(Program, FirstStageIsReportedToThePublishersAnalytics) {
+  namespace fs = std::filesystem;
+  fs::path profile = fs::temp_directory_path() / ("patroller-events-" + std::to_string(::getpid()));
+  fs::remove_all(profile);
+  Result r = RunGame("--headless --autoplay --scene 'SC Village' --seed 3 --profile '" + profile.string() +
+                     "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_NE(r.out.find("\"result\":\"won\""), std::string::npos) << r.out;
+  std::ifstream in(profile / "events.jsonl");
+  std::vector<std::string> analytics;
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_EQ(line.rfind("{\"t\":", 0), 0u) << line;
+    if (line.find("\"service\":\"analytics\"") != std::string::npos) analytics.push_back(line);
+  }
+  fs::remove_all(profile);
+  auto has = [&](const std::string& text) {
+    return std::count_if(analytics.begin(), analytics.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(has("\"event\":\"game_start\""), 1) << r.out;
+  EXPECT_EQ(has("\"event\":\"mission_started\",\"mission\":\"1-1\""), 1);
+  EXPECT_EQ(has("\"event\":\"mission_completed\",\"mission\":\"1-1\""), 1);
+  EXPECT_EQ(has("mission_failed"), 0);
 }
