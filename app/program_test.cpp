@@ -53,10 +53,12 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "x", "position": "up"}]})";
   fs::create_directories(dir / "data");
-  fs::copy_file(Content() + "/data/quill_settings.json", dir / "data" / "quill_settings.json");
+  fs::copy_file(Content() + "/data/quill_settings.json", dir / "data" / "quill_settings.json",
+                fs::copy_options::overwrite_existing);
   fs::path bare = fs::temp_directory_path() / ("patroller-bare-" + std::to_string(::getpid()));
   fs::create_directories(bare / "scenes");
   std::ofstream(bare / "scenes" / "Empty.json") << R"({"objects": []})";
+  std::ofstream(dir / "a-file") << "not a folder";
   struct Case {
     std::string args, says;
   };
@@ -69,6 +71,15 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --editor-ads", "--editor-ads needs --dev"},
       {"--headless --scene Empty --content '" + bare.string() + "'",
        "expected a QuillSettings data asset named \"QuillStudios.QuillSettings\""},
+      {"--headless --scene 'SC Demo' --seed -1", "--seed: expected a whole number"},
+      {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
+      {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
+      {"--headless --autoplay --stages 0", "--stages"},
+      // A profile the player named that cannot hold the game: a file where the folder should be.
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file").string() + "'",
+       "cannot open or write the profile " + (dir / "a-file").string()},
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file" / "below").string() + "'",
+       "cannot open or write the profile"},
   };
   for (const Case& c : cases) {
     Result r = RunGame(c.args);
@@ -77,6 +88,63 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   }
   fs::remove_all(dir);
   fs::remove_all(bare);
+}
+
+TEST(Program, SeveralCaptureFramesWriteOnePictureEach) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-shots-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Result r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "demo.png").string() + "' --at-frame 6,end,3 --frames 9 --seed 2 --profile '" +
+                     (dir / "p").string() + "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* name : {"demo-3.png", "demo-6.png", "demo-end.png"}) {
+    std::ifstream f(dir / name, std::ios::binary);
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG") << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "demo.png"));
+  EXPECT_NE(r.out.find("\"frames\":9,"), std::string::npos) << r.out;
+  // Without "end" the run stops at the last capture instead of the headless default of 600 frames.
+  r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "one.png").string() + "' --at-frame 4 --profile '" +
+              (dir / "p").string() + "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "one.png"));
+  EXPECT_NE(r.out.find("\"frames\":4,"), std::string::npos) << r.out;
+  EXPECT_EQ(RunGame("--screenshot x.png --at-frame soon").code, 2);
+  fs::remove_all(dir);
+}
+
+// A screenshot that could not be taken is a failure, never a silent success.
+TEST(Program, AScreenshotNotTakenExitsOne) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-shot-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "content" / "scenes");
+  std::ofstream(dir / "content" / "scenes" / "Dark.json") << R"({"objects": [{"name": "Nothing to see"}]})";
+  fs::create_directories(dir / "content" / "data");  // the publisher kit's settings every game content holds
+  fs::copy_file(Content() + "/data/quill_settings.json", dir / "content" / "data" / "quill_settings.json",
+                fs::copy_options::overwrite_existing);
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {"--scene 'SC Test Range' --frames 5 --at-frame 20 --content '" + Content() + "'", "ended at frame 5, before frame 20"},
+      {"--scene Dark --at-frame 3 --content '" + (dir / "content").string() + "'", "no camera"},
+  };
+  for (const Case& c : cases) {
+    const fs::path png = dir / "shot.png";
+    Result r = RunGame("--screenshot '" + png.string() + "' --profile '" + (dir / "p").string() + "' " + c.args);
+    EXPECT_EQ(r.code, 1) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(png)) << c.args;
+  }
+  // The same run long enough does write it.
+  Result ok = RunGame("--screenshot '" + (dir / "ok.png").string() + "' --scene 'SC Test Range' --at-frame 3 --profile '" +
+                      (dir / "p").string() + "' --content '" + Content() + "'");
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  EXPECT_TRUE(fs::exists(dir / "ok.png"));
+  fs::remove_all(dir);
 }
 
 TEST(Program, NoDisplayWithoutHeadlessSaysSoAndExitsTwo) {
@@ -128,6 +196,10 @@ TEST(Autoplay, BotLosesTheSiegeBuiltToBeLost) {
   ASSERT_EQ(r.code, 0) << r.out;
   std::string s = SummaryLine(r.out);
   EXPECT_NE(s.find("\"result\":\"lost\""), std::string::npos) << s;
+  // The hit points the stage ended with, not the refill that follows a loss.
+  size_t hp = s.find("\"hp\":");
+  ASSERT_NE(hp, std::string::npos) << s;
+  EXPECT_LE(std::stoi(s.substr(hp + 5)), 0) << s;
   std::filesystem::remove_all(profile);
 }
 

@@ -9,12 +9,15 @@
 #include "ads/local_ad_manager.h"
 #include "ads/quill_kit_ad.h"
 #include "engine/services/scheduler.h"
+#include "audio/audio_center.h"
 #include "audio/register.h"
 #include "battle/controller_register.h"
 #include "battle/game_manager.h"
 #include "battle/register.h"
 #include "engine/anim/animator.h"
 #include "engine/content/registry.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input_system.h"
 #include "engine/input/register.h"
@@ -27,7 +30,9 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/register.h"
 #include "fx/register.h"
 #include "progression/player_manager.h"
 #include "tween/register.h"
@@ -37,10 +42,24 @@
 
 namespace patroller::app {
 
+namespace {
+// Developer mode: what the sound service carries into each scene (music and loops left
+// sounding by the scene before show up here).
+class SoundReport final : public engine::System {
+ public:
+  void OnSceneLoaded(engine::Scene& scene) override {
+    if (AudioCenter* c = AudioCenter::instance.Get())
+      engine::log::Info("Sound: entering \"{}\": {}", scene.name, c->SoundingSummary());
+  }
+};
+}  // namespace
+
 void RegisterAll(engine::Registry& r) {
   engine::RegisterPhysics(r);
   engine::RegisterRender(r);
+  engine::ui::RegisterSprites(r);
   engine::RegisterInput(r);
+  engine::RegisterInterface(r);
   engine::RegisterRig(r);
   engine::RegisterNav(r);
   engine::RegisterAnim(r);
@@ -71,6 +90,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     engine::DontDestroyOnLoad(view);
     view->AddComponent<ColliderView>();
   }
+  if (engine::Application::isEditor) rt.AddSystem(std::make_unique<SoundReport>());
   if (autoplay) {
     engine::InputSystem* in = engine::InputSystem::Get();
     if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
@@ -97,8 +117,12 @@ std::string SummaryFields(engine::Runtime& rt) {
     out += ",\"enemy_total\":" + std::to_string(gm->EnemyCount());
     out += ",\"vehicle_kills\":" + std::to_string(gm->VehicleDestroyCount());
     out += ",\"vehicle_total\":" + std::to_string(gm->VehicleCount());
-    out += ",\"hp\":" + std::to_string(PlayerManager::currentHP());
+    out += ",\"hp\":" + std::to_string(gm->EndHP().value_or(PlayerManager::currentHP()));
     out += ",\"shots\":" + std::to_string(gm->shotCount);
+  }
+  if (AudioCenter* c = AudioCenter::instance.Get()) {
+    out += ",\"music_playing\":" + std::to_string(c->MusicPlayingCount());
+    out += ",\"loops_playing\":" + std::to_string(c->LoopsPlayingCount());
   }
   return out;
 }

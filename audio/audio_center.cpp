@@ -106,15 +106,87 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
   return u;
 }
 
+namespace {
+bool IsMusic(const AudioData& d) {
+  return d.mixerGroup == AudioData::MixerGroup::Music || d.mixerGroup == AudioData::MixerGroup::OverlayMusic;
+}
+}  // namespace
+
 AudioUnit* AudioCenter::Play(const engine::Vec3& position, patroller::AudioData* d, float volume) {
   if (!d) return nullptr;
+  const bool music = IsMusic(*d);
+  if (music) {
+    AudioUnit* current = music_.Get();
+    // The player may have been released and handed to another sound since.
+    if (current && (current->IsIdle() || current->AudioData() == nullptr || !IsMusic(*current->AudioData())))
+      current = nullptr;
+    if (current && current->AudioData() == d && current->IsPlaying() && !current->IsFadingOut()) return current;
+    if (current && current->IsPlaying()) current->FadeOut(kMusicCrossFade);
+    music_ = nullptr;
+  }
   AudioUnit* u = GetIdleAudioUnit();
   if (!u) return nullptr;
   u->SetAudioData(d);
   u->SetVolume(volume);
   u->SetPosition(position);
   u->SetIsPlaying(true);
+  if (music && u->IsPlaying()) music_ = u;
   return u;
+}
+
+int AudioCenter::SoundingCount() const {
+  int n = 0;
+  for (const auto& r : audioUnits)
+    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying()) ++n;
+  return n;
+}
+
+std::string AudioCenter::SoundingSummary() const {
+  std::string music, loops;
+  int sounding = 0, fading = 0;
+  for (const auto& r : audioUnits) {
+    AudioUnit* u = r.Get();
+    if (!u || u->IsIdle() || !u->IsPlaying()) continue;
+    ++sounding;
+    if (u->IsFadingOut()) {
+      ++fading;
+      continue;
+    }
+    const AudioData* d = u->AudioData();
+    if (!d) continue;
+    const std::string name = d->name.empty() ? std::string("(unnamed)") : d->name;
+    if (IsMusic(*d)) music += (music.empty() ? "" : ", ") + name;
+    else if (d->loop) loops += (loops.empty() ? "" : ", ") + name;
+  }
+  return "music [" + music + "], loops [" + loops + "], " + std::to_string(sounding) + " sounding (" +
+         std::to_string(fading) + " fading out)";
+}
+
+int AudioCenter::MusicPlayingCount() const {
+  int n = 0;
+  for (const auto& r : audioUnits)
+    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() &&
+                                IsMusic(*u->AudioData()))
+      ++n;
+  return n;
+}
+
+int AudioCenter::LoopsPlayingCount() const {
+  int n = 0;
+  for (const auto& r : audioUnits)
+    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() &&
+                                u->AudioData()->loop && !IsMusic(*u->AudioData()))
+      ++n;
+  return n;
+}
+
+void AudioCenter::Claim(AudioUnit& u) {
+  for (auto it = idleAudioUnits.begin(); it != idleAudioUnits.end(); ++it)
+    if (it->Get() == &u) {
+      idleAudioUnits.erase(it);
+      break;
+    }
+  u.inIdleQueue_ = false;
 }
 
 AudioUnit* AudioCenter::Play(const std::string& name) {

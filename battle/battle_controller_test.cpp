@@ -2,11 +2,17 @@
 // on the gunship, the win and the loss.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
 #include "ads/editor_ad.h"
 #include "ads/local_ad_manager.h"
 #include "app/game_world.h"
 #include "audio/audio_center.h"
 #include "audio/audio_unit.h"
+#include "battle/buff_data.h"
 #include "battle/camera_manager.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
@@ -15,7 +21,10 @@
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "battle/weapon_data.h"
+#include "audio/audio_data.h"
+#include "engine/content/content_system.h"
 #include "engine/core/layers.h"
+#include "engine/input/scripted_input.h"
 #include "engine/core/time.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/render/camera.h"
@@ -272,6 +281,28 @@ TEST_F(BattleTest, ChangingTheSlotResetsTheShotTimer) {
   gm->fireIntervalTimer = 5;
   gm->SetCurWeaponIndex(1);
   EXPECT_EQ(gm->fireIntervalTimer, 0.f);
+
+  // Held fire: a slow gun has just fired; the newly selected one fires in this very frame.
+  WeaponData& slow = Slot0("Cannon", [](WeaponData& x) { x.fireInterval = 5; });
+  auto* fast = engine::Resources::LoadAsset<WeaponData>("Minigun");
+  ASSERT_NE(fast, nullptr);
+  owned.push_back(std::make_unique<WeaponData>(*fast));
+  gm->weapons[1].data = owned.back().get();
+  gm->ApplyWeapons();
+  gm->SetIsFiring(true);
+  game.Step(1);
+  const int shots = gm->shotCount;
+  game.Step(1);
+  ASSERT_EQ(gm->shotCount, shots) << slow.name << " waits for its interval";
+  const size_t before = Bullets().size();
+  gm->SetCurWeaponIndex(1);
+  game.Step(1);
+  EXPECT_EQ(gm->shotCount, shots + 1);
+  int fromSlot1 = 0;
+  for (Bullet* b : Bullets())
+    if (b->gameObject().name.find(gm->weapons[1].data->bulletPrefab.name()) != std::string::npos) ++fromSlot1;
+  EXPECT_GT(Bullets().size(), before);
+  EXPECT_GT(fromSlot1, 0) << "the shot of this frame came from the new slot's weapon";
 }
 
 TEST_F(BattleTest, TouchingTheSkySendsShotsAtTheOriginWithSpread) {
@@ -285,9 +316,14 @@ TEST_F(BattleTest, TouchingTheSkySendsShotsAtTheOriginWithSpread) {
   EXPECT_NEAR(glm::dot(dir, expected), 1.f, 1e-5f);
   EXPECT_NEAR(glm::dot(gm->PlayerAimDir(), expected), 1.f, 1e-5f);
   Slot0("Cannon", [](WeaponData& w) { w.maxOffset = 4; });
-  Vec3 spread = gm->Fire_Internal(nullptr, Vec3(0));
-  float missAtOrigin = glm::length(glm::cross(spread, Vec3(0) - from));  // distance of the line from the origin
-  EXPECT_LE(missAtOrigin, 4.f + 1e-3f);
+  float widest = 0;
+  for (int i = 0; i < 40; ++i) {
+    Vec3 spread = gm->Fire_Internal(nullptr, Vec3(0));
+    float missAtOrigin = glm::length(glm::cross(spread, Vec3(0) - from));  // distance of the line from the origin
+    EXPECT_LE(missAtOrigin, 4.f + 1e-3f);
+    widest = std::max(widest, missAtOrigin);
+  }
+  EXPECT_GT(widest, 1.f) << "forty shots with a spread of 4 m all went at the origin";
   gd->playerAimLayerMask = savedMask;
 }
 
@@ -342,6 +378,35 @@ TEST_F(BattleTest, WinsOnceWhenBothCountsReachTheirTotals) {
   EXPECT_TRUE(TimeManager::instance->inBulletTime);
   gm->SetEnemyKillCount(9);  // a stray kill after the win
   EXPECT_EQ(UIGame::instance->SuccessCount(), 1);
+}
+
+TEST_F(BattleTest, AWinIsOneTransaction) {
+  // A boss stage: the win pays coins, clears the buffs, heals and advances, all at once.
+  LevelManager::SetCurrentStage("1-5", false);
+  ASSERT_EQ(LevelManager::currentStage()->Type, StageData::StageType::boss);
+  PlayerManager::SetCoin(40);
+  PlayerManager::SetCurrentHP(120);
+  PlayerManager::SetCurrentBuffs({engine::Resources::LoadAsset<BuffData>("Buff Damage")});
+  engine::Store& store = game.store();
+  auto snapshot = [&] {
+    return std::vector<std::string>{std::to_string(store.GetInt("coin")), std::to_string(store.GetInt("currentHP")),
+                                    store.GetString("currentBuff"), std::to_string(store.GetInt("currentLevelId")),
+                                    std::to_string(store.GetInt("currentStageId"))};
+  };
+  const std::vector<std::string> before = snapshot();
+  ASSERT_EQ(before[2], "Buff Damage");
+
+  // The run stops right after one of the writes (an exception here, a kill in the field):
+  // nothing of the win may stay, or the next run pays it twice.
+  engine::Subject<int>* stops[] = {&PlayerManager::coinSubject(), &PlayerManager::currentHPSubject()};
+  for (engine::Subject<int>* stop : stops) {
+    auto sub = stop->Subscribe([](int) { throw std::runtime_error("stopped"); });
+    EXPECT_THROW(UIGame::instance->OnSuccess(), std::runtime_error);
+    EXPECT_EQ(snapshot(), before);
+  }
+  UIGame::instance->OnSuccess();
+  EXPECT_EQ(snapshot(), (std::vector<std::string>{std::to_string(40 + 8 * 50 + 3 * 100),
+                                                  std::to_string(PlayerManager::maxHP()), "", "1", "0"}));
 }
 
 TEST_F(BattleTest, KillsPastTheTotalStillWin) {
@@ -607,4 +672,131 @@ TEST_F(BattleTest, ZeroReloadTimeRefillsAtOnce) {
   EXPECT_FALSE(gm->IsFiring());  // still released until pressed again
   gm->SetIsFiring(true);
   EXPECT_TRUE(gm->IsFiring());
+}
+
+namespace {
+// Players of the music groups that are sounding.
+std::vector<AudioUnit*> MusicPlaying() {
+  std::vector<AudioUnit*> out;
+  for (const auto& u : AudioCenter::Instance()->AudioUnits())
+    if (u && !u->IsIdle() && u->IsPlaying() && u->AudioData() &&
+        (u->AudioData()->mixerGroup == AudioData::MixerGroup::Music ||
+         u->AudioData()->mixerGroup == AudioData::MixerGroup::OverlayMusic))
+      out.push_back(u.Get());
+  return out;
+}
+
+void CollectStrings(const nlohmann::json& j, const std::string& key, std::set<std::string>& out) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == key && it->is_string()) out.insert(it->get<std::string>());
+      CollectStrings(*it, key, out);
+    }
+  } else if (j.is_array()) {
+    for (const auto& x : j) CollectStrings(x, key, out);
+  }
+}
+}  // namespace
+
+TEST_F(BattleTest, StageLoadsLeaveOneMusicPlayer) {
+  for (int i = 0; i < 2; ++i) {
+    game.LoadScene("SC Test Range");
+    game.StepSeconds(2);
+  }
+  auto playing = MusicPlaying();
+  ASSERT_EQ(playing.size(), 1u);
+  AudioData* battle = playing[0]->AudioData();
+  game.LoadScene("SC Fortress");  // the boss track takes over
+  game.StepSeconds(2);
+  playing = MusicPlaying();
+  ASSERT_EQ(playing.size(), 1u);
+  EXPECT_NE(playing[0]->AudioData(), battle);
+  EXPECT_EQ(playing[0]->AudioData(), GameManager::instance->audioBGM);
+}
+
+TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
+  WeaponData& w = Slot0("Minigun", [](WeaponData& x) { x.ammoPerClip = 1000; });
+  ASSERT_NE(w.audioFireLoop, nullptr);
+  gm->SetIsFiring(true);
+  engine::Ref<AudioUnit> loop = gm->auFiringLoop;
+  ASSERT_TRUE(loop && loop->IsPlaying());
+  game.Step(10);
+  // Won with fire held: the win clears the trigger but leaves the loop to the controller.
+  gm->SetEnemyKillCount(gm->EnemyCount());
+  gm->SetVehicleDestroyCount(gm->VehicleCount());
+  ASSERT_TRUE(gm->IsWon());
+  game.Step(10);
+  ASSERT_TRUE(loop->IsPlaying()) << "the win itself leaves the loop to the release or the controller";
+  game.LoadScene("SC Test Range");
+  game.StepSeconds(1);
+  int loops = 0;
+  for (const auto& u : AudioCenter::Instance()->AudioUnits())
+    if (u && !u->IsIdle() && u->IsPlaying() && u->AudioData() && u->AudioData()->loop &&
+        u->AudioData()->mixerGroup == AudioData::MixerGroup::SoundFX)
+      ++loops;
+  EXPECT_EQ(loops, 0) << "a firing loop sounds on in the next scene";
+  EXPECT_TRUE(engine::FindObjectsOfType<FXWeaponFiring>().empty());
+}
+
+TEST_F(BattleTest, NeitherBulletTimeNorAPauseOutlivesItsScene) {
+  struct Case { const char* what; std::function<void()> stop; };
+  const Case cases[] = {
+      {"bullet time", [&] { TimeManager::instance->StartBulletTime(); }},
+      {"pause", [&] { GameManager::instance->SetIsGamePaused(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.stop();
+    game.Step(20);
+    ASSERT_LT(engine::Time::timeScale, 0.5f);
+    game.LoadScene("SC Test Range");
+    game.Step(1);
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+  }
+}
+
+TEST_F(BattleTest, ReleasingFireHeldIntoTheResultEndsTheLoop) {
+  Slot0("Minigun", [](WeaponData& x) { x.ammoPerClip = 1000; });
+  game.input().Press();
+  game.Step(5);
+  engine::Ref<AudioUnit> loop = gm->auFiringLoop;
+  ASSERT_TRUE(loop && loop->IsPlaying());
+  gm->SetEnemyKillCount(gm->EnemyCount());
+  gm->SetVehicleDestroyCount(gm->VehicleCount());
+  ASSERT_TRUE(gm->IsGameOver());
+  game.Step(5);
+  game.input().Release();
+  game.StepSeconds(0.5);
+  EXPECT_FALSE(gm->auFiringLoop);
+  EXPECT_TRUE(!loop || !loop->IsPlaying() || loop->IsFadingOut() ||
+              loop->AudioData() != gm->weapons[0].data->audioFireLoop);
+}
+
+// The controller plays these without a position: in 3-D they would sound from the
+// world origin, faint at the orbit's distance.
+TEST_F(BattleTest, EverySoundTheControllerPlaysWithoutAPositionIsFlat) {
+  std::set<std::string> names;
+  auto* content = game.world().runtime().GetSystem<engine::content::ContentSystem>();
+  for (engine::Asset* a : content->AssetsOfType(typeid(WeaponData))) {
+    auto* w = dynamic_cast<WeaponData*>(a);
+    ASSERT_NE(w, nullptr);
+    for (AudioData* d : {w->audioFire, w->audioFireStart, w->audioFireLoop, w->audioFireEnd})
+      if (d) names.insert(d->name);
+  }
+  const std::string scenes = std::string(PATROLLER_SOURCE_DIR) + "/content/scenes";
+  for (const auto& f : std::filesystem::directory_iterator(scenes)) {
+    std::ifstream in(f.path());
+    CollectStrings(nlohmann::json::parse(in), "audioBGM", names);
+  }
+  engine::GameObject* ship = engine::Resources::Load("PF Patroller").prototype();
+  ASSERT_NE(ship, nullptr);
+  Patroller* p = ship->GetComponentInChildren<Patroller>(true);
+  ASSERT_TRUE(p && p->audioBulletFlyby);
+  names.insert(p->audioBulletFlyby->name);
+  EXPECT_GT(names.size(), 20u);
+  for (const std::string& n : names) {
+    AudioData* d = engine::Resources::LoadAsset<AudioData>(n);
+    ASSERT_NE(d, nullptr) << n;
+    EXPECT_EQ(d->spatialBlend, 0.f) << n;
+  }
 }

@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/render/material.h"
 #include "engine/render/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/testing/world.h"
 #include "tween/register.h"
 
@@ -29,6 +30,7 @@ struct WithContent : ::testing::Test {
     RegisterTweenUtils(registry);
     RegisterAudio(registry);
     engine::RegisterRender(registry);
+    engine::ui::RegisterSprites(registry);
     engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
   }
 };

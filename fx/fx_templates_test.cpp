@@ -17,6 +17,7 @@
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
 #include "engine/testing/world.h"
+#include "engine/ui/sprite.h"
 #include "fx/fx_explosion.h"
 #include "fx/fx_utils.h"
 #include "fx/fx_weapon_firing.h"
@@ -43,6 +44,7 @@ class FXTemplatesTest : public ::testing::Test {
     RegisterBattleData(registry);
     RegisterTweenUtils(registry);
     RegisterFx(registry);
+    engine::ui::RegisterSprites(registry);
     w.runtime().AddSystem(
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
   }

@@ -10,6 +10,7 @@
 #include "battle/register.h"
 #include "engine/content/content_system.h"
 #include "engine/render/register.h"
+#include "engine/ui/sprite.h"
 #include "engine/store/store.h"
 #include "engine/testing/world.h"
 #include "progression/level_manager.h"
@@ -31,6 +32,7 @@ struct Shipped : ::testing::Test {
     RegisterTweenUtils(r);
     RegisterAudio(r);
     engine::RegisterRender(r);
+    engine::ui::RegisterSprites(r);
     engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
     engine::Store::SetCurrent(store.get());
     LevelManager::Reset();

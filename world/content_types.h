@@ -9,6 +9,7 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
+#include "engine/ui/sprite.h"
 #include "fx/register.h"
 #include "tween/register.h"
 #include "world/register.h"
@@ -28,6 +29,7 @@ inline void RegisterWorldContentTypes(engine::Registry& r) {
   RegisterFx(r);
   RegisterWorld(r);
   RegisterScenery(r);
+  engine::ui::RegisterSprites(r);
 }
 
 }  // namespace patroller::testing

@@ -19,6 +19,20 @@
 // References to objects inside the same file are path strings: "." the object that holds the
 // field, "./a/b" below it, "a/b" from the file's root object (a template) or the scene's
 // roots (a scene), "/a/b" always from the scene's or template's top.
+//
+// Interface objects are objects like any other, with a "RectTransform" component (y up, canvas
+// units of the 1080x1920 reference) and widgets; the root of a tree holds a "Canvas":
+//   {"name": "HUD", "components": [{"type": "RectTransform"}, {"type": "Canvas", "sortOrder": 1,
+//      "matchWidthOrHeight": 0.5}],
+//    "children": [{"name": "Pause", "components": [
+//      {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+//       "anchoredPosition": [-20, -20], "sizeDelta": [120, 120]},
+//      {"type": "Image", "color": "#ffffff", "imageType": "Sliced"},
+//      {"type": "Button", "onClick": [{"target": "/UI/Game", "component": "UIGame", "method": "Pause"}]}]}]}
+// Pointer events bind the same way through a "PointerEvents" component ("onDown", "onUp",
+// "onClick", "onEnter", "onExit", "onDrag"). A negative size between joined anchors, a fitter
+// on an axis that the parent's layout group sizes (a layout cycle) and an unknown field are
+// content errors.
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +72,11 @@ class ContentSystem final : public System {
   std::vector<Asset*> AssetsOfType(std::type_index type);
   void LoadScene(const std::string& name);
   bool SceneExists(const std::string& name) const;
+  // The templates a scene names, directly or through the templates it names, in the order
+  // found: what a background load reads ahead.
+  std::vector<std::string> TemplatesUsedBy(const std::string& sceneName) const;
+  // Finds every data asset file (once; later calls do nothing).
+  void IndexAssets();
   // Reads every asset, template and scene once, so that bad content fails early.
   void CheckAll();
 
@@ -78,7 +97,6 @@ class ContentSystem final : public System {
     std::unique_ptr<Asset> asset;
     bool loading = false;
   };
-  void IndexAssets();
   void LoadLayers();
   std::shared_ptr<void> ParseFile(const std::string& path, bool mustExist) const;
   void ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx);

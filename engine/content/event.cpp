@@ -22,13 +22,5 @@ void RemapEvent(Event& e, const RefMap& map) {
     if (it != map.end()) b.instance = static_cast<Component*>(it->second);
   }
 }
-void RemapFloatFunction(FloatFunction& f, const RefMap& map) {
-  for (auto& b : f.bindings) {
-    Component* c = b.instance.Get();
-    if (!c) continue;
-    auto it = map.find(c);
-    if (it != map.end()) b.instance = static_cast<Component*>(it->second);
-  }
-}
 }  // namespace content
 }  // namespace engine

@@ -39,7 +39,9 @@ struct MethodInfo {
   std::function<void(void* self)> call;  // a method without arguments
   // A method of one argument: reads the argument from content once, returns the call.
   std::function<std::function<void(void* self)>(const content::Value& argument)> bindArgument;
-  std::function<float(void* self)> callFloat;  // a method that takes nothing and returns a float
+  // Methods that take nothing and return a value, for content-bound functions.
+  std::function<float(void* self)> callFloat;
+  std::function<bool(void* self)> callBool;
 };
 
 struct TypeInfo {
@@ -53,6 +55,9 @@ struct TypeInfo {
   std::function<void*(void*)> self;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Checks across fields once a component's description has been read; fails through the
+  // description (file and path) when the values do not fit together.
+  std::vector<std::function<void(void* self, const content::Value& desc)>> checks;
   const FieldInfo* FindField(const std::string& n) const;
   const MethodInfo* FindMethod(const std::string& n) const;
 };
@@ -88,28 +93,26 @@ class TypeBuilder {
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}});
+    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}, {}});
     return *this;
   }
 
-  // A method that returns a float, for content-bound float functions.
+  // Methods that return a float or a bool, for content-bound functions.
   template <class C>
   TypeBuilder& Method(const char* name, float (C::*method)()) {
-    static_assert(std::is_base_of_v<C, T>);
-    MethodInfo m;
-    m.name = name;
-    m.callFloat = [method](void* self) { return (static_cast<T*>(self)->*method)(); };
-    info_.methods.push_back(std::move(m));
-    return *this;
+    return Returning(name, [method](void* self) { return (static_cast<T*>(self)->*method)(); });
   }
   template <class C>
   TypeBuilder& Method(const char* name, float (C::*method)() const) {
-    static_assert(std::is_base_of_v<C, T>);
-    MethodInfo m;
-    m.name = name;
-    m.callFloat = [method](void* self) { return (static_cast<const T*>(self)->*method)(); };
-    info_.methods.push_back(std::move(m));
-    return *this;
+    return Returning(name, [method](void* self) { return (static_cast<const T*>(self)->*method)(); });
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, bool (C::*method)()) {
+    return Returning(name, [method](void* self) { return (static_cast<T*>(self)->*method)(); });
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, bool (C::*method)() const) {
+    return Returning(name, [method](void* self) { return (static_cast<const T*>(self)->*method)(); });
   }
 
   // A method of one argument (a number, flag, string, or anything content can write); an
@@ -129,11 +132,31 @@ class TypeBuilder {
     return *this;
   }
 
+  // A check run after each description of this type is read (fields set, the object's
+  // parents built): `check(self, desc)` calls desc.Get(field).Fail(...) on bad values.
+  TypeBuilder& Check(std::function<void(T&, const content::Value& desc)> check) {
+    info_.checks.push_back(
+        [check = std::move(check)](void* self, const content::Value& v) { check(*static_cast<T*>(self), v); });
+    return *this;
+  }
+
   // Inherit the fields and methods registered for base B.
   template <class B>
   TypeBuilder& Base();
 
  private:
+  template <class Fn>
+  TypeBuilder& Returning(const char* name, Fn fn) {
+    MethodInfo m;
+    m.name = name;
+    if constexpr (std::is_same_v<std::invoke_result_t<Fn, void*>, float>)
+      m.callFloat = fn;
+    else
+      m.callBool = fn;
+    info_.methods.push_back(std::move(m));
+    return *this;
+  }
+
   Registry& registry_;
   TypeInfo& info_;
 };
@@ -148,6 +171,7 @@ class Registry {
     TypeInfo& info = Add(name, std::type_index(typeid(T)), TypeInfo::Kind::Component);
     info.makeComponent = [n = info.name]() -> std::unique_ptr<engine::Component> {
       auto c = std::make_unique<T>();
+      c->hearsTriggers_ = engine::HearsTriggers<T>;
       if constexpr (std::is_copy_constructible_v<T>)
         c->cloneFn_ = [](const engine::Component& src) -> std::unique_ptr<engine::Component> {
           return std::make_unique<T>(static_cast<const T&>(src));
@@ -214,6 +238,7 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     m.name = bm.name;
     if (bm.call) m.call = [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.callFloat) m.callFloat = [c = bm.callFloat](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
+    if (bm.callBool) m.callBool = [c = bm.callBool](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.bindArgument)
       m.bindArgument = [ba = bm.bindArgument](const content::Value& v) -> std::function<void(void*)> {
         auto inner = ba(v);
@@ -221,6 +246,8 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
       };
     info_.methods.push_back(std::move(m));
   }
+  for (const auto& bc : base->checks)
+    info_.checks.push_back([bc](void* self, const content::Value& v) { bc(static_cast<B*>(static_cast<T*>(self)), v); });
   return *this;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
 #include "engine/render/gl_shaders.h"
+#include "engine/render/gl_ui_pass.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_filter.h"
@@ -63,6 +64,8 @@ bool GlRenderer::Init(std::string& error) {
   lit_ = std::make_unique<gl::Uniforms>(litProgram_);
   unlit_ = std::make_unique<gl::Uniforms>(unlitProgram_);
   post_ = std::make_unique<gl::Uniforms>(postProgram_);
+  ui_ = GlUiPass::Create(error);
+  if (!ui_) return false;
 
   glGenVertexArrays(1, &dynVao_);
   glGenBuffers(1, &dynVbo_);
@@ -258,13 +261,15 @@ void GlRenderer::Evict() {
 
 void GlRenderer::Render(int width, int height, RenderStats& stats) {
   ++frame_;
-  stats.drawCalls = stats.meshesDrawn = stats.meshesCulled = stats.particlesDrawn = 0;
+  stats.drawCalls = stats.meshesDrawn = stats.meshesCulled = stats.particlesDrawn = stats.uiDrawCalls = 0;
   width = std::max(1, width);
   height = std::max(1, height);
   DrawCameras(width, height, stats);
   last_ = &scene_;
   PostProcess(stats);
   // Passes over the finished frame draw into *last_ from here on.
+  stats.uiDrawCalls = ui_->DrawOverlays(last_->fbo, width, height).drawCalls;
+  stats.drawCalls += stats.uiDrawCalls;
   if (frame_ % 120 == 0) Evict();
 }
 
