@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <vector>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/store/store.h"
 
@@ -75,6 +79,8 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
       {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
       {"--headless --autoplay --stages 0", "--stages"},
+      {"--headless --scene 'SC Demo' --screen 12x", "--screen: expected WIDTHxHEIGHT"},
+      {"--headless --scene 'SC Demo' --screen 0x900", "--screen"},
       // A profile the player named that cannot hold the game: a file where the folder should be.
       {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file").string() + "'",
        "cannot open or write the profile " + (dir / "a-file").string()},
@@ -88,6 +94,43 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   }
   fs::remove_all(dir);
   fs::remove_all(bare);
+}
+
+TEST(Program, DumpUiListsWhatAPlayerSeesAtTheScreenAsked) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-dump-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    std::string screen;
+    int w, h;
+  } cases[] = {{"", 1080, 1920}, {"--screen 540x960", 540, 960}, {"--screen 1920x1080", 1920, 1080}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    fs::path out = dir / "ui.json";
+    Result r = RunGame("--headless --scene 'SC UI Demo' --dump-ui '" + out.string() + "' --at-frame 3 " + c.screen +
+                       " --profile '" + (dir / "p").string() + "' --content '" + Content() + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    nlohmann::json doc = nlohmann::json::parse(std::ifstream(out));
+    EXPECT_EQ(doc["frame"], 3);
+    EXPECT_EQ(doc["scene"], "SC UI Demo");
+    EXPECT_EQ(doc["screen"], nlohmann::json::array({c.w, c.h}));
+    std::map<std::string, nlohmann::json> byPath;
+    for (const auto& w : doc["widgets"]) byPath[w["path"].get<std::string>()] = w;
+    const std::string root = "UI Demo/Backdrop/Safe Area/";
+    ASSERT_TRUE(byPath.count(root + "Texts/Russian"));
+    EXPECT_EQ(byPath[root + "Texts/Russian"]["text"], "Монеты 12 500  Уровень 7");
+    EXPECT_EQ(byPath[root + "Button Red"]["sprite"], "Button Red");
+    EXPECT_EQ(byPath[root + "Button Red"]["interactable"], true);
+    EXPECT_EQ(byPath[root + "Button Disabled"]["interactable"], false);
+    // The 1080 x 1920 layout keeps its proportions: the scale is the blend of both sides.
+    const double scale = std::sqrt(c.w / 1080.0 * c.h / 1920.0);
+    const auto& title = byPath[root + "Title"]["rect"];
+    EXPECT_NEAR(title[2].get<double>(), 1000 * scale, 0.5);
+    EXPECT_NEAR(title[0].get<double>(), c.w / 2.0 - (540 - 40) * scale, 0.5);
+    // The scroll list's rows below its mask are still listed, in drawing order after the list.
+    ASSERT_TRUE(byPath.count(root + "Scroll View/Content/Row 40"));
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Program, SeveralCaptureFramesWriteOnePictureEach) {
