@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,8 @@ int Run(const Options& o) {
   engine::Random::InitState(seed);
   engine::services::Mediation::SetSeed(seed);
   std::string root = o.content.empty() ? engine::content::DefaultContentRoot() : o.content;
+  if (std::error_code ec; !std::filesystem::is_directory(root, ec))
+    return Fail("no content folder at " + root + " (see --content)", 2);
   engine::content::InstallContent(rt, root);
   patroller::app::RegisterAll(engine::Registry::Global());
 

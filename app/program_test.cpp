@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -312,4 +313,62 @@ TEST(Program, FirstStageIsReportedToThePublishersAnalytics) {
   EXPECT_EQ(has("\"event\":\"mission_started\",\"mission\":\"1-1\""), 1);
   EXPECT_EQ(has("\"event\":\"mission_completed\",\"mission\":\"1-1\""), 1);
   EXPECT_EQ(has("mission_failed"), 0);
+}
+
+TEST(Program, CheckContentFailsOnEachKindOfBadContent) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("patroller-check-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "empty");
+  fs::copy(Content(), dir / "good", fs::copy_options::recursive);
+  Result ok = RunGame("--check-content --content '" + (dir / "good").string() + "'");
+  ASSERT_EQ(ok.code, 0) << ok.out;
+
+  // Each case spoils a copy of the shipped content in one way.
+  auto copyWith = [&](const std::string& tag, const std::function<void(const fs::path&)>& spoil) {
+    fs::path c = dir / tag;
+    fs::copy(dir / "good", c, fs::copy_options::recursive);
+    spoil(c);
+    return c.string();
+  };
+  auto replaceIn = [](const fs::path& file, const std::string& from, const std::string& to) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    size_t at = s.find(from);
+    ASSERT_NE(at, std::string::npos) << file << " has no " << from;
+    std::ofstream(file) << s.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string content, says;
+  };
+  const Case cases[] = {
+      {(dir / "missing").string(), "no content folder at " + (dir / "missing").string()},
+      {(dir / "empty").string(), "it is empty"},
+      {copyWith("scene", [](const fs::path& c) {
+         std::ofstream(c / "scenes" / "SC Broken.json") << R"({"objects": [{"components": [{"type": "Nope"}]}]})";
+       }),
+       "SC Broken.json: $.objects[0].components[0].type: expected a registered component type"},
+      {copyWith("prefab",
+                [&](const fs::path& c) {
+                  replaceIn(c / "templates" / "PF Bullet Cannon.json", "\"hitPrefab\": \"", "\"hitPrefab\": \"Nope ");
+                }),
+       "].hitPrefab: expected the name of a template in content/templates"},
+      {copyWith("outside",
+                [&](const fs::path& c) {
+                  replaceIn(c / "templates" / "PF Bullet Cannon.json", "\"hitPrefab\": \"", "\"hitPrefab\": \"../");
+                }),
+       "].hitPrefab: expected the name of a template (a plain name"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunGame("--check-content --content '" + c.content + "'");
+    EXPECT_EQ(r.code, 2) << c.content << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.content << "\n" << r.out;
+  }
+  // A start with a missing content folder names it too.
+  Result r = RunGame("--headless --frames 1 --content '" + (dir / "missing").string() + "'");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("no content folder at"), std::string::npos) << r.out;
+  fs::remove_all(dir);
 }
