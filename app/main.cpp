@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +36,7 @@ void OnSignal(int) { g_stop = 1; }
 struct Options {
   bool headless = false, autoplay = false, dev = false, fullscreen = false, checkContent = false, soundTest = false,
        showColliders = false;
-  std::string scene = "SC Start";
+  std::string scene = "SC Boot";
   std::string content;
   std::string profile;
   std::string screenshot;
@@ -101,6 +102,8 @@ int Run(const Options& o) {
   engine::Runtime rt;
   engine::Random::InitState(o.seedGiven ? o.seed : static_cast<uint64_t>(clock::now().time_since_epoch().count()));
   std::string root = o.content.empty() ? engine::content::DefaultContentRoot() : o.content;
+  if (std::error_code ec; !std::filesystem::is_directory(root, ec))
+    return Fail("no content folder at " + root + " (see --content)", 2);
   engine::content::InstallContent(rt, root);
   patroller::app::RegisterAll(engine::Registry::Global());
 

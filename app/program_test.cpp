@@ -3,11 +3,16 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/store/store.h"
 
@@ -63,6 +68,8 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
       {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
       {"--headless --autoplay --stages 0", "--stages"},
+      {"--headless --scene 'SC Demo' --screen 12x", "--screen: expected WIDTHxHEIGHT"},
+      {"--headless --scene 'SC Demo' --screen 0x900", "--screen"},
       // A profile the player named that cannot hold the game: a file where the folder should be.
       {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file").string() + "'",
        "cannot open or write the profile " + (dir / "a-file").string()},
@@ -73,6 +80,43 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
     Result r = RunGame(c.args);
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Program, DumpUiListsWhatAPlayerSeesAtTheScreenAsked) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-dump-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    std::string screen;
+    int w, h;
+  } cases[] = {{"", 1080, 1920}, {"--screen 540x960", 540, 960}, {"--screen 1920x1080", 1920, 1080}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    fs::path out = dir / "ui.json";
+    Result r = RunGame("--headless --scene 'SC UI Demo' --dump-ui '" + out.string() + "' --at-frame 3 " + c.screen +
+                       " --profile '" + (dir / "p").string() + "' --content '" + Content() + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    nlohmann::json doc = nlohmann::json::parse(std::ifstream(out));
+    EXPECT_EQ(doc["frame"], 3);
+    EXPECT_EQ(doc["scene"], "SC UI Demo");
+    EXPECT_EQ(doc["screen"], nlohmann::json::array({c.w, c.h}));
+    std::map<std::string, nlohmann::json> byPath;
+    for (const auto& w : doc["widgets"]) byPath[w["path"].get<std::string>()] = w;
+    const std::string root = "UI Demo/Backdrop/Safe Area/";
+    ASSERT_TRUE(byPath.count(root + "Texts/Russian"));
+    EXPECT_EQ(byPath[root + "Texts/Russian"]["text"], "Монеты 12 500  Уровень 7");
+    EXPECT_EQ(byPath[root + "Button Red"]["sprite"], "Button Red");
+    EXPECT_EQ(byPath[root + "Button Red"]["interactable"], true);
+    EXPECT_EQ(byPath[root + "Button Disabled"]["interactable"], false);
+    // The 1080 x 1920 layout keeps its proportions: the scale is the blend of both sides.
+    const double scale = std::sqrt(c.w / 1080.0 * c.h / 1920.0);
+    const auto& title = byPath[root + "Title"]["rect"];
+    EXPECT_NEAR(title[2].get<double>(), 1000 * scale, 0.5);
+    EXPECT_NEAR(title[0].get<double>(), c.w / 2.0 - (540 - 40) * scale, 0.5);
+    // The scroll list's rows below its mask are still listed, in drawing order after the list.
+    ASSERT_TRUE(byPath.count(root + "Scroll View/Content/Row 40"));
   }
   fs::remove_all(dir);
 }
@@ -226,4 +270,62 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
     EXPECT_NE(SummaryLine(r.out).find("{\"scene\":\"SC "), std::string::npos) << r.out;
   }
   std::filesystem::remove_all(profile);
+}
+
+TEST(Program, CheckContentFailsOnEachKindOfBadContent) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("patroller-check-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "empty");
+  fs::copy(Content(), dir / "good", fs::copy_options::recursive);
+  Result ok = RunGame("--check-content --content '" + (dir / "good").string() + "'");
+  ASSERT_EQ(ok.code, 0) << ok.out;
+
+  // Each case spoils a copy of the shipped content in one way.
+  auto copyWith = [&](const std::string& tag, const std::function<void(const fs::path&)>& spoil) {
+    fs::path c = dir / tag;
+    fs::copy(dir / "good", c, fs::copy_options::recursive);
+    spoil(c);
+    return c.string();
+  };
+  auto replaceIn = [](const fs::path& file, const std::string& from, const std::string& to) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    size_t at = s.find(from);
+    ASSERT_NE(at, std::string::npos) << file << " has no " << from;
+    std::ofstream(file) << s.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string content, says;
+  };
+  const Case cases[] = {
+      {(dir / "missing").string(), "no content folder at " + (dir / "missing").string()},
+      {(dir / "empty").string(), "it is empty"},
+      {copyWith("scene", [](const fs::path& c) {
+         std::ofstream(c / "scenes" / "SC Broken.json") << R"({"objects": [{"components": [{"type": "Nope"}]}]})";
+       }),
+       "SC Broken.json: $.objects[0].components[0].type: expected a registered component type"},
+      {copyWith("prefab",
+                [&](const fs::path& c) {
+                  replaceIn(c / "templates" / "PF Bullet Cannon.json", "\"hitPrefab\": \"", "\"hitPrefab\": \"Nope ");
+                }),
+       "].hitPrefab: expected the name of a template in content/templates"},
+      {copyWith("outside",
+                [&](const fs::path& c) {
+                  replaceIn(c / "templates" / "PF Bullet Cannon.json", "\"hitPrefab\": \"", "\"hitPrefab\": \"../");
+                }),
+       "].hitPrefab: expected the name of a template (a plain name"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunGame("--check-content --content '" + c.content + "'");
+    EXPECT_EQ(r.code, 2) << c.content << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.content << "\n" << r.out;
+  }
+  // A start with a missing content folder names it too.
+  Result r = RunGame("--headless --frames 1 --content '" + (dir / "missing").string() + "'");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("no content folder at"), std::string::npos) << r.out;
+  fs::remove_all(dir);
 }

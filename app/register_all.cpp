@@ -6,12 +6,15 @@
 #include "app/collider_view.h"
 #include "engine/physics/physics.h"
 #include "app/demo.h"
+#include "audio/audio_center.h"
 #include "audio/register.h"
 #include "battle/controller_register.h"
 #include "battle/game_manager.h"
 #include "battle/register.h"
 #include "engine/anim/animator.h"
 #include "engine/content/registry.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input_system.h"
 #include "engine/input/register.h"
@@ -35,6 +38,18 @@
 #include "world/scenery_register.h"
 
 namespace patroller::app {
+
+namespace {
+// Developer mode: what the sound service carries into each scene (music and loops left
+// sounding by the scene before show up here).
+class SoundReport final : public engine::System {
+ public:
+  void OnSceneLoaded(engine::Scene& scene) override {
+    if (AudioCenter* c = AudioCenter::instance.Get())
+      engine::log::Info("Sound: entering \"{}\": {}", scene.name, c->SoundingSummary());
+  }
+};
+}  // namespace
 
 void RegisterAll(engine::Registry& r) {
   engine::RegisterPhysics(r);
@@ -71,6 +86,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     engine::DontDestroyOnLoad(view);
     view->AddComponent<ColliderView>();
   }
+  if (engine::Application::isEditor) rt.AddSystem(std::make_unique<SoundReport>());
   if (autoplay) {
     engine::InputSystem* in = engine::InputSystem::Get();
     if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
@@ -95,6 +111,10 @@ std::string SummaryFields(engine::Runtime& rt) {
     out += ",\"vehicle_total\":" + std::to_string(gm->VehicleCount());
     out += ",\"hp\":" + std::to_string(gm->EndHP().value_or(PlayerManager::currentHP()));
     out += ",\"shots\":" + std::to_string(gm->shotCount);
+  }
+  if (AudioCenter* c = AudioCenter::instance.Get()) {
+    out += ",\"music_playing\":" + std::to_string(c->MusicPlayingCount());
+    out += ",\"loops_playing\":" + std::to_string(c->LoopsPlayingCount());
   }
   return out;
 }

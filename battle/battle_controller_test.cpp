@@ -24,6 +24,7 @@
 #include "audio/audio_data.h"
 #include "engine/content/content_system.h"
 #include "engine/core/layers.h"
+#include "engine/input/scripted_input.h"
 #include "engine/core/time.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/render/camera.h"
@@ -724,6 +725,8 @@ TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
   gm->SetEnemyKillCount(gm->EnemyCount());
   gm->SetVehicleDestroyCount(gm->VehicleCount());
   ASSERT_TRUE(gm->IsWon());
+  game.Step(10);
+  ASSERT_TRUE(loop->IsPlaying()) << "the win itself leaves the loop to the release or the controller";
   game.LoadScene("SC Test Range");
   game.StepSeconds(1);
   int loops = 0;
@@ -733,6 +736,40 @@ TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
       ++loops;
   EXPECT_EQ(loops, 0) << "a firing loop sounds on in the next scene";
   EXPECT_TRUE(engine::FindObjectsOfType<FXWeaponFiring>().empty());
+}
+
+TEST_F(BattleTest, NeitherBulletTimeNorAPauseOutlivesItsScene) {
+  struct Case { const char* what; std::function<void()> stop; };
+  const Case cases[] = {
+      {"bullet time", [&] { TimeManager::instance->StartBulletTime(); }},
+      {"pause", [&] { GameManager::instance->SetIsGamePaused(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.stop();
+    game.Step(20);
+    ASSERT_LT(engine::Time::timeScale, 0.5f);
+    game.LoadScene("SC Test Range");
+    game.Step(1);
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+  }
+}
+
+TEST_F(BattleTest, ReleasingFireHeldIntoTheResultEndsTheLoop) {
+  Slot0("Minigun", [](WeaponData& x) { x.ammoPerClip = 1000; });
+  game.input().Press();
+  game.Step(5);
+  engine::Ref<AudioUnit> loop = gm->auFiringLoop;
+  ASSERT_TRUE(loop && loop->IsPlaying());
+  gm->SetEnemyKillCount(gm->EnemyCount());
+  gm->SetVehicleDestroyCount(gm->VehicleCount());
+  ASSERT_TRUE(gm->IsGameOver());
+  game.Step(5);
+  game.input().Release();
+  game.StepSeconds(0.5);
+  EXPECT_FALSE(gm->auFiringLoop);
+  EXPECT_TRUE(!loop || !loop->IsPlaying() || loop->IsFadingOut() ||
+              loop->AudioData() != gm->weapons[0].data->audioFireLoop);
 }
 
 // The controller plays these without a position: in 3-D they would sound from the

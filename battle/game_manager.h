@@ -94,6 +94,10 @@ class GameManager : public engine::Component {
   void SetIsGameOver(bool v);
   float HoverLinearSpeed() const;
   engine::Vec3 PlayerAimDir() const { return playerAimDir; }
+  // Where the shots go: a screen point (pixels, origin bottom-left) that the fire control
+  // sets from the pointer holding it; the screen's centre until then.
+  engine::Vec2 AimScreenPoint() const;
+  void SetAimScreenPoint(engine::Vec2 p) { aimScreenPoint_ = p; hasAimPoint_ = true; }
   bool DebugMode() const;
   // Won at most once per battle; see CheckLevelPassed.
   bool IsWon() const { return won_; }
@@ -119,6 +123,8 @@ class GameManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  engine::Vec2 aimScreenPoint_{0};
+  bool hasAimPoint_ = false;
   WeaponData* CurrentWeapon() const;
   RuntimeWeaponInfo* CurrentRuntime();
   void Lose(int hp);

@@ -1,5 +1,7 @@
 #include "ui/ui_game.h"
 
+#include "ui/ui_fire_area.h"
+
 #include "battle/buff_data.h"
 #include "battle/game_manager.h"
 #include "battle/weapon_data.h"
@@ -81,7 +83,7 @@ void UIGame::Update() {
     statusTimer_ = 0.25f;
     ShowStatus(*gm);
   }
-  // Until the game page's fire area exists: the pointer anywhere fires, 1-3 pick a slot.
+  // Keys 1-3 pick a slot; firing comes from the game page's fire area.
   if (gm->IsGameOver()) return;
   using engine::Input;
   using engine::Key;
@@ -91,8 +93,13 @@ void UIGame::Update() {
       gm->SetIsFiring(false);
       gm->SetCurWeaponIndex(i);
     }
-  if (Input::GetMouseButtonDown(0)) gm->SetIsFiring(true);
-  if (Input::GetMouseButtonUp(0)) gm->SetIsFiring(false);
+}
+
+void UIGame::SetIsFiring(bool v) {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm) return;
+  if (v && gm->IsGameOver()) return;
+  gm->SetIsFiring(v);
 }
 
 void UIGame::OnSuccess() {
@@ -166,7 +173,8 @@ engine::Vec2 UIGame::WorldToCanvas(const engine::Vec3& worldPos) const {
 }
 
 void RegisterUi(engine::Registry& r) {
-  r.Component<UIGame>("UIGame");
+  r.Component<UIGame>("UIGame").Method("SetIsFiring", &UIGame::SetIsFiring);
+  r.Component<UIFireArea>("UIFireArea");
   RegisterUiPage(r);
   RegisterUiButtons(r);
   RegisterUiLoading(r);

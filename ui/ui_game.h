@@ -48,6 +48,8 @@ class UIGame : public engine::Component {
   const std::string& ShieldCountText() const { return shieldText_; }
   void SetShieldCountText(std::string t) { shieldText_ = std::move(t); }
   void DamageMarkerForceIn() { ++damageMarkers_; }
+  // The fire control's press and release: the battle fires while it is held.
+  void SetIsFiring(bool v);
   int DamageMarkerCount() const { return damageMarkers_; }
 
   // The result flow, in its first form: a win pays the coins, advances the stage and loads

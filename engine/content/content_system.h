@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -53,13 +54,23 @@ class LoadContext {
   GameObject* fileRoot = nullptr;             // a template's root
   std::vector<GameObject*>* sceneRoots = nullptr;  // a scene's roots
   std::vector<std::function<void()>> pending; // reference resolutions after the tree exists
+  int depth = 0;                              // objects being built, one inside the other
 };
+
+// A template, scene, sound or texture name that is safe to join to a content folder: not
+// empty, no path separator, no "..", no control characters.
+bool IsPlainName(std::string_view name);
 
 class ContentSystem final : public System {
  public:
   explicit ContentSystem(std::string root, Registry& registry = Registry::Global());
   ~ContentSystem() override;
   static ContentSystem& Get();  // of the current runtime; throws when not installed
+
+  // Bounds on what content can make the loader do, each a content error when passed.
+  static constexpr int kMaxJsonDepth = 256;     // nesting of arrays and objects in a file
+  static constexpr int kMaxObjectDepth = 64;    // objects inside objects in one file
+  static constexpr int kMaxTemplateChain = 16;  // templates whose objects use templates
 
   const std::string& root() const { return root_; }
   Registry& registry() { return registry_; }
@@ -77,8 +88,11 @@ class ContentSystem final : public System {
   std::vector<std::string> TemplatesUsedBy(const std::string& sceneName) const;
   // Finds every data asset file (once; later calls do nothing).
   void IndexAssets();
-  // Reads every asset, template and scene once, so that bad content fails early.
+  // Reads every asset, template and scene once, and resolves every template name that
+  // fields hold, so that bad content fails early. A missing or empty folder fails too.
   void CheckAll();
+  // A template named by a field (loaded lazily in play); CheckAll resolves each one.
+  void NoteTemplateName(const std::string& name, const Value& where);
 
   void OnShutdown() override;
 
@@ -98,6 +112,7 @@ class ContentSystem final : public System {
     bool loading = false;
   };
   void LoadLayers();
+  void BuildScene(const std::string& name, bool awaken);
   std::shared_ptr<void> ParseFile(const std::string& path, bool mustExist) const;
   void ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx);
   // Header (layer, pose, active...), components and children of an object description.
@@ -110,6 +125,11 @@ class ContentSystem final : public System {
   std::unique_ptr<Scene> prototypes_;
   std::map<std::string, Ref<GameObject>> templates_;
   std::vector<std::string> loadingTemplates_;
+  struct TemplateName {
+    std::string name, file, path;
+  };
+  bool checking_ = false;
+  std::vector<TemplateName> templateNames_;
 };
 
 // Installs the content system for `root` (the content folder), the scene loader and the

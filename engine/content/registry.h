@@ -90,6 +90,21 @@ class TypeBuilder {
     return *this;
   }
 
+  // A number that content may set only from lo to hi: the counts and sizes that memory or
+  // work grows with, so a typo cannot take the machine down.
+  template <class F, class C>
+    requires std::is_arithmetic_v<F>
+  TypeBuilder& Field(const char* name, F C::*member, F lo, F hi) {
+    Field(name, member);
+    FieldInfo& f = info_.fields.back();
+    f.read = [member, lo, hi, read = std::move(f.read)](void* self, const content::Value& v) {
+      read(self, v);
+      F x = static_cast<T*>(self)->*member;
+      if (!(x >= lo && x <= hi)) v.Fail(content::RangeText(static_cast<double>(lo), static_cast<double>(hi)));
+    };
+    return *this;
+  }
+
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
@@ -225,7 +226,16 @@ unsigned GlRenderer::Texture(const std::string& file) {
   if (it != textures_.end()) return it->second;
   std::string path = file;
   if (Runtime* rt = Runtime::Current())
-    if (auto* cs = rt->GetSystem<content::ContentSystem>()) path = cs->root() + "/" + file;
+    if (auto* cs = rt->GetSystem<content::ContentSystem>()) {
+      // Content names a file inside its folder: no absolute path, no way up.
+      bool inside = std::filesystem::path(file).is_relative();
+      for (const auto& part : std::filesystem::path(file)) inside = inside && part != "..";
+      if (!inside) {
+        log::Error("Render: refused the texture '{}' (a file inside the content folder)", content::Printable(file));
+        return textures_[file] = whiteTexture_;
+      }
+      path = cs->root() + "/" + file;
+    }
   int w = 0, h = 0, n = 0;
   stbi_set_flip_vertically_on_load(1);
   unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);

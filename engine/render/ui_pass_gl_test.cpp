@@ -243,3 +243,24 @@ TEST_F(UiFrame, TextInThreeScriptsReachesThePixels) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(UiOverlayHeadless, TheNullRendererNeverAsksForTheInterface) {
+  testing::World w;
+  std::string error;
+  ASSERT_TRUE(InstallRender(w.runtime(), true, DisplayOptions{}, error)) << error;
+  int asked = 0;
+  const int id = UiOverlays::Add(0, [&](glm::ivec2) {
+    ++asked;
+    return UiOverlayFrame{};
+  });
+  w.Step(3);
+  UiOverlays::Remove(id);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(RenderSystem::Get()->stats().uiDrawCalls, 0);
+}
+
+}  // namespace
+}  // namespace engine

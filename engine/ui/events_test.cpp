@@ -422,3 +422,59 @@ TEST(UiText, LabelsSizeTheirLayoutAndDrawInsideTheirBox) {
 
 }  // namespace
 }  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+using namespace testing;
+
+TEST(UiDropdown, OpensOverEverythingPicksAndCloses) {
+  UiWorld w;
+  GameObject* canvas = MakeCanvas("Settings", 0);
+  RectTransform* box = MakeBox(canvas, "Quality", {0, 200}, {400, 80});
+  AddImage(box);
+  auto* dd = box->gameObject().AddComponent<Dropdown>();
+  RectTransform* cap = MakeRect(&box->gameObject(), "Caption", Vec2(0), Vec2(1), Vec2(0.5f), {0, 0}, {0, 0});
+  auto* caption = cap->gameObject().AddComponent<Text>();
+  caption->SetRaycastTarget(false);
+  dd->SetOptions({"Low", "Medium", "High"});
+  dd->SetCaptionText(caption);
+  int changes = 0;
+  dd->OnValueChanged().AddListener([&] { ++changes; });
+  // A canvas above the settings covers where the list opens.
+  GameObject* cover = MakeCanvas("Cover", 10);
+  Image* coverImage = AddImage(MakeBox(cover, "Sheet", {0, 0}, {1080, 300}), Color(0, 0, 0, 0.2f));
+  w.world.Step();
+  EXPECT_EQ(caption->GetText(), "Low");
+
+  w.ClickAt({540, 760});  // the dropdown: centre 960 - 200
+  w.world.Step(2);
+  ASSERT_TRUE(dd->IsExpanded());
+  RectTransform* item2 = dd->List()->transform().Find("Panel/Item 2")->gameObject().GetComponent<RectTransform>();
+  const Rect r2 = item2->ScreenRect();
+  // Right under the dropdown (it ends at 800): padding 8, then two items of 90.
+  EXPECT_NEAR(r2.min.y, 800 + 8 + 180, 0.01f);
+  EXPECT_EQ(w.ui->Raycast(r2.Center()), &item2->gameObject());  // over the cover
+  w.ClickAt(r2.Center());
+  w.world.Step(2);
+  EXPECT_FALSE(dd->IsExpanded());
+  EXPECT_EQ(dd->Value(), 2);
+  EXPECT_EQ(caption->GetText(), "High");
+  EXPECT_EQ(changes, 1);
+
+  // A press elsewhere closes it without a choice, and reaches nothing below.
+  auto* coverButton = coverImage->gameObject().AddComponent<Button>();
+  int coverClicks = 0;
+  coverButton->OnClick().AddListener([&] { ++coverClicks; });
+  w.ClickAt({540, 760});
+  w.world.Step(2);
+  ASSERT_TRUE(dd->IsExpanded());
+  w.ClickAt({1000, 1000});  // on the cover, beside the list
+  w.world.Step(2);
+  EXPECT_FALSE(dd->IsExpanded());
+  EXPECT_EQ(dd->Value(), 2);
+  EXPECT_EQ(coverClicks, 0);
+  EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
+}  // namespace engine::ui

@@ -187,6 +187,23 @@ void RegisterInterface(Registry& r) {
       .Field("fillRect", &Slider::fillRect_)
       .Field("direction", &Slider::direction_)
       .Method("SetValue", &Slider::SetValue);
+  selectable(r.Component<Dropdown>("Dropdown"))
+      .Field("options", &Dropdown::options_)
+      .Field("value", &Dropdown::value_)
+      .Field("captionText", &Dropdown::captionText_)
+      .Field("listSprite", &Dropdown::listSprite_)
+      .Field("itemSprite", &Dropdown::itemSprite_)
+      .Field("itemHeight", &Dropdown::itemHeight_)
+      .Field("listColor", &Dropdown::listColor_)
+      .Field("itemColor", &Dropdown::itemColor_)
+      .Field("onValueChanged", &Dropdown::onValueChanged_)
+      .Method("Show", &Dropdown::Show)
+      .Method("Hide", &Dropdown::Hide)
+      .Check([](Dropdown& d, const content::Value& v) {
+        if (!(d.itemHeight_ > 0)) v.Get("itemHeight").Fail("a height above zero");
+        if (!d.options_.empty() && (d.value_ < 0 || d.value_ >= static_cast<int>(d.options_.size())))
+          v.Get("value").Fail("an option index from 0 to " + std::to_string(d.options_.size() - 1));
+      });
   r.Component<PointerEvents>("PointerEvents")
       .Field("onDown", &PointerEvents::onDown)
       .Field("onUp", &PointerEvents::onUp)

@@ -5,6 +5,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine::ui {
 
@@ -137,5 +139,143 @@ void Slider::OnPointerDown(const PointerEventData& e) {
   SetFromPointer(e);
 }
 void Slider::OnDrag(const PointerEventData& e) { SetFromPointer(e); }
+
+// ---- Dropdown ------------------------------------------------------------------------------
+
+void Dropdown::SetOptions(std::vector<std::string> o) {
+  options_ = std::move(o);
+  if (value_ >= static_cast<int>(options_.size())) value_ = std::max(0, static_cast<int>(options_.size()) - 1);
+  ShowCaption();
+  if (IsExpanded()) {
+    Hide();
+    Show();
+  }
+}
+
+void Dropdown::SetValue(int v) {
+  v = std::clamp(v, 0, std::max(0, static_cast<int>(options_.size()) - 1));
+  if (v == value_) return;
+  value_ = v;
+  ShowCaption();
+  onValueChanged_.Invoke();
+}
+
+void Dropdown::ShowCaption() {
+  Text* t = captionText_.Get();
+  if (!t) return;
+  const size_t i = static_cast<size_t>(value_);
+  t->SetText(i < options_.size() ? options_[i] : std::string());
+}
+
+void Dropdown::OnPointerClick(const PointerEventData&) {
+  if (!IsEffectivelyInteractable()) return;
+  if (IsExpanded()) Hide();
+  else Show();
+}
+
+void Dropdown::OnDisable() {
+  Selectable::OnDisable();
+  Hide();
+}
+
+void Dropdown::Hide() {
+  if (GameObject* g = list_.Get()) Destroy(g);
+  list_ = nullptr;
+}
+
+namespace {
+RectTransform* AddRect(GameObject* parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 pos,
+                       Vec2 size) {
+  GameObject* g = GameObject::Create(name, parent ? &parent->transform() : nullptr);
+  auto* rt = g->AddComponent<RectTransform>();
+  rt->SetAnchorMin(anchorMin);
+  rt->SetAnchorMax(anchorMax);
+  rt->SetPivot(pivot);
+  rt->SetAnchoredPosition(pos);
+  rt->SetSizeDelta(size);
+  return rt;
+}
+}  // namespace
+
+void Dropdown::Show() {
+  if (IsExpanded() || options_.empty()) return;
+  auto* own = GetComponent<RectTransform>();
+  Canvas* home = own ? own->RootCanvas() : nullptr;
+  if (!home) return;
+  const float scale = home->ScaleFactor() > 0 ? home->ScaleFactor() : 1;
+  const Rect r = own->ScreenRect();  // screen pixels, top-left origin
+  const float screenH = static_cast<float>(UiSystem::ScreenSize().y);
+  const float width = r.Size().x / scale;
+  const float pad = 8;
+  const float height = static_cast<float>(options_.size()) * itemHeight_ + 2 * pad;
+
+  // Its own canvas, over every other, scaled like the one the dropdown is on.
+  GameObject* listRoot = GameObject::Create("Dropdown List");
+  listRoot->AddComponent<RectTransform>();
+  auto* canvas = listRoot->AddComponent<Canvas>();
+  canvas->SetSortOrder(kListSortOrder);
+  canvas->SetReferenceResolution(home->ReferenceResolution());
+  canvas->SetMatchWidthOrHeight(home->MatchWidthOrHeight());
+  list_ = listRoot;
+
+  // A press anywhere outside the options closes the list.
+  RectTransform* blocker = AddRect(listRoot, "Blocker", Vec2(0), Vec2(1), Vec2(0.5f), Vec2(0), Vec2(0));
+  blocker->gameObject().AddComponent<Image>()->SetColor(Color::Clear());
+  Ref<Dropdown> self = this;
+  blocker->gameObject().AddComponent<Button>()->OnClick().AddListener([self] {
+    if (Dropdown* d = self.Get()) d->Hide();
+  });
+
+  // Below the dropdown, or above it when the screen ends first.
+  const float below = (screenH - r.max.y) / scale;
+  const bool up = below < height && (screenH - r.min.y) / scale + height <= screenH / scale;
+  Vec2 at{r.min.x / scale, up ? (screenH - r.min.y) / scale : below};
+  RectTransform* panel = AddRect(listRoot, "Panel", Vec2(0), Vec2(0), up ? Vec2(0, 0) : Vec2(0, 1), at, {width, height});
+  auto* bg = panel->gameObject().AddComponent<Image>();
+  bg->SetColor(listColor_);
+  if (listSprite_) {
+    bg->SetSprite(listSprite_);
+    bg->SetType(Image::Type::Sliced);
+  }
+  auto* column = panel->gameObject().AddComponent<VerticalLayoutGroup>();
+  column->SetPadding({pad, pad, pad, pad});
+  column->SetChildControlWidth(true);
+  column->SetChildControlHeight(true);
+  column->SetChildForceExpandWidth(true);
+
+  Text* caption = captionText_.Get();
+  for (size_t i = 0; i < options_.size(); ++i) {
+    RectTransform* item = AddRect(&panel->gameObject(), "Item", Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(0));
+    item->gameObject().name = "Item " + std::to_string(i);
+    item->gameObject().AddComponent<LayoutElement>()->SetPreferredHeight(itemHeight_);
+    auto* img = item->gameObject().AddComponent<Image>();
+    img->SetColor(static_cast<int>(i) == value_ ? Color(1, 1, 1, 0.25f) : itemColor_);
+    if (itemSprite_) {
+      img->SetSprite(itemSprite_);
+      img->SetType(Image::Type::Sliced);
+    }
+    const int index = static_cast<int>(i);
+    item->gameObject().AddComponent<Button>()->OnClick().AddListener([self, index] {
+      if (Dropdown* d = self.Get()) {
+        d->Hide();
+        d->SetValue(index);
+      }
+    });
+    RectTransform* lr = AddRect(&item->gameObject(), "Label", Vec2(0), Vec2(1), Vec2(0.5f), {4, 0}, {-32, 0});
+    auto* label = lr->gameObject().AddComponent<Text>();
+    label->SetRaycastTarget(false);
+    label->SetText(options_[i]);
+    label->SetAlignment(TextAlign::MiddleLeft);
+    label->SetOverflow(TextOverflow::Shrink);
+    if (caption) {
+      label->SetFontFamily(caption->FontFamily());
+      label->SetFontSize(caption->FontSize());
+      label->SetBold(caption->IsBold());
+      label->SetColor(caption->GetColor());
+    } else {
+      label->SetFontSize(itemHeight_ * 0.45f);
+    }
+  }
+}
 
 }  // namespace engine::ui

@@ -120,6 +120,58 @@ class Slider final : public Selectable, public IDragHandler {
   void Show();
 };
 
+// A choice among options: a click opens a list of them over everything (its own canvas on
+// top of every other), a click on an option picks it, a click anywhere else closes the list.
+// The caption text shows the chosen option.
+class Dropdown final : public Selectable, public IPointerClickHandler {
+ public:
+  static constexpr int kListSortOrder = 30000;
+
+  const std::vector<std::string>& Options() const { return options_; }
+  void SetOptions(std::vector<std::string> o);
+  int Value() const { return value_; }
+  // Clamped to the options; runs onValueChanged when it changes.
+  void SetValue(int v);
+  Text* CaptionText() const { return captionText_.Get(); }
+  void SetCaptionText(Text* t) { captionText_ = t; ShowCaption(); }
+  Sprite* ListSprite() const { return listSprite_; }
+  void SetListSprite(Sprite* s) { listSprite_ = s; }
+  Sprite* ItemSprite() const { return itemSprite_; }
+  void SetItemSprite(Sprite* s) { itemSprite_ = s; }
+  float ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(float h) { if (h > 0) itemHeight_ = h; }
+  const Color& ListColor() const { return listColor_; }
+  void SetListColor(const Color& c) { listColor_ = c; }
+  const Color& ItemColor() const { return itemColor_; }
+  void SetItemColor(const Color& c) { itemColor_ = c; }
+  Event& OnValueChanged() { return onValueChanged_; }
+
+  bool IsExpanded() const { return list_.Get() != nullptr; }
+  void Show();
+  void Hide();
+  // The open list's root object (null when closed).
+  GameObject* List() const { return list_.Get(); }
+
+  void OnPointerClick(const PointerEventData& e) override;
+  void Start() override { ShowCaption(); }
+  void OnDisable() override;
+  void OnDestroy() override { Hide(); }
+
+  std::vector<std::string> options_;
+  int value_ = 0;
+  Ref<Text> captionText_;
+  Sprite* listSprite_ = nullptr;
+  Sprite* itemSprite_ = nullptr;
+  float itemHeight_ = 90;
+  Color listColor_{0.12f, 0.14f, 0.2f, 0.96f};
+  Color itemColor_{1, 1, 1, 0.08f};
+  Event onValueChanged_;
+
+ private:
+  void ShowCaption();
+  Ref<GameObject> list_;
+};
+
 // A component that runs its Event bindings on pointer events: content wires presses to
 // any method without code (the battle's fire area: down and up).
 class PointerEvents final : public Component,
