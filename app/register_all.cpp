@@ -6,6 +6,9 @@
 #include "app/collider_view.h"
 #include "engine/physics/physics.h"
 #include "app/demo.h"
+#include "ads/local_ad_manager.h"
+#include "ads/quill_kit_ad.h"
+#include "engine/services/scheduler.h"
 #include "audio/audio_center.h"
 #include "audio/register.h"
 #include "battle/controller_register.h"
@@ -80,6 +83,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
   engine::InstallPhysics(rt);
   engine::InstallNav(rt);
   engine::InstallTweens(rt);
+  engine::services::InstallServices(rt);
   if (showColliders) {
     engine::Physics::debugView = true;
     engine::GameObject* view = engine::GameObject::Create("Collider View");
@@ -91,6 +95,10 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     engine::InputSystem* in = engine::InputSystem::Get();
     if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
   }
+}
+
+void RunStartup() {
+  if (!LocalAdManager::useEditorAd) QuillKitAd::OnGameStart();
 }
 
 bool GameFinished(engine::Runtime& rt) {

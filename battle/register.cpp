@@ -1,5 +1,6 @@
 #include "battle/register.h"
 
+#include "ads/kit/quill_settings.h"
 #include "audio/audio_data.h"
 #include "battle/data_manager.h"
 #include "engine/content/registry.h"
@@ -70,6 +71,8 @@ void RegisterBattleData(engine::Registry& r) {
   r.Component<DataManager>("DataManager")
       .Field("globalData", &DataManager::globalData)
       .Field("prefabCategory", &DataManager::prefabCategory);
+  // The publisher kit's settings sit among the shipped data assets too.
+  QuillStudios::RegisterQuillSettings(r);
 }
 
 }  // namespace patroller
