@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "app/platform.h"
-#include "app/register_all.h"
+#include "app/game_systems.h"
+#include "app/register.h"
+#include "app/summary_line.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -44,16 +46,6 @@ int Fail(const std::string& line, int code) {
   return code;
 }
 
-std::string JsonEscape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '"' || c == '\\') o += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;
-    o += c;
-  }
-  return o;
-}
-
 int Run(const Options& o) {
   using clock = std::chrono::steady_clock;
   const bool offscreen = !o.screenshot.empty();
@@ -70,7 +62,7 @@ int Run(const Options& o) {
   engine::Random::InitState(o.seedGiven ? o.seed : static_cast<uint64_t>(clock::now().time_since_epoch().count()));
   std::string root = o.content.empty() ? engine::content::DefaultContentRoot() : o.content;
   engine::content::InstallContent(rt, root);
-  patroller::app::RegisterAll(engine::Registry::Global());
+  patroller::RegisterGame(engine::Registry::Global());
 
   patroller::app::PlatformOptions popt;
   popt.headless = headless;
@@ -129,11 +121,7 @@ int Run(const Options& o) {
   }
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
   if (headless) {
-    std::string extra = patroller::app::SummaryFields(rt);
-    std::printf("{\"scene\":\"%s\",\"frames\":%lld,\"sim_seconds\":%.3f,\"wall_ms\":%.1f,\"objects\":%zu%s}\n",
-                JsonEscape(engine::SceneManager::ActiveSceneName()).c_str(),
-                static_cast<long long>(engine::Time::frameCount), engine::Time::time, wallMs, rt.ObjectCount(),
-                extra.c_str());
+    std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }
   return rt.QuitCode();

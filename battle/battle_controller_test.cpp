@@ -1,10 +1,10 @@
-// The battle controller on the real test range: firing patterns, clips and reloads, hits
-// on the gunship, the win and the loss.
+// The battle controller on a fixture range of its own (8 soldiers, 3 vehicles): firing
+// patterns, clips and reloads, hits on the gunship, the win and the loss.
 #include <gtest/gtest.h>
 
 #include "ads/editor_ad.h"
 #include "ads/local_ad_manager.h"
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "audio/audio_center.h"
 #include "audio/audio_unit.h"
 #include "battle/camera_manager.h"
@@ -38,12 +38,12 @@ using engine::Vec3;
 
 namespace {
 struct BattleTest : ::testing::Test {
-  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
+  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/testing/content"};
   GameManager* gm = nullptr;
   std::vector<std::unique_ptr<WeaponData>> owned;
 
   BattleTest() {
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     gm = GameManager::instance.Get();
   }
@@ -367,7 +367,7 @@ TEST_F(BattleTest, HitPointStreamMovesTheBar) {
 
 TEST_F(BattleTest, BonusbossIsReportedAtEveryCombatSceneStart) {
   size_t before = game.world().logs().Count("ABTestBonusbossAnalysis");
-  game.LoadScene("SC Test Range");
+  game.LoadScene("SC Battle Fixture");
   game.Step(1);
   EXPECT_EQ(game.world().logs().Count("ABTestBonusbossAnalysis"), before + 1);
 }
@@ -417,7 +417,7 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
     LocalAdManager::SetInstance(std::move(ad));
     LevelManager::Init();
     LevelManager::Levels_t* initial = LevelManager::Levels();
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     EXPECT_EQ(LevelManager::Levels(), c.expected ? &c.expected() : initial);
     EXPECT_EQ(PlayerManager::isLoadBonusBoss, c.chosen);
@@ -426,7 +426,7 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
     // Once chosen, later scenes keep the list but still report.
     remote->bonusboss = c.remote == 2 ? 1 : 2;
     LevelManager::Levels_t* kept = LevelManager::Levels();
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     if (c.chosen) {
       EXPECT_EQ(LevelManager::Levels(), kept);
@@ -438,7 +438,7 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
   gd->debugMode = true;
   LevelManager::Reset();
   PlayerManager::isLoadBonusBoss = false;
-  game.LoadScene("SC Test Range");
+  game.LoadScene("SC Battle Fixture");
   game.Step(1);
   EXPECT_EQ(LevelManager::Levels(), &LevelManager::bTestLevels());
   EXPECT_TRUE(PlayerManager::isLoadBonusBoss);
@@ -461,7 +461,7 @@ std::string StartOnce(RemoteAd& remote, int cohort) {
 }  // namespace
 
 TEST(SavedPlace, EveryStartLoadsTheStageThePlayerLeftWhateverTheCohort) {
-  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
+  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/testing/content"};
   AdGuard guard;
   auto owned = std::make_unique<RemoteAd>();
   RemoteAd& remote = *owned;

@@ -123,6 +123,5 @@ class GameManager : public engine::Component {
   bool won_ = false;
 };
 
-void RegisterGameManager(engine::Registry& r);
 
 }  // namespace patroller

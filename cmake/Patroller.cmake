@@ -37,3 +37,16 @@ function(patroller_library name)
     gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# patroller_game_folder() adds a game folder's sources to the one game library and its
+# *_test.cpp to the one game test program. The folders call each other both ways, so
+# per-folder libraries would buy no layering, only link cycles.
+function(patroller_game_folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(tests)
+    list(REMOVE_ITEM srcs ${tests})
+  endif()
+  target_sources(patroller_game PRIVATE ${srcs})
+  set_property(GLOBAL APPEND PROPERTY PATROLLER_GAME_TESTS ${tests})
+endfunction()

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "progression/test_fixture.h"
+#include "testing/profile_fixture.h"
 
 using namespace patroller;
 using namespace patroller::testing;

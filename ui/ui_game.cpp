@@ -143,5 +143,4 @@ void UIGame::LoadCurrentStage() {
   engine::SceneManager::LoadScene(st->scene);
 }
 
-void RegisterUi(engine::Registry& r) { r.Component<UIGame>("UIGame"); }
 }  // namespace patroller

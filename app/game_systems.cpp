@@ -1,0 +1,46 @@
+#include "app/game_systems.h"
+
+#include <filesystem>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/collider_view.h"
+#include "engine/content/content_system.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/tween/tween.h"
+
+namespace patroller::app {
+
+void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showColliders) {
+  // The collision matrix lives beside the layer names; a bad file is bad content.
+  std::string error;
+  std::string layers = engine::content::ContentSystem::Get().root() + "/settings/layers.json";
+  if (std::filesystem::exists(layers) && !engine::LayerMask::Load(layers, &error))
+    throw engine::content::ContentError(layers, "$", "a layer file (" + error + ")");
+  engine::InstallPhysics(rt);
+  engine::InstallNav(rt);
+  engine::InstallTweens(rt);
+  if (showColliders) {
+    engine::Physics::debugView = true;
+    engine::GameObject* view = engine::GameObject::Create("Collider View");
+    engine::DontDestroyOnLoad(view);
+    view->AddComponent<ColliderView>();
+  }
+  if (autoplay) {
+    engine::InputSystem* in = engine::InputSystem::Get();
+    if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
+  }
+}
+
+bool GameFinished(engine::Runtime& rt) {
+  AutoplayBot* bot = rt.GetSystem<AutoplayBot>();
+  return bot && bot->Finished();
+}
+
+}  // namespace patroller::app

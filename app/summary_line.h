@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace engine {
+class Runtime;
+}  // namespace engine
+
+namespace patroller::app {
+// The one JSON line a headless run ends with: scene, frames, sim_seconds, wall_ms, objects,
+// then the bot's result and the battle's counts when there are any, in that order.
+std::string SummaryLine(engine::Runtime& rt, double wallMs);
+}  // namespace patroller::app

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+class Registry;
+}
+
+namespace patroller {
+
+// The game screen.
+void RegisterUi(engine::Registry& r);
+
+}  // namespace patroller
