@@ -10,6 +10,7 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
+#include "engine/ui/sprite.h"
 #include "fx/register.h"
 #include "tween/register.h"
 #include "ui/register.h"
@@ -24,6 +25,7 @@ void RegisterGame(engine::Registry& r) {
   engine::RegisterRig(r);
   engine::RegisterNav(r);
   engine::RegisterAnim(r);
+  engine::ui::RegisterSprites(r);
   RegisterAudio(r);
   RegisterBattle(r);
   RegisterTween(r);

@@ -106,15 +106,48 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
   return u;
 }
 
+namespace {
+bool IsMusic(const AudioData& d) {
+  return d.mixerGroup == AudioData::MixerGroup::Music || d.mixerGroup == AudioData::MixerGroup::OverlayMusic;
+}
+}  // namespace
+
 AudioUnit* AudioCenter::Play(const engine::Vec3& position, patroller::AudioData* d, float volume) {
   if (!d) return nullptr;
+  const bool music = IsMusic(*d);
+  if (music) {
+    AudioUnit* current = music_.Get();
+    // The player may have been released and handed to another sound since.
+    if (current && (current->IsIdle() || current->AudioData() == nullptr || !IsMusic(*current->AudioData())))
+      current = nullptr;
+    if (current && current->AudioData() == d && current->IsPlaying() && !current->IsFadingOut()) return current;
+    if (current && current->IsPlaying()) current->FadeOut(kMusicCrossFade);
+    music_ = nullptr;
+  }
   AudioUnit* u = GetIdleAudioUnit();
   if (!u) return nullptr;
   u->SetAudioData(d);
   u->SetVolume(volume);
   u->SetPosition(position);
   u->SetIsPlaying(true);
+  if (music && u->IsPlaying()) music_ = u;
   return u;
+}
+
+int AudioCenter::SoundingCount() const {
+  int n = 0;
+  for (const auto& r : audioUnits)
+    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying()) ++n;
+  return n;
+}
+
+void AudioCenter::Claim(AudioUnit& u) {
+  for (auto it = idleAudioUnits.begin(); it != idleAudioUnits.end(); ++it)
+    if (it->Get() == &u) {
+      idleAudioUnits.erase(it);
+      break;
+    }
+  u.inIdleQueue_ = false;
 }
 
 AudioUnit* AudioCenter::Play(const std::string& name) {

@@ -43,6 +43,11 @@ class AudioCenter final : public engine::Component {
   static inline engine::Ref<AudioCenter> instance;
   static AudioCenter* Instance();
 
+  // Seconds over which a new music track takes over from the one playing.
+  static constexpr float kMusicCrossFade = 0.75f;
+
+  // A music definition (Music or OverlayMusic) replaces the music that plays, with a short
+  // cross-fade; asked for the track already playing, it returns that player untouched.
   AudioUnit* Play(const engine::Vec3& position, patroller::AudioData* audioData, float volume = 1);
   AudioUnit* Play(patroller::AudioData* audioData, float volume = 1) { return Play(engine::Vec3(0), audioData, volume); }
   AudioUnit* Play(const std::string& name);
@@ -67,6 +72,10 @@ class AudioCenter final : public engine::Component {
   const std::vector<engine::Ref<AudioUnit>>& AudioUnits() const { return audioUnits; }
   const std::deque<engine::Ref<AudioUnit>>& IdleAudioUnits() const { return idleAudioUnits; }
   const std::deque<PlayQueueInfo>& PlayQueue() const { return playQueue; }
+  // The player of the current music track, or null.
+  AudioUnit* Music() const { return music_.Get(); }
+  // Players that are sounding now, fading ones included.
+  int SoundingCount() const;
 
   // The service object as the template describes it, built in code: used when no
   // "SYS Audio Center" template is available. It brings its own mixer.
@@ -78,6 +87,7 @@ class AudioCenter final : public engine::Component {
  private:
   friend class AudioUnit;
   void Release(AudioUnit& unit);
+  void Claim(AudioUnit& unit);  // out of the idle queue
   engine::AudioMixerGroup* GroupFor(int mixerGroup) const;
 
   float musicVolume = 1, sfxVolume = 1, envVolume = 1;
@@ -87,6 +97,7 @@ class AudioCenter final : public engine::Component {
   float playQueueTimer = 0;
   int audioID = 0;
   std::shared_ptr<engine::AudioMixer> ownMixer_;  // the code-built service's mixer
+  engine::Ref<AudioUnit> music_;
 };
 
 }  // namespace patroller

@@ -43,11 +43,12 @@ TEST_F(AudioCenterTest, CreatedOnceAndKeptAcrossScenes) {
   ASSERT_NE(center, nullptr);
   EXPECT_EQ(AudioCenter::Instance(), center);
   EXPECT_EQ(center->gameObject().scene(), &w.runtime().DontDestroyScene());
+  const uint64_t first = center->InstanceId();  // the new one may reuse the old one's memory
   engine::Destroy(&center->gameObject());
   w.Step();
   AudioCenter* again = AudioCenter::Instance();
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(again, center);
+  EXPECT_NE(again->InstanceId(), first);
 }
 
 TEST_F(AudioCenterTest, MusicAndPlayersOutliveTheScene) {
@@ -151,6 +152,81 @@ TEST_F(AudioCenterTest, ReleaseFollowsClipLengthOnGameTime) {
     EXPECT_FALSE(u->AudioSource()->enabled());
     EXPECT_EQ(u->transform().parent(), center->idleArea.Get());
   }
+}
+
+// The source plays between its pitch limits; the release must wait for exactly that.
+TEST_F(AudioCenterTest, PitchOutsideThePlayableRangeIsClampedAndTimesTheRelease) {
+  struct Case { float pitch; float clip; float played; int releaseFrame; };
+  const Case cases[] = {
+      {5, 2, engine::AudioSource::kMaxPitch, 40},
+      {0, 0.1f, engine::AudioSource::kMinPitch, 120},
+      {-1, 0.1f, engine::AudioSource::kMinPitch, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    AudioData* d = Def(c.clip);
+    d->pitch = c.pitch;
+    AudioUnit* u = center->Play(d);
+    EXPECT_FLOAT_EQ(u->AudioSource()->pitch, c.played);
+    w.Step(c.releaseFrame - 1);
+    EXPECT_TRUE(u->IsPlaying()) << "released before the clip was heard to its end";
+    EXPECT_FALSE(u->IsIdle());
+    w.Step();
+    EXPECT_TRUE(u->IsIdle());
+  }
+}
+
+TEST_F(AudioCenterTest, APlayerPlayedAgainAfterAStopLeavesTheIdleQueue) {
+  AudioData* loop = Def(1, true);
+  AudioUnit* u = center->Play(loop);
+  u->Stop();
+  ASSERT_TRUE(u->IsIdle());
+  u->Play();  // its holder starts it again
+  EXPECT_TRUE(u->IsPlaying());
+  EXPECT_FALSE(u->IsIdle());
+  EXPECT_EQ(IdleCount(), 0u);
+  AudioUnit* other = center->Play(Def(1));
+  EXPECT_NE(other, u) << "a sounding player was handed to a second sound";
+  EXPECT_EQ(u->AudioData(), loop);
+  EXPECT_TRUE(u->IsPlaying());
+}
+
+TEST_F(AudioCenterTest, OneMusicTrackAtATimeWithAShortCrossFade) {
+  auto music = [&](AudioData::MixerGroup g) {
+    AudioData* d = Def(4, true);
+    d->mixerGroup = g;
+    d->spatialBlend = 0;
+    return d;
+  };
+  AudioData* menu = music(AudioData::MixerGroup::Music);
+  AudioData* battle = music(AudioData::MixerGroup::Music);
+  AudioData* overlay = music(AudioData::MixerGroup::OverlayMusic);
+  AudioUnit* a = center->Play(menu);
+  w.Step(30);
+  EXPECT_EQ(center->Play(menu), a) << "the track already playing keeps running";
+  EXPECT_FALSE(a->IsFadingOut());
+  EXPECT_EQ(a->Volume(), 1.f);
+
+  AudioUnit* b = center->Play(battle);
+  ASSERT_NE(b, a);
+  EXPECT_EQ(center->Music(), b);
+  const int fadeFrames = static_cast<int>(AudioCenter::kMusicCrossFade * 60 + 0.5f);
+  w.Step(fadeFrames / 2);
+  EXPECT_NEAR(a->Volume(), 0.5f, 0.05f) << "the old track fades out";
+  EXPECT_TRUE(b->IsPlaying());
+  w.Step(fadeFrames - fadeFrames / 2);
+  EXPECT_TRUE(a->IsIdle());
+  EXPECT_FALSE(a->IsPlaying());
+
+  center->Play(Def(0.5f));  // effects leave the music alone
+  AudioUnit* c = center->Play(overlay);
+  w.Step(fadeFrames);
+  EXPECT_FALSE(b->IsPlaying());
+  EXPECT_TRUE(c->IsPlaying());
+  int musicPlaying = 0;
+  for (const auto& u : center->AudioUnits())
+    if (u && u->IsPlaying() && u->AudioData() && u->AudioData()->mixerGroup != AudioData::MixerGroup::SoundFX) ++musicPlaying;
+  EXPECT_EQ(musicPlaying, 1);
 }
 
 TEST_F(AudioCenterTest, FadeInThenAutomaticFadeOut) {

@@ -40,7 +40,8 @@ void AudioUnit::SetVolume(float v) {
 
 void AudioUnit::SetPitch(float p) {
   pitch = p;
-  if (auto* s = AudioSource()) s->pitch = dataPitch * pitch;
+  // Clamped here, once: the release is timed by the pitch the source really plays.
+  if (auto* s = AudioSource()) s->pitch = engine::AudioSource::ClampPitch(dataPitch * pitch);
 }
 
 engine::Vec3 AudioUnit::Position() const { return transform().position(); }
@@ -58,7 +59,7 @@ void AudioUnit::SetAudioData(patroller::AudioData* d) {
   dataVolume = d->Volume();
   dataPitch = d->Pitch();
   s->clip = d->Clip();
-  s->pitch = dataPitch * pitch;
+  s->pitch = engine::AudioSource::ClampPitch(dataPitch * pitch);
   s->loop = d->loop;
   s->spatialBlend = d->spatialBlend;
   int start = 0;
@@ -80,6 +81,8 @@ void AudioUnit::SetIsPlaying(bool on) {
   engine::AudioSource* s = AudioSource();
   if (on) {
     if (!d) return;
+    // A player that sounds belongs to its caller: the next Play must not take it.
+    if (inIdleQueue_ && center_) center_->Claim(*this);
     inIdleQueue_ = false;
     if (!s->clip) {  // nothing to play: straight back to the pool rather than lost from it
       OnAudioFinishPlaying();
@@ -91,6 +94,7 @@ void AudioUnit::SetIsPlaying(bool on) {
     // A fade-out cut short by the scheduled release must not carry over to this play.
     isFadingOut = false;
     fadingOutTimer = 0;
+    fadeOutTime_ = 0;
     SetVolume(volume);
     curDelay = d->Delay();
     s->SetEnabled(true);
@@ -100,11 +104,12 @@ void AudioUnit::SetIsPlaying(bool on) {
       s->Play();
     StopAllRoutines();
     // The clip plays for length / pitch seconds (pitch 2 is twice as fast).
-    const float p = s->pitch;
-    if (!s->loop && s->clip && p > 0) StartRoutine(ReleaseAfter(curDelay + s->clip->length() / p));
+    const float p = engine::AudioSource::ClampPitch(s->pitch);
+    if (!s->loop && s->clip) StartRoutine(ReleaseAfter(curDelay + s->clip->length() / p));
     if (center_ && center_->playingArea) transform().SetParent(center_->playingArea.Get(), true);
     return;
   }
+  if (isFadingOut && s->isPlaying()) return;  // already on its way out: no jump back up
   if (d && d->fade.y > 0 && s->isPlaying()) {
     isFadingOut = true;
     fadingOutTimer = 0;
@@ -112,6 +117,24 @@ void AudioUnit::SetIsPlaying(bool on) {
   }
   OnAudioFinishPlaying();
   s->Stop();
+}
+
+float AudioUnit::FadeOutTime() const {
+  if (fadeOutTime_ > 0) return fadeOutTime_;
+  return audioData ? audioData->fade.y : 0.f;
+}
+
+void AudioUnit::FadeOut(float seconds) {
+  engine::AudioSource* s = AudioSource();
+  if (!audioData || !s || !s->isPlaying() || !(seconds > 0)) {
+    Stop();
+    return;
+  }
+  // Picks up from the current level: a fade-in cut short does not jump up first.
+  const float from = fadeVolumeMultiplier;
+  fadeOutTime_ = seconds;
+  isFadingOut = true;
+  fadingOutTimer = (1 - std::clamp(from, 0.f, 1.f)) * seconds;
 }
 
 void AudioUnit::Update() {
@@ -131,12 +154,14 @@ void AudioUnit::Update() {
   }
   if (playing && d->fade.y > 0 && !d->loop && s->clip && s->clip->length() - s->time() <= d->fade.y) isFadingOut = true;
   if (playing && isFadingOut) {
+    const float length = FadeOutTime();
     fadingOutTimer += dt;
-    fadeVolumeMultiplier = std::max(0.f, (d->fade.y - fadingOutTimer) / d->fade.y);
+    fadeVolumeMultiplier = length > 0 ? std::max(0.f, (length - fadingOutTimer) / length) : 0.f;
     ApplyVolume();
-    if (fadingOutTimer >= d->fade.y - kTimeEpsilon) {
+    if (fadingOutTimer >= length - kTimeEpsilon) {
       isFadingOut = false;
       fadingOutTimer = 0;
+      fadeOutTime_ = 0;
       OnAudioFinishPlaying();
       s->Stop();
     }

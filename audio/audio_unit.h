@@ -36,6 +36,8 @@ class AudioUnit final : public engine::Component {
   void SetIsPlaying(bool on);
   void Play() { SetIsPlaying(true); }
   void Stop() { SetIsPlaying(false); }
+  // Fades to silence over `seconds` whatever the definition says, then releases.
+  void FadeOut(float seconds);
   // Back to the pool (or removed when the service does not recycle). Safe to repeat.
   void OnAudioFinishPlaying();
 
@@ -52,6 +54,7 @@ class AudioUnit final : public engine::Component {
  private:
   friend class AudioCenter;
   void ApplyVolume();
+  float FadeOutTime() const;
   engine::Routine ReleaseAfter(double seconds);
 
   patroller::AudioData* audioData = nullptr;
@@ -66,6 +69,7 @@ class AudioUnit final : public engine::Component {
   float fadingOutTimer = 0;
   bool isFadingOut = false;
   float curDelay = 0;
+  float fadeOutTime_ = 0;  // > 0: a fade-out length that overrides the definition's
 
   engine::Ref<AudioCenter> center_;
   bool inIdleQueue_ = false;

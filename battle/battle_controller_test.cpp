@@ -2,6 +2,11 @@
 // patterns, clips and reloads, hits on the gunship, the win and the loss.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
 #include "ads/editor_ad.h"
 #include "ads/local_ad_manager.h"
 #include "testing/game_world.h"
@@ -15,6 +20,8 @@
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "battle/weapon_data.h"
+#include "audio/audio_data.h"
+#include "engine/content/content_system.h"
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
 #include "engine/physics/layer_mask.h"
@@ -272,6 +279,28 @@ TEST_F(BattleTest, ChangingTheSlotResetsTheShotTimer) {
   gm->fireIntervalTimer = 5;
   gm->SetCurWeaponIndex(1);
   EXPECT_EQ(gm->fireIntervalTimer, 0.f);
+
+  // Held fire: a slow gun has just fired; the newly selected one fires in this very frame.
+  WeaponData& slow = Slot0("Cannon", [](WeaponData& x) { x.fireInterval = 5; });
+  auto* fast = engine::Resources::LoadAsset<WeaponData>("Minigun");
+  ASSERT_NE(fast, nullptr);
+  owned.push_back(std::make_unique<WeaponData>(*fast));
+  gm->weapons[1].data = owned.back().get();
+  gm->ApplyWeapons();
+  gm->SetIsFiring(true);
+  game.Step(1);
+  const int shots = gm->shotCount;
+  game.Step(1);
+  ASSERT_EQ(gm->shotCount, shots) << slow.name << " waits for its interval";
+  const size_t before = Bullets().size();
+  gm->SetCurWeaponIndex(1);
+  game.Step(1);
+  EXPECT_EQ(gm->shotCount, shots + 1);
+  int fromSlot1 = 0;
+  for (Bullet* b : Bullets())
+    if (b->gameObject().name.find(gm->weapons[1].data->bulletPrefab.name()) != std::string::npos) ++fromSlot1;
+  EXPECT_GT(Bullets().size(), before);
+  EXPECT_GT(fromSlot1, 0) << "the shot of this frame came from the new slot's weapon";
 }
 
 TEST_F(BattleTest, TouchingTheSkySendsShotsAtTheOriginWithSpread) {
@@ -285,9 +314,14 @@ TEST_F(BattleTest, TouchingTheSkySendsShotsAtTheOriginWithSpread) {
   EXPECT_NEAR(glm::dot(dir, expected), 1.f, 1e-5f);
   EXPECT_NEAR(glm::dot(gm->PlayerAimDir(), expected), 1.f, 1e-5f);
   Slot0("Cannon", [](WeaponData& w) { w.maxOffset = 4; });
-  Vec3 spread = gm->Fire_Internal(nullptr, Vec3(0));
-  float missAtOrigin = glm::length(glm::cross(spread, Vec3(0) - from));  // distance of the line from the origin
-  EXPECT_LE(missAtOrigin, 4.f + 1e-3f);
+  float widest = 0;
+  for (int i = 0; i < 40; ++i) {
+    Vec3 spread = gm->Fire_Internal(nullptr, Vec3(0));
+    float missAtOrigin = glm::length(glm::cross(spread, Vec3(0) - from));  // distance of the line from the origin
+    EXPECT_LE(missAtOrigin, 4.f + 1e-3f);
+    widest = std::max(widest, missAtOrigin);
+  }
+  EXPECT_GT(widest, 1.f) << "forty shots with a spread of 4 m all went at the origin";
   gd->playerAimLayerMask = savedMask;
 }
 
@@ -607,4 +641,95 @@ TEST_F(BattleTest, ZeroReloadTimeRefillsAtOnce) {
   EXPECT_FALSE(gm->IsFiring());  // still released until pressed again
   gm->SetIsFiring(true);
   EXPECT_TRUE(gm->IsFiring());
+}
+
+namespace {
+// Players of the music groups that are sounding.
+std::vector<AudioUnit*> MusicPlaying() {
+  std::vector<AudioUnit*> out;
+  for (const auto& u : AudioCenter::Instance()->AudioUnits())
+    if (u && !u->IsIdle() && u->IsPlaying() && u->AudioData() &&
+        (u->AudioData()->mixerGroup == AudioData::MixerGroup::Music ||
+         u->AudioData()->mixerGroup == AudioData::MixerGroup::OverlayMusic))
+      out.push_back(u.Get());
+  return out;
+}
+
+void CollectStrings(const nlohmann::json& j, const std::string& key, std::set<std::string>& out) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == key && it->is_string()) out.insert(it->get<std::string>());
+      CollectStrings(*it, key, out);
+    }
+  } else if (j.is_array()) {
+    for (const auto& x : j) CollectStrings(x, key, out);
+  }
+}
+}  // namespace
+
+TEST_F(BattleTest, StageLoadsLeaveOneMusicPlayer) {
+  for (int i = 0; i < 2; ++i) {
+    game.LoadScene("SC Battle Fixture");
+    game.StepSeconds(2);
+  }
+  auto playing = MusicPlaying();
+  ASSERT_EQ(playing.size(), 1u);
+  AudioData* battle = playing[0]->AudioData();
+  game.LoadScene("SC Boss Fixture");  // the boss track takes over
+  game.StepSeconds(2);
+  playing = MusicPlaying();
+  ASSERT_EQ(playing.size(), 1u);
+  EXPECT_NE(playing[0]->AudioData(), battle);
+  EXPECT_EQ(playing[0]->AudioData(), GameManager::instance->audioBGM);
+}
+
+TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
+  WeaponData& w = Slot0("Minigun", [](WeaponData& x) { x.ammoPerClip = 1000; });
+  ASSERT_NE(w.audioFireLoop, nullptr);
+  gm->SetIsFiring(true);
+  engine::Ref<AudioUnit> loop = gm->auFiringLoop;
+  ASSERT_TRUE(loop && loop->IsPlaying());
+  game.Step(10);
+  // Won with fire held: the win clears the trigger but leaves the loop to the controller.
+  gm->SetEnemyKillCount(gm->EnemyCount());
+  gm->SetVehicleDestroyCount(gm->VehicleCount());
+  ASSERT_TRUE(gm->IsWon());
+  game.LoadScene("SC Battle Fixture");
+  game.StepSeconds(1);
+  int loops = 0;
+  for (const auto& u : AudioCenter::Instance()->AudioUnits())
+    if (u && !u->IsIdle() && u->IsPlaying() && u->AudioData() && u->AudioData()->loop &&
+        u->AudioData()->mixerGroup == AudioData::MixerGroup::SoundFX)
+      ++loops;
+  EXPECT_EQ(loops, 0) << "a firing loop sounds on in the next scene";
+  EXPECT_TRUE(engine::FindObjectsOfType<FXWeaponFiring>().empty());
+}
+
+// The controller plays these without a position: in 3-D they would sound from the
+// world origin, faint at the orbit's distance.
+TEST_F(BattleTest, EverySoundTheControllerPlaysWithoutAPositionIsFlat) {
+  std::set<std::string> names;
+  auto* content = game.world().runtime().GetSystem<engine::content::ContentSystem>();
+  for (engine::Asset* a : content->AssetsOfType(typeid(WeaponData))) {
+    auto* w = dynamic_cast<WeaponData*>(a);
+    ASSERT_NE(w, nullptr);
+    for (AudioData* d : {w->audioFire, w->audioFireStart, w->audioFireLoop, w->audioFireEnd})
+      if (d) names.insert(d->name);
+  }
+  const std::string scenes = std::string(PATROLLER_SOURCE_DIR) + "/content/scenes";
+  for (const auto& f : std::filesystem::directory_iterator(scenes)) {
+    std::ifstream in(f.path());
+    CollectStrings(nlohmann::json::parse(in), "audioBGM", names);
+  }
+  engine::GameObject* ship = engine::Resources::Load("PF Patroller").prototype();
+  ASSERT_NE(ship, nullptr);
+  Patroller* p = ship->GetComponentInChildren<Patroller>(true);
+  ASSERT_TRUE(p && p->audioBulletFlyby);
+  names.insert(p->audioBulletFlyby->name);
+  EXPECT_GT(names.size(), 20u);
+  for (const std::string& n : names) {
+    AudioData* d = engine::Resources::LoadAsset<AudioData>(n);
+    ASSERT_NE(d, nullptr) << n;
+    EXPECT_EQ(d->spatialBlend, 0.f) << n;
+  }
 }

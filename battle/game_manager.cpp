@@ -114,6 +114,12 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
+  // The sound service outlives the scene: a loop left running would sound in every later one.
+  if (AudioUnit* u = auFiringLoop.Get()) u->Stop();
+  auFiringLoop = nullptr;
+  if (FXWeaponFiring* f = firingFX_L.Get()) f->Destroy();
+  if (FXWeaponFiring* f = firingFX_R.Get()) f->Destroy();
+  firingFX_L = firingFX_R = nullptr;
   if (instance.Get() == this) instance = nullptr;
 }
 

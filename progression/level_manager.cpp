@@ -78,11 +78,8 @@ LevelManager::Levels_t& LevelManager::cTestLevels() {
   State& s = S();
   if (!s.c) {
     Levels_t levels = s.source->Levels;
-    for (LevelData& level : levels) {
-      std::vector<StageData> kept = CombatStages(level);
-      // An empty level would strand the player at it; such a level is kept as designed.
-      if (!kept.empty()) level.Stages = std::move(kept);
-    }
+    // No bonus stage at all, even where that leaves a level without stages.
+    for (LevelData& level : levels) level.Stages = CombatStages(level);
     s.c = std::move(levels);
   }
   return *s.c;

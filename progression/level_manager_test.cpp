@@ -109,11 +109,16 @@ TEST_F(LevelFlow, BListPutsOneBonusBeforeEachLevelsLastStage) {
 }
 
 TEST_F(LevelFlow, CListDropsEveryBonusStage) {
-  SetLevels({{Reward("r0"), Normal("s1"), Reward("r1"), Boss("s2")}, {Normal("t1"), Reward("r2")}});
+  SetLevels({{Reward("r0"), Normal("s1"), Reward("r1"), Boss("s2")},
+             {Normal("t1"), Reward("r2")},
+             {Reward("only bonus"), Reward("another")}});
   const auto& c = LevelManager::cTestLevels();
+  ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(Names(c[0]), (V{"s1", "s2"}));
   EXPECT_EQ(Names(c[1]), (V{"t1"}));
+  EXPECT_TRUE(c[2].Stages.empty()) << "a level of bonus stages only is emptied, not kept whole";
   EXPECT_EQ(global.Levels[0].Stages.size(), 4u);
+  EXPECT_EQ(global.Levels[2].Stages.size(), 2u);
 }
 
 TEST_F(LevelFlow, AllStagesKeepsOnlyTheFirstSixBonusStages) {

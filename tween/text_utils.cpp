@@ -103,9 +103,24 @@ std::string TextUtils::LocUpper(const std::string& s) {
 
 std::string TextUtils::Parse(int64_t num) {
   auto compact = [](int64_t n, float divisor, const char* unit) {
-    // Single-precision quotient, one decimal, halves rounded away from zero.
-    double q = static_cast<double>(static_cast<float>(n) / divisor);
-    return fmt::format("{:.1f}{}", std::round(q * 10) / 10, unit);
+    // The single-precision quotient is read as its seven significant digits and rounded in
+    // decimal, halves away from zero: 1050 / 1000 is 1.0499999523 as a float, "1.050000" in
+    // its digits, so 1.1K.
+    const float q = static_cast<float>(n) / divisor;  // >= 1 here
+    const std::string sci = fmt::format("{:.6e}", q);  // d.dddddde+XX
+    const size_t e = sci.find('e');
+    int64_t mantissa = 0;
+    for (size_t i = 0; i < e; ++i)
+      if (std::isdigit(static_cast<unsigned char>(sci[i]))) mantissa = mantissa * 10 + (sci[i] - '0');
+    int shift = std::stoi(sci.substr(e + 1)) - 5;  // tenths = mantissa * 10^shift
+    int64_t tenths = mantissa;
+    for (; shift > 0; --shift) tenths *= 10;
+    if (shift < 0) {
+      int64_t p = 1;
+      for (; shift < 0; ++shift) p *= 10;
+      tenths = (mantissa + p / 2) / p;
+    }
+    return fmt::format("{}.{}{}", tenths / 10, tenths % 10, unit);
   };
   if (num <= 999) return std::to_string(num);
   if (num <= 999'999) return compact(num, 1000.f, "K");

@@ -42,6 +42,13 @@ TEST(TextUtils, ParseCompactsAtEachUnit) {
       {1000, "1.0K"},
       {1500, "1.5K"},
       {1250, "1.3K"},  // a half rounds away from zero
+      // Rounded from the quotient's seven digits, not from its binary value below them.
+      {1050, "1.1K"},
+      {1049, "1.0K"},
+      {2'350, "2.4K"},
+      {999'950, "1000.0K"},
+      {1'050'000, "1.1M"},
+      {12'345'678, "12.3M"},
       {999'999, "1000.0K"},
       {1'000'000, "1.0M"},
       {2'500'000'000, "2.5B"},

@@ -6,7 +6,7 @@ class Registry;
 
 namespace patroller {
 
-// The game screen.
+// The game screen, the interface pages and the menu.
 void RegisterUi(engine::Registry& r);
 
 }  // namespace patroller

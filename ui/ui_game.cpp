@@ -14,6 +14,7 @@
 #include "engine/core/scene_manager.h"
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
+#include "ui/ui_page.h"
 
 namespace patroller {
 

@@ -120,7 +120,7 @@ void AudioSource::Advance(int64_t ticks) {
     Stop();
     return;
   }
-  position_ += Time::TicksToSeconds(ticks) * clip->frequency() * std::clamp(pitch, 0.f, 3.f);
+  position_ += Time::TicksToSeconds(ticks) * clip->frequency() * ClampPitch(pitch);
   if (position_ >= frames) {
     if (loop)
       position_ = std::fmod(position_, frames);

@@ -19,7 +19,7 @@ class AudioSource final : public Component {
   AudioClip* clip = nullptr;
   AudioMixerGroup* outputAudioMixerGroup = nullptr;  // none: straight to the output
   float volume = 1;       // clamped to [0, 1]
-  float pitch = 1;        // playback speed by resampling, clamped to [0, 3]
+  float pitch = 1;        // playback speed by resampling, played within [kMinPitch, kMaxPitch]
   bool loop = false;
   bool mute = false;      // silent, the clock still runs
   bool playOnAwake = false;
@@ -27,6 +27,11 @@ class AudioSource final : public Component {
   float minDistance = 1;  // full volume up to here (metres)
   float maxDistance = 500;// attenuation stops here (linear rolloff: silence)
   AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
+
+  // A pitch of 0 would hold a sound at one sample for ever.
+  static constexpr float kMinPitch = 0.05f;
+  static constexpr float kMaxPitch = 3.f;
+  static float ClampPitch(float p) { return p > kMinPitch ? (p < kMaxPitch ? p : kMaxPitch) : kMinPitch; }
 
   AudioSource() = default;
   AudioSource(const AudioSource& o);

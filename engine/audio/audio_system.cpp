@@ -106,7 +106,7 @@ void AudioSystem::Publish() {
     v.data = s->clip->data();
     v.channels = s->clip->channels();
     v.frames = s->clip->samples();
-    v.step = static_cast<double>(s->clip->frequency()) * std::clamp(s->pitch, 0.f, 3.f) / kOutputRate;
+    v.step = static_cast<double>(s->clip->frequency()) * AudioSource::ClampPitch(s->pitch) / kOutputRate;
     v.startFrame = s->anchor_;
     v.loop = s->loop;
     float gain = s->mute ? 0.f : std::clamp(s->volume, 0.f, 1.f);

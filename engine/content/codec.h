@@ -45,12 +45,21 @@ void Read(Curve& out, const Value& v);
 void Read(Prefab& out, const Value& v);
 void Read(Event& out, const Value& v);
 void Read(FloatFunction& out, const Value& v);
+void Read(BoolFunction& out, const Value& v);
 int ReadEnum(std::type_index type, const Value& v);
 Asset* ReadAsset(std::type_index type, const Value& v);
 void ReadStruct(std::type_index type, void* self, const Value& v);
 void RemapStruct(std::type_index type, void* self, const RefMap& map);
 void RemapEvent(Event& e, const RefMap& map);
-void RemapFloatFunction(FloatFunction& f, const RefMap& map);
+template <class R>
+void RemapBoundFunction(BoundFunction<R>& f, const RefMap& map) {
+  for (auto& b : f.bindings) {
+    Component* c = b.instance.Get();
+    if (!c) continue;
+    auto it = map.find(c);
+    if (it != map.end()) b.instance = static_cast<Component*>(it->second);
+  }
+}
 // An object reference by path ("Muzzle L", "Gunship/Muzzle L", "/Root/Child" from the
 // scene's roots; "." is the object itself). Resolved once the whole tree exists.
 void ReadObjectRef(const Value& v, std::function<void(GameObject*)> assign, const char* componentType);
@@ -70,10 +79,11 @@ concept Primitive = requires(F& f, const Value& v) { ::engine::content::Read(f, 
 template <class F>
 struct Codec<F, std::enable_if_t<Primitive<F>>> {
   static void Read(F& out, const Value& v) { ::engine::content::Read(out, v); }
-  static constexpr bool kHasRefs = std::is_same_v<F, Event> || std::is_same_v<F, FloatFunction>;
+  static constexpr bool kHasRefs =
+      std::is_same_v<F, Event> || std::is_same_v<F, FloatFunction> || std::is_same_v<F, BoolFunction>;
   static void Remap(F& f, const RefMap& m) {
     if constexpr (std::is_same_v<F, Event>) RemapEvent(f, m);
-    if constexpr (std::is_same_v<F, FloatFunction>) RemapFloatFunction(f, m);
+    if constexpr (std::is_same_v<F, FloatFunction> || std::is_same_v<F, BoolFunction>) RemapBoundFunction(f, m);
     (void)f;
     (void)m;
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "engine/core/layers.h"
@@ -113,21 +114,23 @@ void Read(Event& out, const Value& v) {
   }
 }
 
-void Read(FloatFunction& out, const Value& v) {
+namespace {
+template <class R>
+void ReadBound(BoundFunction<R>& out, const Value& v, std::function<R(void*)> MethodInfo::*kind, const char* what) {
   out.bindings.clear();
   if (v.IsNull()) return;
   if (!v.IsObject()) v.Fail("a binding {\"target\", \"component\", \"method\"} or null");
   Registry& reg = ContentSystem::Get().registry();
-  FloatFunction::Binding& bind = out.bindings.emplace_back();
+  auto& bind = out.bindings.emplace_back();
   bind.target = v.Has("target") ? v.Get("target").AsString() : ".";
   bind.component = v.Get("component").AsString();
   bind.method = v.Get("method").AsString();
   const TypeInfo* t = reg.Find(bind.component);
   if (!t || t->kind != TypeInfo::Kind::Component) v.Get("component").Fail("a registered component type");
   const MethodInfo* m = t->FindMethod(bind.method);
-  if (!m || !m->callFloat) v.Get("method").Fail("a method of " + t->name + " that returns a number");
-  auto call = m->callFloat;
-  FloatFunction::Binding* slot = &bind;
+  if (!m || !(m->*kind)) v.Get("method").Fail("a method of " + t->name + " that takes nothing and returns " + what);
+  auto call = m->*kind;
+  auto* slot = &bind;
   ResolveLater(bind.target, v.Has("target") ? v.Get("target") : v, [slot, t, call, v, &reg](GameObject* g) {
     for (auto& c : g->components()) {
       if (reg.Find(std::type_index(typeid(*c))) == t) {
@@ -140,6 +143,10 @@ void Read(FloatFunction& out, const Value& v) {
     v.Fail("a " + t->name + " component on the target object");
   });
 }
+}  // namespace
+
+void Read(FloatFunction& out, const Value& v) { ReadBound(out, v, &MethodInfo::callFloat, "a number"); }
+void Read(BoolFunction& out, const Value& v) { ReadBound(out, v, &MethodInfo::callBool, "a flag"); }
 
 // ---- ContentSystem ---------------------------------------------------------------------
 
@@ -426,6 +433,44 @@ void ContentSystem::LoadScene(const std::string& name) {
     if (GameObject* g = r.Get()) rt.Awaken(*g);
 }
 
+namespace {
+// Every string in a document, at any depth.
+void CollectStrings(const nlohmann::json& j, std::vector<std::string>& out) {
+  if (j.is_string()) {
+    out.push_back(j.get<std::string>());
+  } else if (j.is_array() || j.is_object()) {
+    for (const auto& e : j) CollectStrings(e, out);
+  }
+}
+}  // namespace
+
+std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& sceneName) const {
+  // A string that names a template file is a template the scene may instantiate (as an
+  // object or through a field); follow those templates' own strings too.
+  std::vector<std::string> order;
+  std::set<std::string> seen;
+  std::vector<std::string> files{root_ + "/scenes/" + sceneName + ".json"};
+  while (!files.empty()) {
+    std::string path = std::move(files.back());
+    files.pop_back();
+    std::ifstream in(path);
+    if (!in) continue;
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded()) continue;  // the load itself reports the error, with its place
+    std::vector<std::string> strings;
+    CollectStrings(doc, strings);
+    for (const std::string& s : strings) {
+      if (s.empty() || s.size() > 200 || seen.count(s)) continue;
+      seen.insert(s);
+      if (s.find('/') != std::string::npos || s.find("..") != std::string::npos) continue;
+      if (!TemplateExists(s)) continue;
+      order.push_back(s);
+      files.push_back(root_ + "/templates/" + s + ".json");
+    }
+  }
+  return order;
+}
+
 // ---- Assets ----------------------------------------------------------------------------
 
 void ContentSystem::IndexAssets() {
@@ -556,9 +601,14 @@ ContentSystem& InstallContent(Runtime& rt, const std::string& root, Registry& re
   ContentSystem* cs = rt.AddSystem(std::make_unique<ContentSystem>(root, registry));
   SceneManager::SetLoader([](const std::string& name) { ContentSystem::Get().LoadScene(name); },
                           [](const std::string& name) {
-                            if (!ContentSystem::Get().SceneExists(name))
-                              throw ContentError(ContentSystem::Get().root() + "/scenes/" + name + ".json", "$",
-                                                 "an existing scene file");
+                            ContentSystem& c = ContentSystem::Get();
+                            if (!c.SceneExists(name))
+                              throw ContentError(c.root() + "/scenes/" + name + ".json", "$", "an existing scene file");
+                            std::vector<SceneManager::Step> steps;
+                            steps.push_back([&c] { c.IndexAssets(); });
+                            for (const std::string& t : c.TemplatesUsedBy(name))
+                              steps.push_back([&c, t] { c.LoadTemplate(t); });
+                            return steps;
                           });
   return *cs;
 }

@@ -58,6 +58,11 @@ class ContentSystem final : public System {
   std::vector<Asset*> AssetsOfType(std::type_index type);
   void LoadScene(const std::string& name);
   bool SceneExists(const std::string& name) const;
+  // The templates a scene names, directly or through the templates it names, in the order
+  // found: what a background load reads ahead.
+  std::vector<std::string> TemplatesUsedBy(const std::string& sceneName) const;
+  // Finds every data asset file (once; later calls do nothing).
+  void IndexAssets();
   // Reads every asset, template and scene once, so that bad content fails early.
   void CheckAll();
 
@@ -78,7 +83,6 @@ class ContentSystem final : public System {
     std::unique_ptr<Asset> asset;
     bool loading = false;
   };
-  void IndexAssets();
   void LoadLayers();
   std::shared_ptr<void> ParseFile(const std::string& path, bool mustExist) const;
   void ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx);

@@ -234,6 +234,16 @@ TEST_F(ContentTest, EventsPassTheirArgumentToOneArgumentMethods) {
   EXPECT_EQ(t->fired, 2);
 }
 
+TEST_F(ContentTest, ABackgroundLoadReadsAheadEveryTemplateTheSceneReaches) {
+  Write("templates/PF Base.json", R"({"children": [{"template": "PF Turret"}, {"name": "../PF Shell"}]})");
+  Write("scenes/Reach.json", R"({"objects": [{"template": "PF Base"}, {"name": "Note", "components": []},
+    {"name": "Spare", "components": [{"type": "Turret", "speed": 1}]}]})");
+  // PF Base by the scene, PF Turret through PF Base; PF Shell is named only inside a data
+  // asset, which loads its own templates.
+  auto used = content->TemplatesUsedBy("Reach");
+  EXPECT_EQ(used, (std::vector<std::string>{"PF Base", "PF Turret"}));
+}
+
 TEST(RegistryTest, ASecondRegistrationOfATypeIsAnErrorNamingIt) {
   Registry r;
   r.Component<Turret>("Turret").Field("speed", &Turret::speed);

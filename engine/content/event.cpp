@@ -14,20 +14,13 @@ void Event::Invoke() const {
 }
 
 namespace content {
-namespace {
-// A copied binding calls the copy of its component, when the copy holds one.
-template <class Binding>
-void RemapBindings(std::vector<Binding>& bindings, const RefMap& map) {
-  for (auto& b : bindings) {
+void RemapEvent(Event& e, const RefMap& map) {
+  for (auto& b : e.bindings) {
     Component* c = b.instance.Get();
     if (!c) continue;
     auto it = map.find(c);
     if (it != map.end()) b.instance = static_cast<Component*>(it->second);
   }
 }
-}  // namespace
-
-void RemapEvent(Event& e, const RefMap& map) { RemapBindings(e.bindings, map); }
-void RemapFloatFunction(FloatFunction& f, const RefMap& map) { RemapBindings(f.bindings, map); }
 }  // namespace content
 }  // namespace engine

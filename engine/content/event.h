@@ -27,29 +27,32 @@ class Event {
   std::vector<std::function<void()>> listeners_;
 };
 
-// A float function bound in content: {target path, component, method} naming a method
-// that takes nothing and returns a float, or a function set by code. Empty when neither
-// is set or the bound component is gone.
-class FloatFunction {
+// A function bound in content: {target path, component, method} naming a method that
+// takes nothing and returns R (float or bool), or a function set by code. Empty when
+// neither is set or the bound component is gone.
+template <class R>
+class BoundFunction {
  public:
   struct Binding {
     std::string target, component, method;
     Ref<Component> instance;
-    std::function<float(Component&)> call;
+    std::function<R(Component&)> call;
   };
   std::vector<Binding> bindings;  // content binds at most one
-  std::function<float()> code;
+  std::function<R()> code;
 
   explicit operator bool() const {
     if (code) return true;
     return !bindings.empty() && bindings.front().instance.Get() && bindings.front().call;
   }
-  float operator()() const {
+  R operator()() const {
     if (code) return code();
     if (!bindings.empty())
       if (Component* c = bindings.front().instance.Get(); c && bindings.front().call) return bindings.front().call(*c);
-    return 0;
+    return R{};
   }
 };
+using FloatFunction = BoundFunction<float>;
+using BoolFunction = BoundFunction<bool>;
 
 }  // namespace engine

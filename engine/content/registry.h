@@ -39,7 +39,9 @@ struct MethodInfo {
   std::function<void(void* self)> call;  // a method without arguments
   // A method of one argument: reads the argument from content once, returns the call.
   std::function<std::function<void(void* self)>(const content::Value& argument)> bindArgument;
-  std::function<float(void* self)> callFloat;  // a method that takes nothing and returns a float
+  // Methods that take nothing and return a value, for content-bound functions.
+  std::function<float(void* self)> callFloat;
+  std::function<bool(void* self)> callBool;
 };
 
 struct TypeInfo {
@@ -88,28 +90,26 @@ class TypeBuilder {
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}});
+    info_.methods.push_back({name, [method](void* self) { (static_cast<T*>(self)->*method)(); }, {}, {}, {}});
     return *this;
   }
 
-  // A method that returns a float, for content-bound float functions.
+  // Methods that return a float or a bool, for content-bound functions.
   template <class C>
   TypeBuilder& Method(const char* name, float (C::*method)()) {
-    static_assert(std::is_base_of_v<C, T>);
-    MethodInfo m;
-    m.name = name;
-    m.callFloat = [method](void* self) { return (static_cast<T*>(self)->*method)(); };
-    info_.methods.push_back(std::move(m));
-    return *this;
+    return Returning(name, [method](void* self) { return (static_cast<T*>(self)->*method)(); });
   }
   template <class C>
   TypeBuilder& Method(const char* name, float (C::*method)() const) {
-    static_assert(std::is_base_of_v<C, T>);
-    MethodInfo m;
-    m.name = name;
-    m.callFloat = [method](void* self) { return (static_cast<const T*>(self)->*method)(); };
-    info_.methods.push_back(std::move(m));
-    return *this;
+    return Returning(name, [method](void* self) { return (static_cast<const T*>(self)->*method)(); });
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, bool (C::*method)()) {
+    return Returning(name, [method](void* self) { return (static_cast<T*>(self)->*method)(); });
+  }
+  template <class C>
+  TypeBuilder& Method(const char* name, bool (C::*method)() const) {
+    return Returning(name, [method](void* self) { return (static_cast<const T*>(self)->*method)(); });
   }
 
   // A method of one argument (a number, flag, string, or anything content can write); an
@@ -134,6 +134,18 @@ class TypeBuilder {
   TypeBuilder& Base();
 
  private:
+  template <class Fn>
+  TypeBuilder& Returning(const char* name, Fn fn) {
+    MethodInfo m;
+    m.name = name;
+    if constexpr (std::is_same_v<std::invoke_result_t<Fn, void*>, float>)
+      m.callFloat = fn;
+    else
+      m.callBool = fn;
+    info_.methods.push_back(std::move(m));
+    return *this;
+  }
+
   Registry& registry_;
   TypeInfo& info_;
 };
@@ -214,6 +226,7 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     m.name = bm.name;
     if (bm.call) m.call = [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.callFloat) m.callFloat = [c = bm.callFloat](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
+    if (bm.callBool) m.callBool = [c = bm.callBool](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.bindArgument)
       m.bindArgument = [ba = bm.bindArgument](const content::Value& v) -> std::function<void(void*)> {
         auto inner = ba(v);

@@ -222,6 +222,29 @@ TEST_F(LifecycleTest, BackgroundLoadReportsProgressAndSwitchesWhenDone) {
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
+TEST_F(LifecycleTest, BackgroundLoadProgressIsTheShareOfStepsRead) {
+  std::vector<int> ran;
+  SceneManager::SetLoader([](const std::string&) {}, [&ran](const std::string&) {
+    std::vector<SceneManager::Step> steps;
+    for (int i = 0; i < 5; ++i) steps.push_back([&ran, i] { ran.push_back(i); });
+    return steps;
+  });
+  auto op = SceneManager::LoadSceneAsync("Big");
+  std::vector<float> progress;
+  for (int i = 0; i < 10 && !op->isDone; ++i) {
+    world.Step(1);
+    progress.push_back(op->progress);
+  }
+  SceneManager::SetLoader(nullptr);
+  ASSERT_TRUE(op->isDone);
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4})) << "every step ran, in order, before the switch";
+  ASSERT_EQ(progress.size(), 4u);  // listing, 2 + 2 + 1 steps (the last frame switches)
+  EXPECT_FLOAT_EQ(progress[0], 0.f);
+  EXPECT_FLOAT_EQ(progress[1], 0.9f * 2 / 5);
+  EXPECT_FLOAT_EQ(progress[2], 0.9f * 4 / 5);
+  EXPECT_EQ(progress[3], 1.f);
+}
+
 TEST_F(LifecycleTest, BackgroundLoadWaitsForActivation) {
   auto op = SceneManager::LoadSceneAsync("Held");
   op->allowSceneActivation = false;

@@ -16,18 +16,26 @@ SceneManager::Preparer& PreparerFn() {
   return p;
 }
 
-// Drives a background load from the frame loop.
+// Drives a background load from the frame loop: the first frame lists the read-ahead
+// steps, later frames run them, and the switch follows the last one.
 class AsyncLoadDriver final : public Component {
  public:
   std::shared_ptr<AsyncOperation> op;
   std::string scene;
-  int frames = 0;
+  std::vector<SceneManager::Step> steps;
+  size_t done = 0;
+  bool listed = false;
   void Update() override {
     if (!op || op->isDone) return;
-    ++frames;
-    if (frames == 1 && PreparerFn()) PreparerFn()(scene);
-    op->progress = std::min(0.9f, 0.3f * static_cast<float>(frames));
-    if (op->progress >= 0.9f && op->allowSceneActivation) {
+    if (!listed) {
+      listed = true;
+      if (PreparerFn()) steps = PreparerFn()(scene);
+      return;
+    }
+    for (int i = 0; i < SceneManager::kStepsPerFrame && done < steps.size(); ++i) steps[done++]();
+    // 0.9 once everything is read; the switch itself is the last tenth.
+    op->progress = steps.empty() ? 0.9f : 0.9f * static_cast<float>(done) / static_cast<float>(steps.size());
+    if (done >= steps.size() && op->allowSceneActivation) {
       auto o = op;
       auto name = scene;
       op.reset();
