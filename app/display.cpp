@@ -1,7 +1,12 @@
 #include "app/platform.h"
+#include <vector>
+
 #include "engine/core/runtime.h"
+#include "engine/core/scene_manager.h"
+#include "engine/render/camera.h"
 #include "engine/input/input_system.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
 
 namespace patroller::app {
 
@@ -18,6 +23,8 @@ bool InstallDisplay(engine::Runtime& rt, const PlatformOptions& options, std::st
   engine::RenderSystem* rs = rt.GetSystem<engine::RenderSystem>();
   // A window's events reach the input system through the display's event sink.
   engine::InstallInput(rt, rs->display() && !rs->display()->offscreen());
+  // After input, so that a frame's presses reach the widgets in that frame.
+  engine::ui::InstallUi(rt);
   return true;
 }
 
@@ -26,6 +33,19 @@ bool SaveScreenshot(engine::Runtime& rt, const std::string& path, std::string& e
   if (!rs) {
     error = "screenshots need the renderer";
     return false;
+  }
+  bool camera = false;
+  for (engine::Camera* c : engine::Camera::allCameras()) camera = camera || c->isActiveAndEnabled();
+  if (!camera) {
+    // Without a camera only a black frame is left, unless something else drew into it.
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    bool black = rs->ReadPixels(rgba, w, h);
+    for (size_t i = 0; black && i < rgba.size(); i += 4) black = !rgba[i] && !rgba[i + 1] && !rgba[i + 2];
+    if (black) {
+      error = "no camera in scene \"" + engine::SceneManager::ActiveSceneName() + "\": no screenshot written to " + path;
+      return false;
+    }
   }
   return rs->SaveScreenshot(path, error);
 }

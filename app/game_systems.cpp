@@ -5,7 +5,10 @@
 
 #include "app/autoplay.h"
 #include "app/collider_view.h"
+#include "audio/audio_center.h"
 #include "engine/content/content_system.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
@@ -16,6 +19,18 @@
 #include "engine/tween/tween.h"
 
 namespace patroller::app {
+
+namespace {
+// Developer mode: what the sound service carries into each scene (music and loops left
+// sounding by the scene before show up here).
+class SoundReport final : public engine::System {
+ public:
+  void OnSceneLoaded(engine::Scene& scene) override {
+    if (AudioCenter* c = AudioCenter::instance.Get())
+      engine::log::Info("Sound: entering \"{}\": {}", scene.name, c->SoundingSummary());
+  }
+};
+}  // namespace
 
 void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showColliders) {
   // The collision matrix lives beside the layer names; a bad file is bad content.
@@ -32,6 +47,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     engine::DontDestroyOnLoad(view);
     view->AddComponent<ColliderView>();
   }
+  if (engine::Application::isEditor) rt.AddSystem(std::make_unique<SoundReport>());
   if (autoplay) {
     engine::InputSystem* in = engine::InputSystem::Get();
     if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));

@@ -1,15 +1,20 @@
 // patroller: the game in a window, or headless for tests, benchmarks and the autoplay bot.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "app/platform.h"
 #include "app/game_systems.h"
+#include "app/platform.h"
 #include "app/register.h"
 #include "app/summary_line.h"
 #include "engine/content/content_system.h"
@@ -20,6 +25,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
 #include "ui/ui_game.h"
@@ -31,12 +37,17 @@ void OnSignal(int) { g_stop = 1; }
 struct Options {
   bool headless = false, autoplay = false, dev = false, fullscreen = false, checkContent = false, soundTest = false,
        showColliders = false;
-  std::string scene = "SC Start";
+  std::string scene = "SC Boot";
   std::string content;
   std::string profile;
   std::string screenshot;
+  std::string dumpUi;
+  std::string screen;  // WxH
   std::string lang = "en";
-  int frames = -1, stages = -1, atFrame = 30;
+  int frames = -1, stages = -1;
+  std::vector<int> atFrames{30};
+  bool atEnd = false;  // "end" among the capture frames: the last frame drawn
+  std::string seedText;
   uint64_t seed = 0;
   bool seedGiven = false;
 };
@@ -44,6 +55,33 @@ struct Options {
 int Fail(const std::string& line, int code) {
   std::fprintf(stderr, "patroller: %s\n", line.c_str());
   return code;
+}
+
+// Decimal digits only: a sign or a value past 2^64-1 is refused, never wrapped.
+bool ParseSeed(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string JsonEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '"' || c == '\\') o += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    o += c;
+  }
+  return o;
+}
+
+// With several capture frames, frame N goes to FILE-N.png beside FILE.png.
+std::string ShotPath(const std::string& file, const std::string& frame, size_t count) {
+  if (count < 2) return file;
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos || file.find('/', dot) != std::string::npos) dot = file.size();
+  return file.substr(0, dot) + "-" + frame + file.substr(dot);
 }
 
 int Run(const Options& o) {
@@ -61,10 +99,23 @@ int Run(const Options& o) {
   engine::Runtime rt;
   engine::Random::InitState(o.seedGiven ? o.seed : static_cast<uint64_t>(clock::now().time_since_epoch().count()));
   std::string root = o.content.empty() ? engine::content::DefaultContentRoot() : o.content;
+  if (std::error_code ec; !std::filesystem::is_directory(root, ec))
+    return Fail("no content folder at " + root + " (see --content)", 2);
   engine::content::InstallContent(rt, root);
   patroller::RegisterGame(engine::Registry::Global());
 
   patroller::app::PlatformOptions popt;
+  // A headless screen is the interface's reference phone unless told otherwise.
+  if (headless && !offscreen) popt.width = 1080, popt.height = 1920;
+  if (!o.screen.empty()) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(o.screen.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
+        h < 16 || w > 16384 || h > 16384)
+      return Fail("--screen: expected WIDTHxHEIGHT in pixels (16 to 16384 each), got \"" + o.screen + "\"", 2);
+    popt.width = w;
+    popt.height = h;
+  }
   popt.headless = headless;
   popt.offscreen = offscreen;
   popt.fullscreen = o.fullscreen;
@@ -81,6 +132,9 @@ int Run(const Options& o) {
   // The profile: <data folder>/profile.db. Closing it at the end checkpoints the log.
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
+  // A profile folder the player named must hold the game: playing on unsaved would lose it.
+  if (!o.profile.empty() && !store->persistent())
+    return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
@@ -94,11 +148,21 @@ int Run(const Options& o) {
   engine::SceneManager::LoadScene(scene);
 
   int frames = o.frames;
-  if (headless && frames < 0 && !o.autoplay) frames = offscreen ? o.atFrame : 600;
+  std::vector<int> atFrames = o.atFrames;
+  std::sort(atFrames.begin(), atFrames.end());
+  atFrames.erase(std::unique(atFrames.begin(), atFrames.end()), atFrames.end());
+  const size_t captures = atFrames.size() + (o.atEnd ? 1 : 0);
+  const int firstFrame = atFrames.empty() ? 600 : atFrames.front();
+  const bool dumping = !o.dumpUi.empty();
+  if (headless && frames < 0 && !o.autoplay) {
+    if (offscreen) frames = o.atEnd || atFrames.empty() ? 600 : atFrames.back();
+    else frames = dumping ? firstFrame : 600;
+  }
+  bool dumped = false;
   const double fixedDt = 1.0 / 60.0;
   auto start = clock::now();
   auto last = start;
-  bool shot = false;
+  size_t shots = 0;
   while (!rt.QuitRequested() && !g_stop) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
@@ -109,21 +173,39 @@ int Run(const Options& o) {
       last = now;
     }
     rt.RunFrame(dt);
-    if (offscreen && !shot && engine::Time::frameCount >= o.atFrame) {
-      if (!patroller::app::SaveScreenshot(rt, o.screenshot, error)) return Fail(error, 1);
-      shot = true;
-      if (o.frames < 0) break;
+    if (dumping && !dumped && engine::Time::frameCount >= firstFrame) {
+      engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
+      std::ofstream f(o.dumpUi, std::ios::binary | std::ios::trunc);
+      if (!ui || !f) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      f << engine::ui::DumpUi(*ui, engine::Time::frameCount, engine::SceneManager::ActiveSceneName()) << "\n";
+      if (!f.flush()) return Fail("--dump-ui: cannot write " + o.dumpUi, 1);
+      dumped = true;
+    }
+    if (offscreen && shots < atFrames.size() && engine::Time::frameCount >= atFrames[shots]) {
+      const std::string file = ShotPath(o.screenshot, std::to_string(atFrames[shots]), captures);
+      if (!patroller::app::SaveScreenshot(rt, file, error)) return Fail(error, 1);
+      if (++shots == atFrames.size() && o.frames < 0 && !o.atEnd) break;
     }
     if (!headless && engine::Time::targetFrameRate > 0) {
       auto next = last + std::chrono::duration<double>(1.0 / engine::Time::targetFrameRate);
       std::this_thread::sleep_until(next);
     }
   }
+  if (offscreen && o.atEnd && engine::Time::frameCount > 0 && !g_stop &&
+      !patroller::app::SaveScreenshot(rt, ShotPath(o.screenshot, "end", captures), error))
+    return Fail(error, 1);
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+  const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }
+  // With "end" asked for, a stage that ends early is expected: the end frame stands in.
+  if (offscreen && shots < atFrames.size() && !o.atEnd && !g_stop)
+    return Fail("the run ended at frame " + std::to_string(lastFrame) + ", before frame " +
+                    std::to_string(atFrames[shots]) + " of --at-frame: no screenshot written to " +
+                    ShotPath(o.screenshot, std::to_string(atFrames[shots]), captures),
+                1);
   return rt.QuitCode();
 }
 }  // namespace
@@ -135,11 +217,22 @@ int main(int argc, char** argv) {
   app.add_flag("--autoplay", o.autoplay, "Let the bot play through the real input path");
   app.add_option("--scene", o.scene, "Scene to start in")->capture_default_str();
   app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(0, 1 << 30));
-  app.add_option("--seed", o.seed, "Seed of the random source (random when not given)");
+  app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(1, 1 << 30));
+  app.add_option("--seed", o.seedText, "Seed of the random source, 0 to 18446744073709551615 (random when not given)");
   app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
-  app.add_option("--at-frame", o.atFrame, "Frame to capture with --screenshot")->capture_default_str()->check(CLI::Range(1, 1 << 30));
+  app.add_option("--dump-ui", o.dumpUi, "Write the active interface widgets at frame --at-frame as JSON");
+  app.add_option("--screen", o.screen, "Screen size WxH in pixels (headless default 1080x1920)");
+  std::vector<std::string> atFrameArgs{"30"};
+  app.add_option("--at-frame", atFrameArgs,
+                 "Frames to capture with --screenshot (several: 300,900,end write FILE-300.png, ..., FILE-end.png); "
+                 "--dump-ui takes the first")
+      ->delimiter(',')
+      ->capture_default_str()
+      ->check([](const std::string& v) -> std::string {
+        if (v == "end") return "";
+        return CLI::Range(1, 1 << 30)(v);
+      });
   app.add_option("--content", o.content, "Content folder (default: ./content or the source tree's)");
   app.add_flag("--dev", o.dev, "Developer mode: debug controls and editor-only behaviour");
   app.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
@@ -156,6 +249,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.seedGiven = app.count("--seed") > 0;
+  o.atFrames.clear();
+  for (const std::string& v : atFrameArgs) {
+    if (v == "end") o.atEnd = true;
+    else o.atFrames.push_back(std::stoi(v));
+  }
+  if (o.seedGiven && !ParseSeed(o.seedText, o.seed)) {
+    std::fprintf(stderr, "patroller: --seed: expected a whole number from 0 to 18446744073709551615, not \"%s\"\n",
+                 JsonEscape(o.seedText).c_str());
+    return 2;
+  }
   if (o.soundTest) o.scene = "SC Sound Test";
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

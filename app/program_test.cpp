@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/store/store.h"
 
@@ -62,6 +66,7 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   fs::path dir = fs::temp_directory_path() / ("patroller-bad-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "x", "position": "up"}]})";
+  std::ofstream(dir / "a-file") << "not a folder";
   struct Case {
     std::string args, says;
   };
@@ -70,12 +75,114 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --no-such-flag", "no-such-flag"},
       {"--headless --scene Nowhere --content '" + Content() + "'", "no scene named \"Nowhere\""},
       {"--headless --scene Broken --content '" + dir.string() + "'", "Broken.json: $.objects[0].position: expected"},
+      {"--headless --scene 'SC Demo' --seed -1", "--seed: expected a whole number"},
+      {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
+      {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
+      {"--headless --autoplay --stages 0", "--stages"},
+      {"--headless --scene 'SC Demo' --screen 12x", "--screen: expected WIDTHxHEIGHT"},
+      {"--headless --scene 'SC Demo' --screen 0x900", "--screen"},
+      // A profile the player named that cannot hold the game: a file where the folder should be.
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file").string() + "'",
+       "cannot open or write the profile " + (dir / "a-file").string()},
+      {"--headless --scene 'SC Demo' --frames 1 --profile '" + (dir / "a-file" / "below").string() + "'",
+       "cannot open or write the profile"},
   };
   for (const Case& c : cases) {
     Result r = RunGame(c.args);
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
+  fs::remove_all(dir);
+}
+
+TEST(Program, DumpUiListsWhatAPlayerSeesAtTheScreenAsked) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-dump-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    std::string screen;
+    int w, h;
+  } cases[] = {{"", 1080, 1920}, {"--screen 540x960", 540, 960}, {"--screen 1920x1080", 1920, 1080}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    fs::path out = dir / "ui.json";
+    Result r = RunGame("--headless --scene 'SC UI Demo' --dump-ui '" + out.string() + "' --at-frame 3 " + c.screen +
+                       " --profile '" + (dir / "p").string() + "' --content '" + Content() + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    nlohmann::json doc = nlohmann::json::parse(std::ifstream(out));
+    EXPECT_EQ(doc["frame"], 3);
+    EXPECT_EQ(doc["scene"], "SC UI Demo");
+    EXPECT_EQ(doc["screen"], nlohmann::json::array({c.w, c.h}));
+    std::map<std::string, nlohmann::json> byPath;
+    for (const auto& w : doc["widgets"]) byPath[w["path"].get<std::string>()] = w;
+    const std::string root = "UI Demo/Backdrop/Safe Area/";
+    ASSERT_TRUE(byPath.count(root + "Texts/Russian"));
+    EXPECT_EQ(byPath[root + "Texts/Russian"]["text"], "Монеты 12 500  Уровень 7");
+    EXPECT_EQ(byPath[root + "Button Red"]["sprite"], "Button Red");
+    EXPECT_EQ(byPath[root + "Button Red"]["interactable"], true);
+    EXPECT_EQ(byPath[root + "Button Disabled"]["interactable"], false);
+    // The 1080 x 1920 layout keeps its proportions: the scale is the blend of both sides.
+    const double scale = std::sqrt(c.w / 1080.0 * c.h / 1920.0);
+    const auto& title = byPath[root + "Title"]["rect"];
+    EXPECT_NEAR(title[2].get<double>(), 1000 * scale, 0.5);
+    EXPECT_NEAR(title[0].get<double>(), c.w / 2.0 - (540 - 40) * scale, 0.5);
+    // The scroll list's rows below its mask are still listed, in drawing order after the list.
+    ASSERT_TRUE(byPath.count(root + "Scroll View/Content/Row 40"));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Program, SeveralCaptureFramesWriteOnePictureEach) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-shots-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Result r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "demo.png").string() + "' --at-frame 6,end,3 --frames 9 --seed 2 --profile '" +
+                     (dir / "p").string() + "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* name : {"demo-3.png", "demo-6.png", "demo-end.png"}) {
+    std::ifstream f(dir / name, std::ios::binary);
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG") << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "demo.png"));
+  EXPECT_NE(r.out.find("\"frames\":9,"), std::string::npos) << r.out;
+  // Without "end" the run stops at the last capture instead of the headless default of 600 frames.
+  r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "one.png").string() + "' --at-frame 4 --profile '" +
+              (dir / "p").string() + "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "one.png"));
+  EXPECT_NE(r.out.find("\"frames\":4,"), std::string::npos) << r.out;
+  EXPECT_EQ(RunGame("--screenshot x.png --at-frame soon").code, 2);
+  fs::remove_all(dir);
+}
+
+// A screenshot that could not be taken is a failure, never a silent success.
+TEST(Program, AScreenshotNotTakenExitsOne) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("patroller-shot-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "content" / "scenes");
+  std::ofstream(dir / "content" / "scenes" / "Dark.json") << R"({"objects": [{"name": "Nothing to see"}]})";
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {"--scene 'SC Test Range' --frames 5 --at-frame 20 --content '" + Content() + "'", "ended at frame 5, before frame 20"},
+      {"--scene Dark --at-frame 3 --content '" + (dir / "content").string() + "'", "no camera"},
+  };
+  for (const Case& c : cases) {
+    const fs::path png = dir / "shot.png";
+    Result r = RunGame("--screenshot '" + png.string() + "' --profile '" + (dir / "p").string() + "' " + c.args);
+    EXPECT_EQ(r.code, 1) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(png)) << c.args;
+  }
+  // The same run long enough does write it.
+  Result ok = RunGame("--screenshot '" + (dir / "ok.png").string() + "' --scene 'SC Test Range' --at-frame 3 --profile '" +
+                      (dir / "p").string() + "' --content '" + Content() + "'");
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  EXPECT_TRUE(fs::exists(dir / "ok.png"));
   fs::remove_all(dir);
 }
 
@@ -128,6 +235,10 @@ TEST(Autoplay, BotLosesTheSiegeBuiltToBeLost) {
   ASSERT_EQ(r.code, 0) << r.out;
   std::string s = SummaryLine(r.out);
   EXPECT_NE(s.find("\"result\":\"lost\""), std::string::npos) << s;
+  // The hit points the stage ended with, not the refill that follows a loss.
+  size_t hp = s.find("\"hp\":");
+  ASSERT_NE(hp, std::string::npos) << s;
+  EXPECT_LE(std::stoi(s.substr(hp + 5)), 0) << s;
   std::filesystem::remove_all(profile);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/rig/register.h"
+#include "engine/ui/register.h"
 #include "engine/ui/sprite.h"
 #include "fx/register.h"
 #include "tween/register.h"
@@ -22,6 +23,7 @@ void RegisterGame(engine::Registry& r) {
   engine::RegisterPhysics(r);
   engine::RegisterRender(r);
   engine::RegisterInput(r);
+  engine::RegisterInterface(r);
   engine::RegisterRig(r);
   engine::RegisterNav(r);
   engine::RegisterAnim(r);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
+#include "audio/audio_center.h"
 #include "battle/game_manager.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_manager.h"
@@ -35,8 +36,12 @@ std::string SummaryLine(engine::Runtime& rt, double wallMs) {
     j["enemy_total"] = gm->EnemyCount();
     j["vehicle_kills"] = gm->VehicleDestroyCount();
     j["vehicle_total"] = gm->VehicleCount();
-    j["hp"] = PlayerManager::currentHP();
+    j["hp"] = gm->EndHP().value_or(PlayerManager::currentHP());
     j["shots"] = gm->shotCount;
+  }
+  if (AudioCenter* c = AudioCenter::instance.Get()) {
+    j["music_playing"] = c->MusicPlayingCount();
+    j["loops_playing"] = c->LoopsPlayingCount();
   }
   // Invalid UTF-8 in a scene name is replaced, never a throw at the end of a run.
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -7,6 +7,7 @@ class Runtime;
 
 namespace patroller::app {
 // The one JSON line a headless run ends with: scene, frames, sim_seconds, wall_ms, objects,
-// then the bot's result and the battle's counts when there are any, in that order.
+// then the bot's result, the battle's counts and the sound service's counts when there are
+// any, in that order.
 std::string SummaryLine(engine::Runtime& rt, double wallMs);
 }  // namespace patroller::app

@@ -141,6 +141,45 @@ int AudioCenter::SoundingCount() const {
   return n;
 }
 
+std::string AudioCenter::SoundingSummary() const {
+  std::string music, loops;
+  int sounding = 0, fading = 0;
+  for (const auto& r : audioUnits) {
+    AudioUnit* u = r.Get();
+    if (!u || u->IsIdle() || !u->IsPlaying()) continue;
+    ++sounding;
+    if (u->IsFadingOut()) {
+      ++fading;
+      continue;
+    }
+    const AudioData* d = u->AudioData();
+    if (!d) continue;
+    const std::string name = d->name.empty() ? std::string("(unnamed)") : d->name;
+    if (IsMusic(*d)) music += (music.empty() ? "" : ", ") + name;
+    else if (d->loop) loops += (loops.empty() ? "" : ", ") + name;
+  }
+  return "music [" + music + "], loops [" + loops + "], " + std::to_string(sounding) + " sounding (" +
+         std::to_string(fading) + " fading out)";
+}
+
+int AudioCenter::MusicPlayingCount() const {
+  int n = 0;
+  for (const auto& r : audioUnits)
+    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() &&
+                                IsMusic(*u->AudioData()))
+      ++n;
+  return n;
+}
+
+int AudioCenter::LoopsPlayingCount() const {
+  int n = 0;
+  for (const auto& r : audioUnits)
+    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() &&
+                                u->AudioData()->loop && !IsMusic(*u->AudioData()))
+      ++n;
+  return n;
+}
+
 void AudioCenter::Claim(AudioUnit& u) {
   for (auto it = idleAudioUnits.begin(); it != idleAudioUnits.end(); ++it)
     if (it->Get() == &u) {

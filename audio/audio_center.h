@@ -76,6 +76,12 @@ class AudioCenter final : public engine::Component {
   AudioUnit* Music() const { return music_.Get(); }
   // Players that are sounding now, fading ones included.
   int SoundingCount() const;
+  // What sounds, for the developer's log: the music tracks and the loops that are not
+  // fading out, then the count of every sounding player.
+  std::string SoundingSummary() const;
+  // Sounding players, not fading out, of music definitions and of other looping ones.
+  int MusicPlayingCount() const;
+  int LoopsPlayingCount() const;
 
   // The service object as the template describes it, built in code: used when no
   // "SYS Audio Center" template is available. It brings its own mixer.

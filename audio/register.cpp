@@ -49,7 +49,7 @@ void RegisterAudio(engine::Registry& r) {
       .Field("envMixerGroup", &AudioCenter::envMixerGroup)
       .Field("audioUnitPrefab", &AudioCenter::audioUnitPrefab)
       .Field("playQueueGap", &AudioCenter::playQueueGap)
-      .Field("playQueueMaxLength", &AudioCenter::playQueueMaxLength);
+      .Field("playQueueMaxLength", &AudioCenter::playQueueMaxLength, -1000000, 100000);
   r.Component<SoundTestRunner>("SoundTestRunner");
 }
 

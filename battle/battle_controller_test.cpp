@@ -12,6 +12,7 @@
 #include "testing/game_world.h"
 #include "audio/audio_center.h"
 #include "audio/audio_unit.h"
+#include "battle/buff_data.h"
 #include "battle/camera_manager.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
@@ -23,6 +24,7 @@
 #include "audio/audio_data.h"
 #include "engine/content/content_system.h"
 #include "engine/core/layers.h"
+#include "engine/input/scripted_input.h"
 #include "engine/core/time.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/render/camera.h"
@@ -378,6 +380,35 @@ TEST_F(BattleTest, WinsOnceWhenBothCountsReachTheirTotals) {
   EXPECT_EQ(UIGame::instance->SuccessCount(), 1);
 }
 
+TEST_F(BattleTest, AWinIsOneTransaction) {
+  // A boss stage: the win pays coins, clears the buffs, heals and advances, all at once.
+  LevelManager::SetCurrentStage("1-5", false);
+  ASSERT_EQ(LevelManager::currentStage()->Type, StageData::StageType::boss);
+  PlayerManager::SetCoin(40);
+  PlayerManager::SetCurrentHP(120);
+  PlayerManager::SetCurrentBuffs({engine::Resources::LoadAsset<BuffData>("Buff Damage")});
+  engine::Store& store = game.store();
+  auto snapshot = [&] {
+    return std::vector<std::string>{std::to_string(store.GetInt("coin")), std::to_string(store.GetInt("currentHP")),
+                                    store.GetString("currentBuff"), std::to_string(store.GetInt("currentLevelId")),
+                                    std::to_string(store.GetInt("currentStageId"))};
+  };
+  const std::vector<std::string> before = snapshot();
+  ASSERT_EQ(before[2], "Buff Damage");
+
+  // The run stops right after one of the writes (an exception here, a kill in the field):
+  // nothing of the win may stay, or the next run pays it twice.
+  engine::Subject<int>* stops[] = {&PlayerManager::coinSubject(), &PlayerManager::currentHPSubject()};
+  for (engine::Subject<int>* stop : stops) {
+    auto sub = stop->Subscribe([](int) { throw std::runtime_error("stopped"); });
+    EXPECT_THROW(UIGame::instance->OnSuccess(), std::runtime_error);
+    EXPECT_EQ(snapshot(), before);
+  }
+  UIGame::instance->OnSuccess();
+  EXPECT_EQ(snapshot(), (std::vector<std::string>{std::to_string(40 + 8 * 50 + 3 * 100),
+                                                  std::to_string(PlayerManager::maxHP()), "", "1", "0"}));
+}
+
 TEST_F(BattleTest, KillsPastTheTotalStillWin) {
   gm->SetVehicleDestroyCount(3);
   gm->SetEnemyKillCount(9);  // a soldier outside the target area counted too
@@ -694,6 +725,8 @@ TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
   gm->SetEnemyKillCount(gm->EnemyCount());
   gm->SetVehicleDestroyCount(gm->VehicleCount());
   ASSERT_TRUE(gm->IsWon());
+  game.Step(10);
+  ASSERT_TRUE(loop->IsPlaying()) << "the win itself leaves the loop to the release or the controller";
   game.LoadScene("SC Battle Fixture");
   game.StepSeconds(1);
   int loops = 0;
@@ -703,6 +736,40 @@ TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
       ++loops;
   EXPECT_EQ(loops, 0) << "a firing loop sounds on in the next scene";
   EXPECT_TRUE(engine::FindObjectsOfType<FXWeaponFiring>().empty());
+}
+
+TEST_F(BattleTest, NeitherBulletTimeNorAPauseOutlivesItsScene) {
+  struct Case { const char* what; std::function<void()> stop; };
+  const Case cases[] = {
+      {"bullet time", [&] { TimeManager::instance->StartBulletTime(); }},
+      {"pause", [&] { GameManager::instance->SetIsGamePaused(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.stop();
+    game.Step(20);
+    ASSERT_LT(engine::Time::timeScale, 0.5f);
+    game.LoadScene("SC Battle Fixture");
+    game.Step(1);
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+  }
+}
+
+TEST_F(BattleTest, ReleasingFireHeldIntoTheResultEndsTheLoop) {
+  Slot0("Minigun", [](WeaponData& x) { x.ammoPerClip = 1000; });
+  game.input().Press();
+  game.Step(5);
+  engine::Ref<AudioUnit> loop = gm->auFiringLoop;
+  ASSERT_TRUE(loop && loop->IsPlaying());
+  gm->SetEnemyKillCount(gm->EnemyCount());
+  gm->SetVehicleDestroyCount(gm->VehicleCount());
+  ASSERT_TRUE(gm->IsGameOver());
+  game.Step(5);
+  game.input().Release();
+  game.StepSeconds(0.5);
+  EXPECT_FALSE(gm->auFiringLoop);
+  EXPECT_TRUE(!loop || !loop->IsPlaying() || loop->IsFadingOut() ||
+              loop->AudioData() != gm->weapons[0].data->audioFireLoop);
 }
 
 // The controller plays these without a position: in 3-D they would sound from the

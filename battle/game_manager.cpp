@@ -17,7 +17,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
+#include "engine/render/screen.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -99,7 +99,7 @@ void GameManager::Start() {
             ui->SetCurrentHPBarValue(maxHp != 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) : 0.f);
           }
         } else {
-          Lose();
+          Lose(hp);
         }
       })
       .AddTo(gameObject());
@@ -120,6 +120,8 @@ void GameManager::OnDestroy() {
   if (FXWeaponFiring* f = firingFX_L.Get()) f->Destroy();
   if (FXWeaponFiring* f = firingFX_R.Get()) f->Destroy();
   firingFX_L = firingFX_R = nullptr;
+  // Nor may a pause: a scene left from the pause menu would leave the next one frozen.
+  if (isGamePaused) SetIsGamePaused(false);
   if (instance.Get() == this) instance = nullptr;
 }
 
@@ -265,7 +267,7 @@ Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOff
   Vec3 aim(0);
   engine::Camera* cam = CameraManager::instance ? CameraManager::instance->main.Get() : engine::Camera::main();
   if (cam) {
-    engine::Ray ray = cam->ScreenPointToRay(engine::Input::mousePosition());
+    engine::Ray ray = cam->ScreenPointToRay(AimScreenPoint());
     engine::RaycastHit hit;
     auto mask = static_cast<uint32_t>(DataManager::GlobalData()->playerAimLayerMask);
     if (engine::Physics::Raycast(ray.origin, ray.direction, hit, engine::Physics::kInfinity, mask)) aim = hit.point;
@@ -276,6 +278,11 @@ Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOff
   else if (centre) playerAimDir = engine::math::Normalized(aim - centre->position());
   if (obj && dir != Vec3(0)) obj->transform().SetRotation(engine::math::LookRotation(dir));
   return dir;
+}
+
+engine::Vec2 GameManager::AimScreenPoint() const {
+  if (hasAimPoint_) return aimScreenPoint_;
+  return {engine::Screen::width * 0.5f, engine::Screen::height * 0.5f};
 }
 
 void GameManager::SetIsFiring(bool v) {
@@ -381,6 +388,7 @@ void GameManager::CheckLevelPassed() {
   // the target area) still win, and the win happens once.
   if (won_ || enemyKillCount < enemyCount || vehicleDestroyCount < vehicleCount) return;
   won_ = true;
+  endHP_ = PlayerManager::currentHP();
   SetIsEnemyAlerted(false);
   isFiring = false;
   isGameOver = true;
@@ -388,7 +396,8 @@ void GameManager::CheckLevelPassed() {
   if (TimeManager* tm = TimeManager::instance.Get()) tm->StartBulletTime();
 }
 
-void GameManager::Lose() {
+void GameManager::Lose(int hp) {
+  endHP_ = hp;
   SetIsEnemyAlerted(false);
   isFiring = false;
   isGameOver = true;

@@ -94,9 +94,16 @@ class GameManager : public engine::Component {
   void SetIsGameOver(bool v);
   float HoverLinearSpeed() const;
   engine::Vec3 PlayerAimDir() const { return playerAimDir; }
+  // Where the shots go: a screen point (pixels, origin bottom-left) that the fire control
+  // sets from the pointer holding it; the screen's centre until then.
+  engine::Vec2 AimScreenPoint() const;
+  void SetAimScreenPoint(engine::Vec2 p) { aimScreenPoint_ = p; hasAimPoint_ = true; }
   bool DebugMode() const;
   // Won at most once per battle; see CheckLevelPassed.
   bool IsWon() const { return won_; }
+  // The gunship's hit points when the stage was last won or lost (a loss refills them at
+  // once); none while the first round is still running.
+  std::optional<int> EndHP() const { return endHP_; }
 
   // Operations.
   void Fire();
@@ -116,11 +123,14 @@ class GameManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  engine::Vec2 aimScreenPoint_{0};
+  bool hasAimPoint_ = false;
   WeaponData* CurrentWeapon() const;
   RuntimeWeaponInfo* CurrentRuntime();
-  void Lose();
+  void Lose(int hp);
   engine::Ref<patroller::Patroller> patroller_;
   bool won_ = false;
+  std::optional<int> endHP_;
 };
 
 

@@ -44,7 +44,7 @@ void RegisterBattle(engine::Registry& r) {
       .Field("maxOffset", &WeaponData::maxOffset)
       .Field("reloadTime", &WeaponData::reloadTime)
       .Field("fireInterval", &WeaponData::fireInterval)
-      .Field("bulletPerShot", &WeaponData::bulletPerShot)
+      .Field("bulletPerShot", &WeaponData::bulletPerShot, 0, 100)
       .Field("doubleShooter", &WeaponData::doubleShooter)
       .Field("leftRightAlt", &WeaponData::leftRightAlt)
       .Field("bulletPrefab", &WeaponData::bulletPrefab)

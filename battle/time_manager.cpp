@@ -7,6 +7,9 @@ namespace patroller {
 
 void TimeManager::Awake() { instance = this; }
 void TimeManager::OnDestroy() {
+  // Bullet time ends with its scene: the next one must not start in slow motion.
+  if (inBulletTime) SetTimeScale(1);
+  inBulletTime = false;
   if (instance.Get() == this) instance = nullptr;
 }
 

@@ -51,7 +51,7 @@ void RegisterFx(engine::Registry& r) {
       .Field("aimDir", &FXWeaponFiring::aimDir)
       .Method("Destroy", &FXWeaponFiring::Destroy);
   r.Component<FXLineRendererCircle>("FXLineRendererCircle")
-      .Field("vertexCount", &FXLineRendererCircle::vertexCount)
+      .Field("vertexCount", &FXLineRendererCircle::vertexCount, 0, 10000)
       .Field("lineWidth", &FXLineRendererCircle::lineWidth)
       .Field("radius", &FXLineRendererCircle::radius)
       .Method("UpdateLineRenderer", &FXLineRendererCircle::UpdateLineRenderer);

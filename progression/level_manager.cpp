@@ -239,20 +239,23 @@ void LevelManager::SwitchTo(Levels_t& (*target)()) {
   // bonus stage), and a start must load the stage that was saved.
   if (S().levels == &target()) return;
   S().all.reset();
-  StageData* cur = currentStage();
-  if (!cur->NotRewardState()) {
-    NextStage();
-    cur = currentStage();
-    if (!cur) return;
-  }
-  std::string name = cur->name;
-  Levels_t* from = S().levels;
-  S().levels = &target();
-  // A stage the other list lacks has no place there: stay where the stored indices count.
-  if (!SetCurrentBy(name, false, true)) {
-    S().levels = from;
-    S().all.reset();
-  }
+  // Moving past a bonus stage and storing the place in the new list land together.
+  ProfileStore().Batch([&] {
+    StageData* cur = currentStage();
+    if (!cur->NotRewardState()) {
+      NextStage();
+      cur = currentStage();
+      if (!cur) return;
+    }
+    std::string name = cur->name;
+    Levels_t* from = S().levels;
+    S().levels = &target();
+    // A stage the other list lacks has no place there: stay where the stored indices count.
+    if (!SetCurrentBy(name, false, true)) {
+      S().levels = from;
+      S().all.reset();
+    }
+  });
 }
 
 void LevelManager::SwitchToATest() { SwitchTo(&LevelManager::aTestLevels); }

@@ -1,5 +1,7 @@
 #include "progression/player_manager.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "battle/data_manager.h"
@@ -35,6 +37,13 @@ int PlayerManager::coin() { return ProfileStore().GetInt("coin", 0); }
 void PlayerManager::SetCoin(int value) {
   ProfileStore().SetInt("coin", value);
   coinSubject().OnNext(value);
+}
+
+void PlayerManager::AddCoin(long long amount) {
+  constexpr long long lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  // Clamp the addend first: the sum of an int and a clamped addend cannot overflow.
+  amount = std::clamp(amount, lo - hi, hi - lo);
+  SetCoin(static_cast<int>(std::clamp(coin() + amount, lo, hi)));
 }
 
 int PlayerManager::currentPieceCount() { return ProfileStore().GetInt("pieceCount", 0); }

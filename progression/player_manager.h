@@ -22,6 +22,9 @@ class PlayerManager {
 
   static int coin();
   static void SetCoin(int value);  // publishes on coinSubject
+  // Coins plus `amount` (which may be negative), held inside the int range instead of
+  // wrapping: a rich player's reward does not make the coins negative.
+  static void AddCoin(long long amount);
   static int currentPieceCount();
   static void SetCurrentPieceCount(int value);
   static int currentShieldCount();

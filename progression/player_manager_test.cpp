@@ -1,5 +1,6 @@
 #include "progression/player_manager.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "testing/profile_fixture.h"
@@ -29,6 +30,25 @@ TEST_F(PlayerProfile, FreshInstallDefaults) {
   EXPECT_EQ(PlayerManager::bonusboss(), 1);
   PlayerManager::SetBonusboss(2);
   EXPECT_EQ(PlayerManager::bonusboss(), 1);
+}
+
+TEST_F(PlayerProfile, AddedCoinsStopAtTheEdgesOfTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  constexpr long long kHuge = std::numeric_limits<long long>::max();
+  struct Case {
+    int held;
+    long long added;
+    int expected;
+  } cases[] = {{2147483600, 700, kMax}, {kMax, 1, kMax}, {5, kHuge, kMax},  {5, -kHuge - 1, kMin},
+               {kMin + 3, -10, kMin},   {100, -30, 70},  {kMax, -kHuge, kMin}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    PlayerManager::SetCoin(c.held);
+    int published = 0;
+    auto sub = PlayerManager::coinSubject().Subscribe([&](int v) { published = v; });
+    PlayerManager::AddCoin(c.added);
+    EXPECT_EQ(PlayerManager::coin(), c.expected) << c.held << " + " << c.added;
+    EXPECT_EQ(published, c.expected);
+  }
 }
 
 TEST_F(PlayerProfile, SwitchesAreStoredAsIntegers) {

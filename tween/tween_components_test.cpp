@@ -17,6 +17,9 @@
 #include "engine/render/renderer.h"
 #include "engine/testing/world.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 
 namespace patroller {
 namespace {
@@ -422,6 +425,36 @@ TEST_F(TweenWorld, ContentBindsTheExternalTimeToAFloatMethod) {
   EXPECT_FALSE(ta->State()) << "in done after 0.1 s, the bound event went out";
   EXPECT_THROW(engine::Resources::Load("PF Bad"), engine::content::ContentError);
   fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace patroller
+
+namespace patroller {
+namespace {
+
+TEST_F(TweenWorld, InterfaceTargetsAlphaGroupFirstAndAnchoredPosition) {
+  GameObject* g = GameObject::Create("Panel");
+  auto* rect = g->AddComponent<engine::ui::RectTransform>();
+  auto* image = g->AddComponent<engine::ui::Image>();
+  image->SetColor(engine::Color(0.2f, 0.4f, 0.6f, 1));
+  auto* fade = Make<TweenAlpha>(*g, 1, 0.25f, 0);
+  fade->ForceSetState(false);
+  EXPECT_EQ(image->GetColor(), engine::Color(0.2f, 0.4f, 0.6f, 0.25f)) << "colour kept, alpha set";
+
+  GameObject* h = GameObject::Create("Group");
+  auto* group = h->AddComponent<engine::ui::CanvasGroup>();
+  auto* img2 = h->AddComponent<engine::ui::Image>();
+  auto* fade2 = Make<TweenAlpha>(*h, 1, 0.5f, 0);
+  fade2->ForceSetState(false);
+  EXPECT_FLOAT_EQ(group->Alpha(), 0.5f);
+  EXPECT_FLOAT_EQ(img2->GetColor().a, 1.f) << "a group takes the alpha alone";
+
+  auto* slide = MakeVec<TweenPosition>(*g, 40, 0, 0);
+  g->transform().SetLocalPosition(Vec3(0, 0, 7));
+  slide->ForceSetState(true);
+  EXPECT_EQ(rect->AnchoredPosition(), engine::Vec2(40, 40));
+  EXPECT_EQ(g->transform().localPosition().z, 7.f) << "a rectangle takes x and y only";
 }
 
 }  // namespace

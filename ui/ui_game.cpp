@@ -1,5 +1,7 @@
 #include "ui/ui_game.h"
 
+#include "ui/ui_fire_area.h"
+
 #include "battle/buff_data.h"
 #include "battle/game_manager.h"
 #include "battle/weapon_data.h"
@@ -14,6 +16,12 @@
 #include "engine/core/scene_manager.h"
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
+#include "progression/profile_store.h"
+#include "battle/camera_manager.h"
+#include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/ui_button.h"
+#include "ui/ui_loading.h"
 #include "ui/ui_page.h"
 
 namespace patroller {
@@ -75,7 +83,7 @@ void UIGame::Update() {
     statusTimer_ = 0.25f;
     ShowStatus(*gm);
   }
-  // Until the game page's fire area exists: the pointer anywhere fires, 1-3 pick a slot.
+  // Keys 1-3 pick a slot; firing comes from the game page's fire area.
   if (gm->IsGameOver()) return;
   using engine::Input;
   using engine::Key;
@@ -85,8 +93,13 @@ void UIGame::Update() {
       gm->SetIsFiring(false);
       gm->SetCurWeaponIndex(i);
     }
-  if (Input::GetMouseButtonDown(0)) gm->SetIsFiring(true);
-  if (Input::GetMouseButtonUp(0)) gm->SetIsFiring(false);
+}
+
+void UIGame::SetIsFiring(bool v) {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm) return;
+  if (v && gm->IsGameOver()) return;
+  gm->SetIsFiring(v);
 }
 
 void UIGame::OnSuccess() {
@@ -94,15 +107,19 @@ void UIGame::OnSuccess() {
   engine::log::Info("UIGame: stage won");
   LocalAdManager::Instance().LevelCompleteAnalysis();
   bool boss = false;
-  if (GameManager* gm = GameManager::instance.Get()) {
-    PlayerManager::SetCoin(PlayerManager::coin() + gm->EnemyCount() * 50 + gm->VehicleCount() * 100);
-  }
   if (StageData* st = LevelManager::currentStage()) boss = st->Type == StageData::StageType::boss;
-  if (boss) {
-    PlayerManager::ClearBuffs();  // held buffs last until a boss stage is won
-    PlayerManager::SetCurrentHP(PlayerManager::maxHP());
-  }
-  LevelManager::NextStage();
+  // The reward and the advance are one transaction: a kill between them would pay the
+  // stage again on the next run, or advance without paying.
+  auto win = [&] {
+    if (GameManager* gm = GameManager::instance.Get())
+      PlayerManager::AddCoin(static_cast<long long>(gm->EnemyCount()) * 50 + static_cast<long long>(gm->VehicleCount()) * 100);
+    if (boss) {
+      PlayerManager::ClearBuffs();  // held buffs last until a boss stage is won
+      PlayerManager::SetCurrentHP(PlayerManager::maxHP());
+    }
+    LevelManager::NextStage();
+  };
+  ProfileStore().Batch(win);
   StartRoutine(LoadAfter(boss ? bossStageDelay : nextStageDelay));
   if (engine::Store* st = engine::Store::Current()) st->Checkpoint();  // a stage end can afford it
 }
@@ -144,4 +161,14 @@ void UIGame::LoadCurrentStage() {
   engine::SceneManager::LoadScene(st->scene);
 }
 
+engine::Vec2 UIGame::WorldToCanvas(const engine::Vec3& worldPos) const {
+  engine::Camera* cam = nullptr;
+  if (CameraManager* cm = CameraManager::instance.Get()) cam = cm->main.Get();
+  if (!cam) cam = engine::Camera::main();
+  if (!cam) return engine::Vec2(0);
+  engine::Vec3 v = cam->WorldToViewportPoint(worldPos);
+  engine::Vec2 size(0);
+  if (auto* rect = GetComponent<engine::ui::RectTransform>()) size = rect->LocalRect().Size();
+  return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
+}
 }  // namespace patroller

@@ -48,6 +48,8 @@ class UIGame : public engine::Component {
   const std::string& ShieldCountText() const { return shieldText_; }
   void SetShieldCountText(std::string t) { shieldText_ = std::move(t); }
   void DamageMarkerForceIn() { ++damageMarkers_; }
+  // The fire control's press and release: the battle fires while it is held.
+  void SetIsFiring(bool v);
   int DamageMarkerCount() const { return damageMarkers_; }
 
   // The result flow, in its first form: a win pays the coins, advances the stage and loads
@@ -57,6 +59,10 @@ class UIGame : public engine::Component {
   // The stage a start plays: the current one, past a bonus stage (no bonus scene yet),
   // or in endless play a random combat stage. Null only when the data has no combat stage.
   static StageData* StageToLoad();
+  // A world point in canvas units relative to this controller's rectangle's centre, for
+  // widgets anchored at the centre (through the rig's main camera). Points behind the
+  // camera are not treated specially.
+  engine::Vec2 WorldToCanvas(const engine::Vec3& worldPos) const;
   // Loads StageToLoad's scene and reports the start.
   static void LoadCurrentStage();
   float nextStageDelay = 3;  // seconds of real time after a win or a loss

@@ -1,5 +1,6 @@
 #include "world/bullet.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/audio_center.h"
@@ -7,7 +8,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rig/impulse_source.h"
@@ -129,23 +132,60 @@ void BulletLaser::Start() {
   }
 }
 
+void BulletRailgun::Start() {
+  Bullet::Start();
+  const engine::Vec3 scale = glm::abs(transform().lossyScale());
+  for (engine::Collider* c : gameObject().GetComponents<engine::Collider>()) {
+    if (auto* sphere = dynamic_cast<engine::SphereCollider*>(c))
+      radius_ = std::max(radius_, sphere->radius * std::max({scale.x, scale.y, scale.z}));
+    c->SetEnabled(false);
+  }
+  swept_ = transform().position();
+}
+
 void BulletRailgun::Update() {
-  transform().Translate(transform().forward() * speed * engine::Time::deltaTime);
-  if (destructionTimer > 0) destructionTimer -= engine::Time::deltaTime;
+  const float dt = engine::Time::deltaTime;
+  transform().Translate(transform().forward() * speed * dt);
+  Sweep(dt);
+  if (destructionTimer > 0) destructionTimer -= dt;
   Bullet::Update();
 }
 
-void BulletRailgun::OnCollisionEnter(const engine::Collision& collision) {
-  if (destroyed || collision.contactCount() == 0) return;
-  const engine::Vec3 point = collision.GetContact(0).point;
-  OnHit(point);
-  engine::Collider* other = collision.collider.Get();
-  if (other && other->gameObject().layer() == engine::LayerMask::NameToLayer("Ground")) Destroy(point);
+void BulletRailgun::Sweep(float dt) {
+  const engine::Vec3 from = swept_;
+  const engine::Vec3 path = transform().position() - from;
+  const float length = glm::length(path);
+  swept_ = transform().position();
+  if (destroyed || !(length > 0)) return;
+  const uint32_t mask = engine::LayerMask::CollisionMask(gameObject().layer());
+  const int ground = engine::LayerMask::NameToLayer("Ground");
+  // Soldiers' colliders are triggers: the slug passes through them too.
+  for (const engine::RaycastHit& hit :
+       engine::Physics::SphereCastAll(from, radius_, path, length, mask, engine::QueryTriggerInteraction::Collide)) {
+    engine::Collider* c = hit.collider.Get();
+    if (!c) continue;  // removed by an earlier pass of this sweep
+    // The timer runs down along the path: what lies further on is met later in the frame.
+    const float at = dt * hit.distance / length;
+    if (destructionTimer - at <= 0) {
+      destructionTimer = destructionInterval + at;
+      Pass(hit.point);
+    }
+    if (destroyed) return;
+    if (c->gameObject().layer() == ground) {
+      transform().SetPosition(from + path * (hit.distance / length));
+      Destroy(hit.point);
+      return;
+    }
+  }
 }
 
 void BulletRailgun::OnHit(const engine::Vec3& hitPos) {
   if (destructionTimer > 0) return;
   destructionTimer = destructionInterval;
+  Pass(hitPos);
+}
+
+void BulletRailgun::Pass(const engine::Vec3& hitPos) {
   ProcessDestruction(hitPos);
   if (hitMedPrefab) {
     engine::GameObject* proto = hitMedPrefab.prototype();

@@ -56,18 +56,26 @@ class BulletLaser : public Bullet {
 };
 
 // A slug that pierces everything but the ground, with one destruction pass per interval.
+// It finds what it passes through by sweeping its sphere along the path it flew each
+// frame; its own colliders leave the physics world at its start, so that the solver can
+// neither stop nor turn it.
 class BulletRailgun : public Bullet {
  public:
   float destructionInterval = 0.1f;
   engine::Prefab hitMedPrefab;
 
+  void Start() override;
   void OnHit(const engine::Vec3& hitPos) override;
   void Update() override;
-  void OnCollisionEnter(const engine::Collision& collision) override;
+  void OnCollisionEnter(const engine::Collision&) override {}
   float DestructionTimer() const { return destructionTimer; }
 
  private:
+  void Pass(const engine::Vec3& hitPos);
+  void Sweep(float dt);
   float destructionTimer = 0;
+  float radius_ = 0;
+  engine::Vec3 swept_{0};  // where the last sweep ended
 };
 
 }  // namespace patroller

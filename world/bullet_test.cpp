@@ -252,6 +252,78 @@ TEST_F(BulletTest, RailgunPiercesARowOfVehiclesAndEndsOnTheGround) {
   EXPECT_EQ(Spawned::count, 4 + 1);
 }
 
+// The slug as the shipped template makes it: 90 m/s (and as much again from its push),
+// a 0.3 m sphere with continuous detection, a pass every 0.1 s.
+class RailgunTest : public BulletTest {
+ protected:
+ BulletRailgun* ShippedSlug(const Vec3& from, const Vec3& aimAt) {
+  auto* slug = Shot<BulletRailgun>(from, aimAt, 60, 2.5f, 2.5f);
+  slug->speed = 90;
+  slug->destructionInterval = 0.1f;
+  auto* rb = slug->gameObject().AddComponent<engine::Rigidbody>();
+  rb->mass = 0.1f;
+  rb->useGravity = false;
+  rb->collisionDetectionMode = engine::CollisionDetectionMode::ContinuousDynamic;
+  slug->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
+  return slug;
+ }
+};
+
+TEST_F(RailgunTest, ShippedRailgunDamagesEveryTruckOfARowFromAnyDistance) {
+  Ground();
+  int damaged = 0, shots = 0;
+  for (float start : {0.f, 0.8f, 1.7f, 2.9f, 4.1f, 9.5f, 13.3f}) {
+    SCOPED_TRACE(start);
+    // Trucks as the template builds them, further apart than one pass interval of flight.
+    std::vector<EnemyTarget*> row;
+    for (int i = 0; i < 3; ++i) {
+      GameObject* g = Object("Truck", {0, 0, start + 20 + 22 * static_cast<float>(i)}, "Enemy Vehicle");
+      g->AddComponent<engine::Rigidbody>()->isKinematic = true;
+      auto* box = g->AddComponent<engine::BoxCollider>();
+      box->size = {2.2f, 2.2f, 4.6f};
+      box->center = {0, 1.3f, 0};
+      auto* target = g->AddComponent<EnemyTarget>();
+      target->maxHp = 1000;
+      row.push_back(target);
+    }
+    w.Step(1);
+    auto* slug = ShippedSlug({0, 1.4f, 0}, {0, 0, start + 110});
+    Ref<GameObject> shot = &slug->gameObject();
+    w.StepSeconds(1.5);
+    ++shots;
+    EXPECT_FALSE(shot) << "ended on the ground";
+    for (EnemyTarget* t : row) {
+      EXPECT_FLOAT_EQ(t->HP(), 940) << "truck at " << t->transform().position().z;
+      damaged += t->HP() < 1000;
+      engine::Destroy(&t->gameObject());
+    }
+    w.Step(1);
+  }
+  EXPECT_EQ(damaged, 3 * shots);
+}
+
+TEST_F(RailgunTest, ShippedRailgunNeverPassesThroughTheGround) {
+  Ground();  // a 1 m slab
+  engine::Prefab hit = CountingPrefab("Hit");
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const float a = static_cast<float>(i) * 0.21f;
+    const Vec3 target(12 * std::sin(a * 3), 0, 12 * std::cos(a * 2));
+    auto* slug = ShippedSlug({65 * std::sin(a), 45, 65 * std::cos(a)}, target);
+    slug->hitPrefab = hit;
+    Ref<GameObject> shot = &slug->gameObject();
+    const int before = Spawned::count;
+    w.StepSeconds(1.2);
+    EXPECT_FALSE(shot);
+    EXPECT_EQ(Spawned::count, before + 1) << "one impact, on the ground";
+    bool onGround = false;
+    for (Spawned* s : Live<Spawned>()) onGround = onGround || std::abs(s->transform().position().y) < 0.35f;
+    EXPECT_TRUE(onGround);
+    for (Spawned* s : Live<Spawned>()) engine::Destroy(&s->gameObject());
+    w.Step(1);
+  }
+}
+
 TEST_F(BulletTest, RailgunIsPushedEachFrameOnTopOfItsLaunchVelocity) {
   auto* slug = Shot<BulletRailgun>({0, 5, 0}, {0, 5, 10}, 0, 0, 0);
   slug->speed = 10;

@@ -13,10 +13,12 @@ namespace patroller {
 
 namespace {
 // Normalised interpolation from the identity, the short way round (q and -q are the same
-// turn, but only one of them swings through less than half a circle).
+// turn, but only one of them swings through less than half a circle). Once the swing is
+// over the rotation is set as it is: flipping its sign then would feed back, through the
+// y and z that the vertical rotator keeps, into a different pose every other frame.
 engine::Quat SwingFromIdentity(engine::Quat to, float t) {
-  if (to.w < 0) to = -to;
   if (t >= 1) return glm::normalize(to);
+  if (to.w < 0) to = -to;
   return glm::normalize(glm::lerp(engine::Quat(1, 0, 0, 0), to, t));
 }
 }  // namespace
@@ -30,6 +32,9 @@ void AimRotators(engine::Transform* rotatorH, engine::Transform* rotatorV, const
   if (rotatorV) {
     engine::Quat q = engine::math::LookRotation(target - rotatorV->position());
     engine::Quat cur = rotatorV->rotation();
+    // The kept y and z are read in the sign that agrees with the new x and w; the stored
+    // sign of a rotation is arbitrary (the swing-in flips it).
+    if (cur.w * q.w + cur.x * q.x < 0) cur = -cur;
     rotatorV->SetRotation(SwingFromIdentity(engine::Quat(q.w, q.x, cur.y, cur.z), t));
   }
 }

@@ -133,6 +133,51 @@ TEST_P(GunNestSwingTest, SwingTakesTheShortWayRound) {
 }
 INSTANTIATE_TEST_SUITE_P(Yaws, GunNestSwingTest, ::testing::Values(90.f, 170.f, -170.f, -60.f));
 
+// After the swing the barrel follows the gunship frame by frame; at bearings past -90
+// degrees it used to flip between two poses every frame.
+TEST_F(EnemyWeaponsTest, AimedRotatorsHoldStillOnAStillTargetInEveryQuadrant) {
+  auto angle = [](const Vec3& a, const Vec3& b) {
+    return std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.f, 1.f)) * engine::math::kRad2Deg;
+  };
+  for (float yaw : {30.f, 120.f, -60.f, -100.f, -135.f, -170.f, 175.f}) {
+    SCOPED_TRACE(yaw);
+    const float rad = yaw * engine::math::kDeg2Rad;
+    const Vec3 ship(40 * std::sin(rad), 30, 40 * std::cos(rad));
+    Battle(ship);
+    EnemyMachineGunner* gun = GunNest({0, 0, 0});
+    gun->alertReactionTimeRange = {0.5f, 0.5f};
+    gun->shootInterval = {100, 100};
+    GameObject* root = Object("Launcher", {10, 0, 0});
+    auto* launcher = root->AddComponent<EnemyMissleLauncher>();
+    GameObject* lh = Object("Rotator H", {10, 1, 0}, "Default", &root->transform());
+    GameObject* lv = Object("Rotator V", {10, 1.5f, 0}, "Default", &lh->transform());
+    launcher->rotatorH = &lh->transform();
+    launcher->rotatorV = &lv->transform();
+    launcher->shootInterval = 100;
+    w.Step(1);
+    gun->SetIsAlerted(true);
+    w.Step(120);  // well past the swing-in
+    Vec3 lastGun = gun->rotatorV->forward(), lastLauncher = lv->transform().forward();
+    float worstGun = 0, worstLauncher = 0;
+    for (int f = 0; f < 20; ++f) {
+      w.Step(1);
+      worstGun = std::max(worstGun, angle(gun->rotatorV->forward(), lastGun));
+      worstLauncher = std::max(worstLauncher, angle(lv->transform().forward(), lastLauncher));
+      lastGun = gun->rotatorV->forward();
+      lastLauncher = lv->transform().forward();
+    }
+    EXPECT_LT(worstGun, 1.f);
+    EXPECT_LT(worstLauncher, 1.f);
+    // Turned towards the gunship on the vertical axis.
+    const Vec3 toShip = ship - gun->rotatorH->position();
+    EXPECT_LT(angle(gun->rotatorH->forward(), {toShip.x, 0, toShip.z}), 2.f);
+    engine::Destroy(&gun->gameObject());
+    engine::Destroy(root);
+    engine::Destroy(&GameManager::instance->gameObject());
+    w.Step(1);
+  }
+}
+
 TEST_F(EnemyWeaponsTest, GunNestMeasuresItsLeadWhereTheGunshipFliesNotWhereItWasLoaded) {
   GameManager* gm = Battle({0, 2, 3});  // as loaded, before the battle puts it on its orbit
   EnemyMachineGunner* gun = GunNest({0, 0, 0});

@@ -16,7 +16,11 @@ template <>
 struct Codec<patroller::LayerMaskField, void> {
   static void Read(patroller::LayerMaskField& out, const Value& v) {
     if (v.IsNumber()) {
-      out.value = static_cast<uint32_t>(v.AsNumber());
+      // Casting anything outside the unsigned 32-bit range is undefined (and 2^32 became 0).
+      const double d = v.AsNumber();
+      if (!(d >= 0 && d <= 4294967295.0) || d != static_cast<double>(static_cast<uint32_t>(d)))
+        v.Fail("a list of layer names or a whole number from 0 to 4294967295");
+      out.value = static_cast<uint32_t>(d);
       return;
     }
     if (!v.IsArray()) v.Fail("a list of layer names or a number");

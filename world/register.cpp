@@ -158,7 +158,7 @@ void RegisterWorld(engine::Registry& r) {
   r.Component<Snowman>("Snowman").Field("switchPosTimeRange", &Snowman::switchPosTimeRange);
   r.Component<SnowmanArea>("SnowmanArea")
       .Field("snowmanPrefabs", &SnowmanArea::snowmanPrefabs)
-      .Field("batchSpawnCount", &SnowmanArea::batchSpawnCount)
+      .Field("batchSpawnCount", &SnowmanArea::batchSpawnCount, 0, 1000)
       .Field("batchSpawnInterval", &SnowmanArea::batchSpawnInterval)
       .Field("spawnTimeRange", &SnowmanArea::spawnTimeRange)
       .Field("snowmanCountRange", &SnowmanArea::snowmanCountRange)

@@ -9,6 +9,7 @@ namespace content {
 AudioClip* ReadClip(const Value& v) {
   if (v.IsNull()) return nullptr;
   if (!v.IsString()) v.Fail("a sound name (a file in content/sounds)");
+  if (!IsPlainName(v.AsString())) v.Fail("a sound name (a file in content/sounds; no \"/\", \"\\\" or \"..\")");
   const std::string dir = ContentSystem::Get().root() + "/sounds";
   if (AudioClip::Directory() != dir) AudioClip::SetDirectory(dir);
   AudioClip* c = AudioClip::Find(v.AsString());

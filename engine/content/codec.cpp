@@ -9,10 +9,7 @@ namespace content {
 
 void Read(bool& out, const Value& v) { out = v.AsBool(); }
 void Read(int& out, const Value& v) { out = v.AsInt(); }
-void Read(int64_t& out, const Value& v) {
-  if (!v.IsNumber()) v.Fail("a whole number");
-  out = static_cast<int64_t>(v.AsNumber());
-}
+void Read(int64_t& out, const Value& v) { out = v.AsInt64(); }
 void Read(float& out, const Value& v) { out = v.AsFloat(); }
 void Read(double& out, const Value& v) { out = v.AsNumber(); }
 void Read(std::string& out, const Value& v) { out = v.AsString(); }
@@ -92,18 +89,33 @@ void Read(Prefab& out, const Value& v) {
     return;
   }
   // Loaded on first use, so content may name templates that other content brings later.
-  out = Prefab(nullptr, v.AsString());
+  std::string name = v.AsString();
+  if (name.empty()) {
+    out = Prefab();
+    return;
+  }
+  if (!IsPlainName(name)) v.Fail("the name of a template (a plain name: no \"/\", \"\\\", \"..\" or control characters)");
+  out = Prefab(nullptr, name);
 }
 
 int ReadEnum(std::type_index type, const Value& v) {
   const EnumInfo* e = ContentSystem::Get().registry().FindEnum(type);
-  if (v.IsNumber()) return v.AsInt();
-  if (!e) v.Fail("a number (the enumeration has no registered names)");
+  if (!e) {
+    if (v.IsNumber()) return v.AsInt();
+    v.Fail("a number (the enumeration has no registered names)");
+  }
+  std::string names;
+  for (auto& [n, val] : e->values) names += (names.empty() ? "" : ", ") + n;
+  if (v.IsNumber()) {
+    // A number is one of the registered values: anything else is no value of the type.
+    int x = v.AsInt();
+    for (auto& [n, val] : e->values)
+      if (val == x) return val;
+    v.Fail("one of the numbers of " + e->name + " (" + names + ")");
+  }
   std::string s = v.AsString();
   for (auto& [n, val] : e->values)
     if (n == s) return val;
-  std::string names;
-  for (auto& [n, val] : e->values) names += (names.empty() ? "" : ", ") + n;
   v.Fail("one of " + e->name + ": " + names);
 }
 

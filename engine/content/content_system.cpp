@@ -49,6 +49,8 @@ GameObject* ResolvePath(const std::string& path, GameObject* owner, GameObject* 
   return nullptr;
 }
 
+const char* const kPlainNameRule = " (a plain name: no \"/\", \"\\\", \"..\" or control characters)";
+
 const char* const kObjectKeys[] = {"name", "layer", "tag", "active", "position", "rotation", "scale",
                                    "components", "children", "template", "overrides"};
 }  // namespace
@@ -148,6 +150,15 @@ void ReadBound(BoundFunction<R>& out, const Value& v, std::function<R(void*)> Me
 void Read(FloatFunction& out, const Value& v) { ReadBound(out, v, &MethodInfo::callFloat, "a number"); }
 void Read(BoolFunction& out, const Value& v) { ReadBound(out, v, &MethodInfo::callBool, "a flag"); }
 
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return false;
+  }
+  return true;
+}
+
 // ---- ContentSystem ---------------------------------------------------------------------
 
 static void RemapFields(Component& copy, const RefMap& map);
@@ -182,8 +193,19 @@ std::shared_ptr<void> ContentSystem::ParseFile(const std::string& path, bool mus
   std::stringstream ss;
   ss << in.rdbuf();
   std::string text = ss.str();
+  struct TooDeep {};
+  // Nesting is bounded before anything recurses over the document.
+  json::parser_callback_t depthLimit = [](int depth, json::parse_event_t, json&) {
+    if (depth > kMaxJsonDepth) throw TooDeep{};
+    return true;
+  };
   try {
-    return std::make_shared<json>(json::parse(text));
+    return std::make_shared<json>(json::parse(text, depthLimit));
+  } catch (const TooDeep&) {
+    throw ContentError(path, "$", "JSON nested at most " + std::to_string(kMaxJsonDepth) + " levels deep");
+  } catch (const json::out_of_range&) {
+    // The parser's own words for 1e400 ("number overflow") name no place: say what it is.
+    throw ContentError(path, "$", "numbers within range (a double reaches about 1.8e308)");
   } catch (const json::parse_error& e) {
     size_t line = 1, col = 1;
     for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
@@ -195,6 +217,8 @@ std::shared_ptr<void> ContentSystem::ParseFile(const std::string& path, bool mus
       }
     }
     throw ContentError(path, "line " + std::to_string(line) + ", column " + std::to_string(col), "valid JSON");
+  } catch (const json::exception& e) {
+    throw ContentError(path, "$", std::string("valid JSON (") + e.what() + ")");
   }
 }
 
@@ -241,6 +265,7 @@ void ContentSystem::ReadComponentFields(Component& c, const TypeInfo& info, cons
     if (!f) fv.Fail("a field of " + info.name);
     f->read(self, fv);
   }
+  for (const auto& check : info.checks) check(self, desc);
   ctx.owner = savedOwner;
 }
 
@@ -279,6 +304,13 @@ static void ApplyObjectHeader(GameObject& g, const Value& desc) {
 
 GameObject* ContentSystem::BuildObject(const Value& desc, Transform* parent, LoadContext& ctx) {
   if (!desc.IsObject()) desc.Fail("an object description");
+  if (ctx.depth >= kMaxObjectDepth)
+    desc.Fail("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep");
+  struct Deeper {
+    int& d;
+    explicit Deeper(int& depth) : d(++depth) {}
+    ~Deeper() { --d; }
+  } deeper(ctx.depth);
   for (const std::string& k : desc.Keys()) {
     bool known = false;
     for (const char* ok : kObjectKeys) known = known || k == ok;
@@ -287,6 +319,9 @@ GameObject* ContentSystem::BuildObject(const Value& desc, Transform* parent, Loa
   GameObject* g = nullptr;
   if (desc.Has("template")) {
     std::string tname = desc.Get("template").AsString();
+    if (!IsPlainName(tname)) desc.Get("template").Fail(std::string("the name of a template") + kPlainNameRule);
+    if (static_cast<int>(loadingTemplates_.size()) >= kMaxTemplateChain)
+      desc.Get("template").Fail("templates used inside templates at most " + std::to_string(kMaxTemplateChain) + " deep");
     GameObject* proto = LoadTemplate(tname);
     if (!proto) desc.Get("template").Fail("the name of a template in content/templates");
     g = InstantiateDeferred(*proto, parent);
@@ -358,13 +393,14 @@ void ContentSystem::ApplyOverrides(GameObject& instance, const Value& overrides,
 // ---- Templates -------------------------------------------------------------------------
 
 bool ContentSystem::TemplateExists(const std::string& name) const {
-  return fs::exists(root_ + "/templates/" + name + ".json");
+  return IsPlainName(name) && fs::exists(root_ + "/templates/" + name + ".json");
 }
 
 GameObject* ContentSystem::LoadTemplate(const std::string& name) {
   if (auto it = templates_.find(name); it != templates_.end()) {
     if (GameObject* g = it->second.Get()) return g;
   }
+  if (!IsPlainName(name)) return nullptr;  // never a file outside the templates folder
   std::string path = root_ + "/templates/" + name + ".json";
   auto doc = ParseFile(path, false);
   if (!doc) return nullptr;
@@ -402,9 +438,12 @@ GameObject* ContentSystem::LoadTemplate(const std::string& name) {
 
 // ---- Scenes ----------------------------------------------------------------------------
 
-bool ContentSystem::SceneExists(const std::string& name) const { return fs::exists(root_ + "/scenes/" + name + ".json"); }
+bool ContentSystem::SceneExists(const std::string& name) const {
+  return IsPlainName(name) && fs::exists(root_ + "/scenes/" + name + ".json");
+}
 
 void ContentSystem::LoadScene(const std::string& name) {
+  if (!IsPlainName(name)) throw ContentError(root_ + "/scenes", "$", std::string("a scene name") + kPlainNameRule);
   std::string path = root_ + "/scenes/" + name + ".json";
   auto doc = ParseFile(path, true);
   LoadContext ctx;
@@ -435,11 +474,11 @@ void ContentSystem::LoadScene(const std::string& name) {
 
 namespace {
 // Every string in a document, at any depth.
-void CollectStrings(const nlohmann::json& j, std::vector<std::string>& out) {
+void CollectStrings(const nlohmann::json& j, std::vector<std::string>& out, int depth = 0) {
   if (j.is_string()) {
     out.push_back(j.get<std::string>());
-  } else if (j.is_array() || j.is_object()) {
-    for (const auto& e : j) CollectStrings(e, out);
+  } else if ((j.is_array() || j.is_object()) && depth < ContentSystem::kMaxJsonDepth) {
+    for (const auto& e : j) CollectStrings(e, out, depth + 1);
   }
 }
 }  // namespace

@@ -19,10 +19,25 @@
 // References to objects inside the same file are path strings: "." the object that holds the
 // field, "./a/b" below it, "a/b" from the file's root object (a template) or the scene's
 // roots (a scene), "/a/b" always from the scene's or template's top.
+//
+// Interface objects are objects like any other, with a "RectTransform" component (y up, canvas
+// units of the 1080x1920 reference) and widgets; the root of a tree holds a "Canvas":
+//   {"name": "HUD", "components": [{"type": "RectTransform"}, {"type": "Canvas", "sortOrder": 1,
+//      "matchWidthOrHeight": 0.5}],
+//    "children": [{"name": "Pause", "components": [
+//      {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+//       "anchoredPosition": [-20, -20], "sizeDelta": [120, 120]},
+//      {"type": "Image", "color": "#ffffff", "imageType": "Sliced"},
+//      {"type": "Button", "onClick": [{"target": "/UI/Game", "component": "UIGame", "method": "Pause"}]}]}]}
+// Pointer events bind the same way through a "PointerEvents" component ("onDown", "onUp",
+// "onClick", "onEnter", "onExit", "onDrag"). A negative size between joined anchors, a fitter
+// on an axis that the parent's layout group sizes (a layout cycle) and an unknown field are
+// content errors.
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -39,13 +54,23 @@ class LoadContext {
   GameObject* fileRoot = nullptr;             // a template's root
   std::vector<GameObject*>* sceneRoots = nullptr;  // a scene's roots
   std::vector<std::function<void()>> pending; // reference resolutions after the tree exists
+  int depth = 0;                              // objects being built, one inside the other
 };
+
+// A template, scene, sound or texture name that is safe to join to a content folder: not
+// empty, no path separator, no "..", no control characters.
+bool IsPlainName(std::string_view name);
 
 class ContentSystem final : public System {
  public:
   explicit ContentSystem(std::string root, Registry& registry = Registry::Global());
   ~ContentSystem() override;
   static ContentSystem& Get();  // of the current runtime; throws when not installed
+
+  // Bounds on what content can make the loader do, each a content error when passed.
+  static constexpr int kMaxJsonDepth = 256;     // nesting of arrays and objects in a file
+  static constexpr int kMaxObjectDepth = 64;    // objects inside objects in one file
+  static constexpr int kMaxTemplateChain = 16;  // templates whose objects use templates
 
   const std::string& root() const { return root_; }
   Registry& registry() { return registry_; }

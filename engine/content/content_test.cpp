@@ -44,6 +44,9 @@ class Turret : public Component {
   void Heat(float by) { heat += by; }
   std::string said;
   void Say(const std::string& what) { said += what; }
+  Kind kind = Kind::Small;
+  int barrels = 1;
+  Prefab shot;
 };
 
 struct ContentTest : ::testing::Test {
@@ -70,6 +73,9 @@ struct ContentTest : ::testing::Test {
         .Field("curve", &Turret::curve)
         .Field("tint", &Turret::tint)
         .Field("onFire", &Turret::onFire)
+        .Field("kind", &Turret::kind)
+        .Field("barrels", &Turret::barrels, 0, 8)
+        .Field("shot", &Turret::shot)
         .Method("Fire", &Turret::Fire)
         .Method("Heat", &Turret::Heat)
         .Method("Say", &Turret::Say);
@@ -191,6 +197,81 @@ TEST_F(ContentTest, MalformedContentNamesFileAndPath) {
     }
   }
   EXPECT_THROW(SceneManager::LoadScene("Absent"), ContentError);
+}
+
+// Content that used to wrap numbers, exhaust memory or the stack, or reach outside its
+// folder: each is a content error naming the file and the place.
+TEST_F(ContentTest, ContentCannotBringTheMachineDownOrLeaveItsFolder) {
+  auto turret = [](const std::string& fields) {
+    return R"({"objects": [{"components": [{"type": "Turret", )" + fields + "}]}]}";
+  };
+  std::string deepObjects = R"({"name": "n"})";
+  for (int i = 0; i < 100; ++i) deepObjects = R"({"children": [)" + deepObjects + "]}";
+  std::string deepJson = "0";
+  for (int i = 0; i < 20000; ++i) deepJson = "[" + deepJson + "]";
+  // A chain of templates, each made of the next one.
+  for (int i = 0; i < 40; ++i)
+    Write("templates/Link " + std::to_string(i) + ".json",
+          R"({"children": [{"template": "Link )" + std::to_string(i + 1) + R"("}]})");
+  Write("templates/Link 40.json", "{}");
+  struct Case {
+    std::string scene;
+    const char* path;
+    const char* expected;
+    const char* file = "scenes/Bad.json";
+  };
+  const Case cases[] = {
+      {turret(R"("speed": 1e400)"), "$", "numbers within range"},
+      {turret(R"("speed": -1e300)"), "$.objects[0].components[0].speed", "a number from"},
+      {turret(R"("slots": [{"ammo": 3e9}])"), "$.objects[0].components[0].slots[0].ammo", "a whole number from"},
+      {turret(R"("slots": [{"ammo": 3000000000}])"), "$.objects[0].components[0].slots[0].ammo", "to 2147483647"},
+      {turret(R"("slots": [{"ammo": -9223372036854775808}])"), "slots[0].ammo", "a whole number from"},
+      {turret(R"("slots": [{"ammo": 18446744073709551615}])"), "slots[0].ammo", "a whole number from"},
+      {R"({"objects": [{"layer": 1e300}]})", "$.objects[0].layer", "a whole number"},
+      {R"({"objects": [{"layer": 4294967296}]})", "$.objects[0].layer", "a whole number"},
+      {turret(R"("kind": 7)"), "$.objects[0].components[0].kind", "one of the numbers of Kind"},
+      {turret(R"("kind": 1e10)"), "$.objects[0].components[0].kind", "a whole number"},
+      {turret(R"("barrels": 100000)"), "$.objects[0].components[0].barrels", "a number from 0 to 8"},
+      {turret(R"("barrels": -1)"), "$.objects[0].components[0].barrels", "a number from 0 to 8"},
+      {R"({"objects": [)" + deepObjects + "]}", "$.objects[0]", "objects nested at most"},
+      {R"({"objects": [{"position": )" + deepJson + "}]}", "$", "JSON nested at most"},
+      {R"({"objects": [{"template": "Link 0"}]})", "$.children[0].template", "templates used inside templates at most",
+       "templates/Link 1"},
+      {R"({"objects": [{"template": "../../outside"}]})", "$.objects[0].template", "a plain name"},
+      {R"({"objects": [{"template": "sub/PF Shell"}]})", "$.objects[0].template", "a plain name"},
+      {R"({"objects": [{"template": "..\\PF Shell"}]})", "$.objects[0].template", "a plain name"},
+      {turret(R"("shot": "../templates/PF Shell")"), "$.objects[0].components[0].shot", "a plain name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene.substr(0, 120));
+    Write("scenes/Bad.json", c.scene);
+    try {
+      SceneManager::LoadScene("Bad");
+      ADD_FAILURE() << "no error";
+    } catch (const ContentError& e) {
+      EXPECT_NE(e.file.find(c.file), std::string::npos) << e.what();
+      EXPECT_NE(e.path.find(c.path), std::string::npos) << e.what();
+      EXPECT_NE(e.expected.find(c.expected), std::string::npos) << e.what();
+    }
+  }
+  // The loader asked directly for a name that leaves the folder finds nothing.
+  std::ofstream(root.parent_path() / "outside.json") << "{}";
+  EXPECT_EQ(content->LoadTemplate("../outside"), nullptr);
+  EXPECT_FALSE(content->SceneExists("../scenes/Bad"));
+  EXPECT_THROW(content->LoadScene("../" + root.filename().string() + "/scenes/Bad"), ContentError);
+  std::filesystem::remove(root.parent_path() / "outside.json");
+}
+
+TEST_F(ContentTest, ErrorLinesCarryNoTerminalControls) {
+  Write("scenes/Bad.json", "{\"objects\": [{\"\\u001b[2J\\u001b]0;owned\\u0007\": 1}]}");
+  try {
+    SceneManager::LoadScene("Bad");
+    FAIL() << "no error";
+  } catch (const ContentError& e) {
+    std::string line = e.what();
+    for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+    EXPECT_NE(line.find("\\x1b[2J"), std::string::npos) << line;
+  }
 }
 
 TEST_F(ContentTest, BadAssetFilesAreReportedWhenIndexed) {

@@ -55,6 +55,9 @@ struct TypeInfo {
   std::function<void*(void*)> self;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Checks across fields once a component's description has been read; fails through the
+  // description (file and path) when the values do not fit together.
+  std::vector<std::function<void(void* self, const content::Value& desc)>> checks;
   const FieldInfo* FindField(const std::string& n) const;
   const MethodInfo* FindMethod(const std::string& n) const;
 };
@@ -84,6 +87,21 @@ class TypeBuilder {
         content::Codec<F>::Remap(static_cast<T*>(self)->*member, m);
       };
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A number that content may set only from lo to hi: the counts and sizes that memory or
+  // work grows with, so a typo cannot take the machine down.
+  template <class F, class C>
+    requires std::is_arithmetic_v<F>
+  TypeBuilder& Field(const char* name, F C::*member, F lo, F hi) {
+    Field(name, member);
+    FieldInfo& f = info_.fields.back();
+    f.read = [member, lo, hi, read = std::move(f.read)](void* self, const content::Value& v) {
+      read(self, v);
+      F x = static_cast<T*>(self)->*member;
+      if (!(x >= lo && x <= hi)) v.Fail(content::RangeText(static_cast<double>(lo), static_cast<double>(hi)));
+    };
     return *this;
   }
 
@@ -129,6 +147,14 @@ class TypeBuilder {
     return *this;
   }
 
+  // A check run after each description of this type is read (fields set, the object's
+  // parents built): `check(self, desc)` calls desc.Get(field).Fail(...) on bad values.
+  TypeBuilder& Check(std::function<void(T&, const content::Value& desc)> check) {
+    info_.checks.push_back(
+        [check = std::move(check)](void* self, const content::Value& v) { check(*static_cast<T*>(self), v); });
+    return *this;
+  }
+
   // Inherit the fields and methods registered for base B.
   template <class B>
   TypeBuilder& Base();
@@ -160,6 +186,7 @@ class Registry {
     TypeInfo& info = Add(name, std::type_index(typeid(T)), TypeInfo::Kind::Component);
     info.makeComponent = [n = info.name]() -> std::unique_ptr<engine::Component> {
       auto c = std::make_unique<T>();
+      c->hearsTriggers_ = engine::HearsTriggers<T>;
       if constexpr (std::is_copy_constructible_v<T>)
         c->cloneFn_ = [](const engine::Component& src) -> std::unique_ptr<engine::Component> {
           return std::make_unique<T>(static_cast<const T&>(src));
@@ -234,6 +261,8 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
       };
     info_.methods.push_back(std::move(m));
   }
+  for (const auto& bc : base->checks)
+    info_.checks.push_back([bc](void* self, const content::Value& v) { bc(static_cast<B*>(static_cast<T*>(self)), v); });
   return *this;
 }
 

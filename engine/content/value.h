@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -7,6 +8,11 @@
 namespace engine::content {
 
 class LoadContext;
+
+// "a number from lo to hi", for range errors.
+std::string RangeText(double lo, double hi);
+// Text from content made safe for one terminal line: control characters become \xNN.
+std::string Printable(std::string_view text);
 
 // A content error names the file, the JSON path and what was expected. The program
 // reports it in one line and exits with status 2.
@@ -31,8 +37,9 @@ class Value {
 
   bool AsBool() const;
   double AsNumber() const;
-  float AsFloat() const { return static_cast<float>(AsNumber()); }
-  int AsInt() const;
+  float AsFloat() const;    // within the float range
+  int AsInt() const;        // a whole number within the int range
+  int64_t AsInt64() const;  // a whole number within the 64-bit range
   std::string AsString() const;
 
   size_t Size() const;  // elements of an array or members of an object

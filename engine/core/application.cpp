@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -51,12 +53,18 @@ bool Application::OpenURL(const std::string& url) {
   }
   // xdg-open gets the address as one argument; no shell ever sees it.
   pid_t pid = 0;
-  std::string prog = "xdg-open";
+  std::string prog = urlOpener;
   char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+  if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) {
     log::Warn("Application: could not start the browser for {}", url);
     return false;
   }
+  // Someone has to wait for the opener, or each call leaves a zombie until the game ends.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   log::Info("Application: open URL {}", url);
   return true;
 }

@@ -20,6 +20,7 @@ class Application {
   // Opens an http(s) address in the system browser, without a shell. Anything else is
   // refused and logged. Headless runs only log the address. Returns whether it was opened.
   static bool OpenURL(const std::string& url);
+  static inline std::string urlOpener = "xdg-open";  // the program OpenURL starts
   static void Quit(int code = 0);
 
  private:

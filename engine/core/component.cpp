@@ -6,7 +6,7 @@
 namespace engine {
 
 Component::Component(const Component& o)
-    : Object(o), cloneFn_(o.cloneFn_), typeName_(o.typeName_), enabled_(o.enabled_) {}
+    : Object(o), cloneFn_(o.cloneFn_), typeName_(o.typeName_), hearsTriggers_(o.hearsTriggers_), enabled_(o.enabled_) {}
 
 Component::~Component() = default;
 

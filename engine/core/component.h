@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -68,6 +69,11 @@ class Component : public Object {
   CloneFn cloneFn_ = nullptr;
   // Registered type name, when known (content errors, the debug view).
   const char* typeName_ = nullptr;
+  // The class overrides OnTriggerEnter. Physics keeps a trigger pair of two bodies that
+  // nothing simulates only when one side has such a listener. Set by AddComponent<T> and
+  // the type registry (HearsTriggers<T>); every attach of one bumps TriggerListenerEpoch.
+  bool hearsTriggers_ = false;
+  static unsigned TriggerListenerEpoch() { return triggerListenerEpoch_; }
 
  private:
   friend class GameObject;
@@ -82,6 +88,11 @@ class Component : public Object {
   bool destroyed_ = false;
   unsigned ticks_ = kTickUpdate | kTickLate | kTickFixed;
   unsigned listed_ = 0;  // tick lists this component is on
+  static inline unsigned triggerListenerEpoch_ = 0;
 };
+
+template <class T>
+inline constexpr bool HearsTriggers =
+    !std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>;
 
 }  // namespace engine

@@ -121,6 +121,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
+  if (raw->hearsTriggers_) ++Component::triggerListenerEpoch_;
   components_.push_back(std::move(c));
   if (activeInHierarchy_ && !deferred_ && !markedForDestroy_) {
     raw->awoken_ = true;

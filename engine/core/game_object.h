@@ -47,6 +47,7 @@ class GameObject final : public Object {
   template <class T, class... A>
   T* AddComponent(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
+    c->hearsTriggers_ = HearsTriggers<T>;
     if constexpr (std::is_copy_constructible_v<T>) {
       if (!c->cloneFn_) c->cloneFn_ = [](const Component& src) -> std::unique_ptr<Component> {
         return std::make_unique<T>(static_cast<const T&>(src));

@@ -190,6 +190,22 @@ TEST_F(NavTest, RandomPointAroundStaysWithinTheDistanceAndOffTheBlock) {
   EXPECT_GT(drawn, 90);
   Vec3 p;
   EXPECT_FALSE(NavMesh::RandomPointAround({50, 0, 50}, 3, p)) << "far off the area";
+
+  // Points come from the walkable area joined to the centre's, not from the circle: a
+  // second ground beyond a gap, well inside the radius, is never drawn from.
+  GameObject* island = Ground();
+  island->transform().SetPosition({14, -0.5f, 0});
+  island->GetComponent<BoxCollider>()->size = {6, 1, 6};
+  Surface();
+  int near = 0, far = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (!NavMesh::RandomPointAround({8.5f, 0, 0}, 6, p)) continue;
+    EXPECT_LT(p.x, 10.01f) << "drawn from the unconnected ground at x " << p.x;
+    EXPECT_LE(std::abs(p.z), 10.01f);
+    (p.x < 6 ? far : near)++;
+  }
+  EXPECT_GT(near, 20);
+  EXPECT_GT(far, 20) << "the whole joined area within the radius is drawn from";
 }
 
 TEST_F(NavTest, SurfaceSizeLimitsTheBuiltArea) {

@@ -8,7 +8,7 @@ namespace engine {
 
 void RegisterNav(Registry& r) {
   r.Struct<NavMeshBuildSettings>("NavMeshBuildSettings")
-      .Field("cellSize", &NavMeshBuildSettings::cellSize)
+      .Field("cellSize", &NavMeshBuildSettings::cellSize, 0.05f, 10.f)
       .Field("cellHeight", &NavMeshBuildSettings::cellHeight)
       .Field("agentHeight", &NavMeshBuildSettings::agentHeight)
       .Field("agentRadius", &NavMeshBuildSettings::agentRadius)

@@ -47,6 +47,7 @@ struct Body {
   int depth = 0;        // of `follow` in the hierarchy
   bool nested = false;  // a Rigid body below another Rigidbody
   bool moved = false;
+  bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
   btVector3 preStepVelocity{0, 0, 0};
 
   Collider* ColliderAt(int child) const {
@@ -70,9 +71,10 @@ struct PendingEvent {
   Vec3 velocityA{0}, velocityB{0};
 };
 
-// Pairs of bodies that nothing moves (static, kinematic) never collide: keep them out of
-// the pair cache, so that a building of touching kinematic pieces costs nothing per step.
-// A trigger carried by a kinematic body still needs its pairs.
+// Pairs of bodies that nothing simulates (static, kinematic) never collide: keep them out
+// of the pair cache, so that a building of touching kinematic pieces costs nothing per
+// step. Of those, only a trigger pair with a kinematic side and a listener on either side
+// has anything to report; animated bone triggers touching each other and the ground do not.
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
@@ -85,7 +87,8 @@ struct PairFilter final : btOverlapFilterCallback {
     if (ba && bb && ba->carrier && ba->carrier == bb->carrier) return false;
     if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     bool trigger = !a->hasContactResponse() || !b->hasContactResponse();
-    return trigger && (a->isKinematicObject() || b->isKinematicObject());
+    if (!trigger || !(a->isKinematicObject() || b->isKinematicObject())) return false;
+    return (ba && ba->listens) || (bb && bb->listens);
   }
 };
 
@@ -101,6 +104,7 @@ struct WorldImpl {
   std::vector<PairKey> touching;  // sorted, as of the last step
   std::vector<PendingEvent> events;
   bool delivering = false;
+  unsigned listenerEpoch = 0;  // Component::TriggerListenerEpoch() when `listens` was last read
 };
 
 }  // namespace engine::physics_detail

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "engine/physics/test_scene.h"
@@ -40,6 +41,57 @@ TEST_F(ContactsTest, LandingFiresOnceOnBothSidesWithAPointOnTheSurface) {
   w.StepSeconds(3);
   EXPECT_EQ(ballRec->hits.size(), 2u);
   EXPECT_EQ(groundRec->hits.size(), 2u);
+}
+
+// A fast body that the solver stops or turns short of the surface (continuous detection)
+// still touched it during the step, and must be told.
+TEST_F(ContactsTest, AFastBodyStoppedAtASurfaceIsToldOfTheContact) {
+  Physics::SetGravity(Vec3(0));
+  struct Case { float distance, speed; };
+  for (Case c : {Case{3, 90}, Case{4.2f, 90}, Case{7.7f, 90}, Case{5, 180}, Case{2, 40}}) {
+    SCOPED_TRACE(c.distance);
+    GameObject* wall = Box("Wall", {0, 0, c.distance}, {4, 4, 2});
+    auto* wallRec = wall->AddComponent<Recorder>();
+    Rigidbody* slug = Ball("Slug", {0, 0, 0}, 0.3f);
+    slug->mass = 0.1f;
+    slug->useGravity = false;
+    slug->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+    auto* rec = slug->gameObject().AddComponent<Recorder>();
+    slug->SetVelocity({0, 0, c.speed});
+    w.StepSeconds(0.25);
+    EXPECT_LT(slug->transform().position().z, c.distance) << "stopped at the wall";
+    EXPECT_EQ(rec->hits.size(), 1u);
+    EXPECT_EQ(wallRec->hits.size(), 1u);
+    if (!rec->hits.empty()) {
+      ASSERT_GE(rec->hits[0].contactCount(), 1);
+      EXPECT_NEAR(rec->hits[0].GetContact(0).point.z, c.distance - 1, 0.35f) << "on the wall's face";
+    }
+    w.runtime().DestroyImmediate(wall);
+    w.runtime().DestroyImmediate(&slug->gameObject());
+  }
+}
+
+TEST_F(ContactsTest, AFastBodyGlancingOffTheGroundIsToldOfTheContact) {
+  Physics::SetGravity(Vec3(0));
+  GameObject* ground = Ground();
+  int missed = 0, total = 0;
+  for (float down : {2.f, 5.f, 9.f, 15.f, 22.f, 30.f}) {
+    for (float height : {0.5f, 0.9f, 1.3f, 2.1f}) {
+      Rigidbody* slug = Ball("Slug", {0, height, 0}, 0.3f);
+      slug->mass = 0.1f;
+      slug->useGravity = false;
+      slug->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+      auto* rec = slug->gameObject().AddComponent<Recorder>();
+      slug->SetVelocity({0, -down, 90});
+      w.StepSeconds(0.3);
+      ++total;
+      const bool touched = slug->velocity().y > -down + 0.5f;  // the ground turned or stopped it
+      if (touched && rec->hits.empty()) ++missed;
+      w.runtime().DestroyImmediate(&slug->gameObject());
+    }
+  }
+  (void)ground;
+  EXPECT_EQ(missed, 0) << "of " << total << " slugs turned by the ground, these heard nothing";
 }
 
 TEST_F(ContactsTest, RestingStacksDoNotReEnter) {
@@ -158,6 +210,30 @@ TEST_F(ContactsTest, TriggerCarriedByAKinematicBodySeesStaticColliders) {
   w.StepSeconds(0.1);
   ASSERT_EQ(rec->entered.size(), 1u);
   EXPECT_EQ(rec->entered[0]->gameObject().name, "Wall");
+}
+
+// Animated bones: kinematic bodies carrying triggers, touching each other and the ground.
+TEST_F(ContactsTest, TriggerPairsOfUnsimulatedBodiesExistOnlyForAListener) {
+  Ground();
+  auto bone = [](const std::string& name, const Vec3& pos) {
+    GameObject* g = Object(name, pos);
+    g->AddComponent<Rigidbody>()->isKinematic = true;
+    g->AddComponent<SphereCollider>()->isTrigger = true;
+    return g;
+  };
+  GameObject* thigh = bone("Thigh", {0, 0.3f, 0});
+  bone("Shin", {0.6f, 0.3f, 0});
+  w.StepSeconds(0.1);
+  EXPECT_EQ(physics.PairCount(), 0u) << "nobody hears these: nothing for the step to look at";
+
+  // A listener joins later (the gunship is one): its pairs come back, and it hears them.
+  auto* rec = thigh->AddComponent<Recorder>();
+  w.StepSeconds(0.1);
+  EXPECT_EQ(physics.PairCount(), 2u) << "thigh with shin and with the ground; shin with the ground stays out";
+  std::vector<std::string> names;
+  for (auto& c : rec->entered) names.push_back(c->gameObject().name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ground", "Shin"}));
 }
 
 TEST_F(ContactsTest, ABodyNeverTriggersOnItsOwnColliders) {

@@ -18,7 +18,14 @@ Joint::Joint(const Joint& o)
 Joint::~Joint() { Disconnect(); }
 
 void Joint::FixedUpdate() {
-  if (!constraint_) Connect();
+  if (!constraint_) {
+    Connect();
+    return;
+  }
+  // Both sides animated again: the solver has nothing to hold.
+  const btRigidBody& a = constraint_->getRigidBodyA();
+  const btRigidBody& b = constraint_->getRigidBodyB();
+  if (a.isStaticOrKinematicObject() && b.isStaticOrKinematicObject()) Disconnect();
 }
 
 void Joint::OnDisable() { Disconnect(); }
@@ -63,6 +70,9 @@ void Joint::Connect() {
     frameRotB_ = glm::normalize(invB * axisRot);
     configured_ = true;
   }
+  // Two animated bodies cost the solver a constraint per step and move as posed anyway;
+  // the frames above are fixed now, so connecting when one is let go holds the same pose.
+  if (ra->isStaticOrKinematicObject() && rb->isStaticOrKinematicObject()) return;
   btTransform fa, fb;
   fa.setOrigin(ToBt(frameOriginA_));
   fa.setRotation(ToBt(frameRotA_));

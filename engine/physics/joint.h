@@ -12,9 +12,10 @@ class Rigidbody;
 
 // Ties the Rigidbody on its object to `connectedBody` at `anchor` (in this object's local
 // space) with a cone for swing and a limit for twist about `axis`, as a ragdoll's limbs
-// hang together. Between two kinematic bodies it does nothing until one is let go. The
-// joint is made in the fixed step after both bodies exist and again whenever a body is
-// rebuilt; the two bodies do not collide with each other.
+// hang together. Between two kinematic bodies it does nothing (and is not connected) until
+// one is let go. The joint's frames are fixed in the fixed step after both bodies exist;
+// the constraint is made then, or in the step after one side turns dynamic, and again
+// whenever a body is rebuilt; the two bodies do not collide with each other.
 class Joint : public Component {
  public:
   Ref<Rigidbody> connectedBody;

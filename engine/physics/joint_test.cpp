@@ -61,6 +61,27 @@ TEST_F(JointTest, RemovingTheConnectedBodyLetsTheOtherFall) {
   EXPECT_LT(p.ball->transform().position().y, 0.f) << "nothing holds it any more";
 }
 
+TEST_F(JointTest, AnimatedPairConnectsOnlyOnceOneSideIsLetGo) {
+  Pendulum p = MakePendulum();
+  p.ball->SetIsKinematic(true);
+  w.StepSeconds(0.2);
+  EXPECT_FALSE(p.joint->IsConnected()) << "two animated bodies give the solver nothing to do";
+  // Posed together somewhere else, as an animation carries a figure.
+  p.hook->transform().SetPosition({0, 8, 0});
+  p.ball->transform().SetPosition({1, 8, 0});
+  w.StepSeconds(0.2);
+  p.ball->SetIsKinematic(false);
+  w.StepSeconds(2);
+  EXPECT_TRUE(p.joint->IsConnected());
+  EXPECT_NEAR(Distance(p), 1.f, 0.05f) << "held where it hung when first seen";
+  EXPECT_LT(p.ball->transform().position().y, 8.f) << "it swung down";
+
+  p.ball->SetIsKinematic(true);
+  w.Step();
+  w.Step();
+  EXPECT_FALSE(p.joint->IsConnected());
+}
+
 TEST_F(JointTest, CopyOfAJoinedFigureGetsJointsOfItsOwn) {
   GameObject* root = GameObject::Create("Figure");
   GameObject* hookObj = GameObject::Create("Hook", &root->transform());

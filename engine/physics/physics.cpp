@@ -45,6 +45,13 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& dire
   return out;
 }
 
+std::vector<RaycastHit> Physics::SphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
+                                               float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+  PhysicsWorld* w = World();
+  return w ? w->SphereCastAll(origin, radius, direction, maxDistance, layerMask, Triggers(triggers))
+           : std::vector<RaycastHit>{};
+}
+
 std::vector<Collider*> Physics::OverlapSphere(const Vec3& centre, float radius, uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
   PhysicsWorld* w = World();

@@ -61,6 +61,13 @@ class Physics {
   static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                             uint32_t layerMask = LayerMask::kDefaultRaycastLayers,
                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Every collider that a sphere of `radius` touches when swept from `origin` along
+  // `direction` for `maxDistance`, nearest first, one hit per collider: `point` is where the
+  // sphere first touches it, `distance` how far its centre had come by then. A collider the
+  // sphere already overlaps at `origin` is not reported.
+  static std::vector<RaycastHit> SphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
+                                               float maxDistance, uint32_t layerMask = LayerMask::kDefaultRaycastLayers,
+                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider that overlaps the sphere (touching counts), ordered by InstanceId.
   // Triggers count unless told otherwise: a living soldier's colliders are triggers, and
   // a blast must still find them.

@@ -11,10 +11,13 @@ using namespace physics_detail;
 
 void PhysicsWorld::CollectContacts() {
   WorldImpl& w = *impl_;
-  // Contacts: touching pairs (points at distance <= 0), diffed against the last step.
-  // A pair already touching stays so while it is within kStay: resting bodies jitter by
-  // fractions of a millimetre and must not hit anew each time.
+  // Contacts: pairs that touched during the step, diffed against the last step. A point
+  // touched when it is at distance <= 0, or when the solver pushed on it: a fast body that
+  // continuous detection stops or turns short of a surface leaves only such a point, with
+  // the gap it had at the start of the step. A pair already touching stays so while it is
+  // within kStay: resting bodies jitter by fractions of a millimetre and must not hit anew.
   constexpr float kStay = 0.01f;
+  auto touched = [](const btManifoldPoint& p) { return p.getDistance() <= 0 || p.getAppliedImpulse() > 0; };
   struct Touch {
     PairKey key;
     Collider* a;
@@ -30,12 +33,18 @@ void PhysicsWorld::CollectContacts() {
     btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
     int np = m->getNumContacts();
     int first = -1;
-    float nearest = kStay;
+    float nearest = 0;
+    bool fresh = false;  // the chosen point touched in this step
     for (int j = 0; j < np; ++j) {
-      float d = m->getContactPoint(j).getDistance();
-      if (d <= nearest) {
-        nearest = d;
+      const btManifoldPoint& p = m->getContactPoint(j);
+      const bool t = touched(p);
+      const float d = p.getDistance();
+      if (!t && d > kStay) continue;
+      // A point that touched wins over one that only lingers, then the nearest.
+      if (first < 0 || (t && !fresh) || (t == fresh && d < nearest)) {
         first = j;
+        nearest = d;
+        fresh = t;
       }
     }
     if (first < 0) continue;
@@ -58,7 +67,7 @@ void PhysicsWorld::CollectContacts() {
       std::swap(ia, ib);
       std::swap(ca, cb);
     }
-    now.push_back({{ia, ib}, ca, cb, m, trigger, nearest <= 0});
+    now.push_back({{ia, ib}, ca, cb, m, trigger, fresh});
   }
   // One entry per pair; a fresh manifold wins over one that is only lingering.
   std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) {
@@ -94,7 +103,7 @@ void PhysicsWorld::CollectContacts() {
       ev.velocityB = vel(t.b->link_.body);
       for (int j = 0; j < t.m->getNumContacts(); ++j) {
         const btManifoldPoint& p = t.m->getContactPoint(j);
-        if (p.getDistance() > 0) continue;
+        if (!touched(p)) continue;
         ContactPoint cp;
         // Kept as the point on b's surface; the other side gets the one on a's.
         cp.point = ToVec(aIs0 ? p.getPositionWorldOnB() : p.getPositionWorldOnA());

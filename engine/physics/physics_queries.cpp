@@ -55,6 +55,29 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   }
 };
 
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+  uint32_t mask = 0;
+  bool triggers = false;
+  struct Hit {
+    float fraction;
+    Collider* collider;
+    btVector3 point, normal;
+  };
+  std::vector<Hit> hits;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    const Body* b = BodyOf(r.m_hitCollisionObject);
+    int child = (b && b->compound && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = b ? b->ColliderAt(child) : nullptr;
+    if (!c || !LayerIn(*c, mask)) return m_closestHitFraction;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    // Bullet names it local, but the sweep's hit point is in world space.
+    hits.push_back({r.m_hitFraction, c, r.m_hitPointLocal, n});
+    return m_closestHitFraction;  // left at 1: every object along the way reports
+  }
+};
+
 struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* query = nullptr;
   uint32_t mask = 0;
@@ -115,6 +138,40 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   }
   if (closest) *closest = toHit(cb.hits.front());
   return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vec3& origin, float radius, const Vec3& dir,
+                                                    float maxDistance, uint32_t mask, bool triggers) {
+  Vec3 d = math::Normalized(dir);
+  if (d == Vec3(0) || !(maxDistance > 0) || !(radius >= 0) || mask == 0) return {};
+  Sync();
+  const float len = std::min(maxDistance, Physics::kMaxRayDistance);
+  btSphereShape sphere(std::max(radius, 1e-4f));
+  SweepCallback cb;
+  cb.mask = mask;
+  cb.triggers = triggers;
+  const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  const btTransform to(btQuaternion::getIdentity(), ToBt(origin + d * len));
+  impl_->world->convexSweepTest(&sphere, from, to, cb);
+  // One hit per collider (a compound or a mesh reports each part), nearest first.
+  std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& x, const auto& y) {
+    if (x.fraction != y.fraction) return x.fraction < y.fraction;
+    return x.collider->InstanceId() < y.collider->InstanceId();
+  });
+  std::vector<RaycastHit> out;
+  std::vector<Collider*> seen;
+  for (const auto& h : cb.hits) {
+    if (std::find(seen.begin(), seen.end(), h.collider) != seen.end()) continue;
+    seen.push_back(h.collider);
+    RaycastHit hit;
+    hit.distance = h.fraction * len;
+    hit.point = ToVec(h.point);
+    hit.normal = math::Normalized(ToVec(h.normal));
+    hit.collider = h.collider;
+    hit.rigidbody = h.collider->attachedRigidbody();
+    out.push_back(hit);
+  }
+  return out;
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, uint32_t mask, bool triggers) {

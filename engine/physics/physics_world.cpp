@@ -70,6 +70,22 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& s, Bo
 
 bool ShapeIsMesh(const Collider& c) { return dynamic_cast<const MeshCollider*>(&c) != nullptr; }
 
+bool HasTriggerListener(const GameObject& g) {
+  for (const auto& c : g.components())
+    if (c->hearsTriggers_) return true;
+  return false;
+}
+
+// Whether anyone hears trigger events of this body (the receivers Deliver calls).
+bool Listens(const Body& b) {
+  if (b.rb && HasTriggerListener(b.rb->gameObject())) return true;
+  for (const Collider* c : b.colliders) {
+    if (HasTriggerListener(c->gameObject())) return true;
+    if (Rigidbody* rb = c->attachedRigidbody(); rb && HasTriggerListener(rb->gameObject())) return true;
+  }
+  return false;
+}
+
 // Bullet leaves sleeping bodies where they are when what holds them up goes away or
 // moves: wake every body near `o` (resting pieces of a building must fall).
 void WakeAround(btCollisionWorld& world, const btCollisionObject& o) {
@@ -147,6 +163,26 @@ void PhysicsWorld::Queue(Rigidbody& rb) {
 
 void PhysicsWorld::Sync() {
   WorldImpl& w = *impl_;
+  if (w.listenerEpoch != Component::TriggerListenerEpoch()) {
+    // Someone started listening: a body that now has a listener needs the pairs the
+    // filter refused it, which only re-adding brings back.
+    w.listenerEpoch = Component::TriggerListenerEpoch();
+    for (auto& b : w.bodies) {
+      bool now = Listens(*b);
+      if (now == b->listens) continue;
+      b->listens = now;
+      if (!now) continue;
+      int state = b->object->getActivationState();
+      if (b->rigid) {
+        w.world->removeRigidBody(b->rigid);
+        w.world->addRigidBody(b->rigid, b->group, b->mask);
+      } else {
+        w.world->removeCollisionObject(b->object.get());
+        w.world->addCollisionObject(b->object.get(), b->group, b->mask);
+      }
+      b->object->forceActivationState(state);
+    }
+  }
   while (!w.queue.empty()) {
     std::vector<Ref<Component>> q;
     q.swap(w.queue);
@@ -204,6 +240,7 @@ void PhysicsWorld::Build(Collider& c) {
   c.link_.body = b.get();
   c.link_.child = -1;
   c.transform().hasChanged = false;
+  b->listens = Listens(*b);
   impl_->world->addCollisionObject(&o, b->group, b->mask);
   o.forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   b->index = impl_->bodies.size();
@@ -277,6 +314,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   b->group = hollow ? 0 : static_cast<int>(1u << layer);
   b->mask = hollow ? 0 : static_cast<int>(LayerMask::CollisionMask(layer));
   b->object = std::move(body);
+  b->listens = Listens(*b);
   rb.link_.body = b.get();
   t.hasChanged = false;
   Body* raw = b.get();

@@ -52,6 +52,8 @@ class PhysicsWorld final : public System {
 
   bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t mask, bool triggers,
                std::vector<RaycastHit>* all, RaycastHit* closest);
+  std::vector<RaycastHit> SphereCastAll(const Vec3& origin, float radius, const Vec3& dir, float maxDistance,
+                                        uint32_t mask, bool triggers);
   std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, uint32_t mask, bool triggers);
   std::vector<DebugShape> DebugShapes();
 

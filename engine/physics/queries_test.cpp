@@ -50,6 +50,58 @@ TEST_F(QueriesTest, RaycastReturnsTheClosestHitThatTheMaskAllows) {
   EXPECT_EQ(mid->GetComponent<Collider>(), all[1].collider.Get());
 }
 
+TEST_F(QueriesTest, SphereCastAllFindsEverythingAlongItsPathOnce) {
+  Box("Thin", {0, 0, 5}, {4, 4, 0.1f});             // thinner than one step of a fast shot
+  Box("Beside", {0.5f, 0, 9}, Vec3(0.5f));          // off the centre line, within the radius
+  Box("Wide", {3, 0, 12}, Vec3(1));                 // out of reach
+  GameObject* body = Object("Body", {0, 0, 15});    // a body of two colliders
+  body->AddComponent<Rigidbody>()->isKinematic = true;
+  body->AddComponent<BoxCollider>()->size = Vec3(1);
+  GameObject* part = GameObject::Create("Part", &body->transform());
+  part->transform().SetPosition({0, 0, 16});
+  part->AddComponent<BoxCollider>();
+  GameObject* zone = Box("Zone", {0, 0, 19}, Vec3(1));
+  zone->GetComponent<Collider>()->isTrigger = true;
+  Box("Enemy", {0, 0, 22}, Vec3(1), "Enemy");
+  Box("Behind", {0, 0, -3}, Vec3(1));
+
+  auto names = [](const std::vector<RaycastHit>& hits) {
+    std::vector<std::string> out;
+    for (const RaycastHit& h : hits) out.push_back(h.collider->gameObject().name);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  auto hits = Physics::SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 30, LayerMask::kAllLayers, QueryTriggerInteraction::Collide);
+  EXPECT_EQ(names(hits), (V{"Thin", "Beside", "Body", "Part", "Zone", "Enemy"}));
+  ASSERT_FALSE(hits.empty());
+  EXPECT_NEAR(hits[0].distance, 5 - 0.05f - 0.3f, 0.02f) << "where the sphere's surface meets the face";
+  EXPECT_NEAR(hits[0].point.z, 4.95f, 0.02f);
+  EXPECT_NEAR(hits[0].normal.z, -1, 1e-3f);
+  EXPECT_EQ(hits[2].rigidbody.Get(), body->GetComponent<Rigidbody>());
+  EXPECT_EQ(hits[3].rigidbody.Get(), body->GetComponent<Rigidbody>()) << "a child collider reports its own hit";
+
+  struct Case {
+    const char* what;
+    float radius, length;
+    uint32_t mask;
+    QueryTriggerInteraction triggers;
+    V expected;
+  };
+  const Case cases[] = {
+      {"thin sphere misses what is beside the line", 0.1f, 30, LayerMask::kAllLayers, QueryTriggerInteraction::Collide,
+       {"Thin", "Body", "Part", "Zone", "Enemy"}},
+      {"triggers left out", 0.3f, 30, LayerMask::kAllLayers, QueryTriggerInteraction::Ignore,
+       {"Thin", "Beside", "Body", "Part", "Enemy"}},
+      {"mask", 0.3f, 30, LayerMask::GetMask({"Enemy"}), QueryTriggerInteraction::Collide, {"Enemy"}},
+      {"short", 0.3f, 4, LayerMask::kAllLayers, QueryTriggerInteraction::Collide, {}},
+      {"zero length", 0.3f, 0, LayerMask::kAllLayers, QueryTriggerInteraction::Collide, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(names(Physics::SphereCastAll({0, 0, 0}, c.radius, {0, 0, 1}, c.length, c.mask, c.triggers)), c.expected)
+        << c.what;
+  EXPECT_TRUE(Physics::SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 0}, 10).empty()) << "no direction";
+}
+
 TEST_F(QueriesTest, RaysIgnoreTriggersAndIgnoreRaycastUnlessAsked) {
   GameObject* zone = Box("Zone", {0, 0, 3});
   zone->GetComponent<Collider>()->isTrigger = true;

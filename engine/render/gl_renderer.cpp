@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
@@ -13,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
 #include "engine/render/gl_shaders.h"
+#include "engine/render/gl_ui_pass.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_filter.h"
@@ -63,6 +65,8 @@ bool GlRenderer::Init(std::string& error) {
   lit_ = std::make_unique<gl::Uniforms>(litProgram_);
   unlit_ = std::make_unique<gl::Uniforms>(unlitProgram_);
   post_ = std::make_unique<gl::Uniforms>(postProgram_);
+  ui_ = GlUiPass::Create(error);
+  if (!ui_) return false;
 
   glGenVertexArrays(1, &dynVao_);
   glGenBuffers(1, &dynVbo_);
@@ -222,7 +226,16 @@ unsigned GlRenderer::Texture(const std::string& file) {
   if (it != textures_.end()) return it->second;
   std::string path = file;
   if (Runtime* rt = Runtime::Current())
-    if (auto* cs = rt->GetSystem<content::ContentSystem>()) path = cs->root() + "/" + file;
+    if (auto* cs = rt->GetSystem<content::ContentSystem>()) {
+      // Content names a file inside its folder: no absolute path, no way up.
+      bool inside = std::filesystem::path(file).is_relative();
+      for (const auto& part : std::filesystem::path(file)) inside = inside && part != "..";
+      if (!inside) {
+        log::Error("Render: refused the texture '{}' (a file inside the content folder)", content::Printable(file));
+        return textures_[file] = whiteTexture_;
+      }
+      path = cs->root() + "/" + file;
+    }
   int w = 0, h = 0, n = 0;
   stbi_set_flip_vertically_on_load(1);
   unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
@@ -258,13 +271,15 @@ void GlRenderer::Evict() {
 
 void GlRenderer::Render(int width, int height, RenderStats& stats) {
   ++frame_;
-  stats.drawCalls = stats.meshesDrawn = stats.meshesCulled = stats.particlesDrawn = 0;
+  stats.drawCalls = stats.meshesDrawn = stats.meshesCulled = stats.particlesDrawn = stats.uiDrawCalls = 0;
   width = std::max(1, width);
   height = std::max(1, height);
   DrawCameras(width, height, stats);
   last_ = &scene_;
   PostProcess(stats);
   // Passes over the finished frame draw into *last_ from here on.
+  stats.uiDrawCalls = ui_->DrawOverlays(last_->fbo, width, height).drawCalls;
+  stats.drawCalls += stats.uiDrawCalls;
   if (frame_ % 120 == 0) Evict();
 }
 

@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class GlUiPass;
 struct RenderStats;
 class Camera;
 class Material;
@@ -102,6 +103,7 @@ class GlRenderer {
   };
   std::vector<Instance> instances_;
   unsigned instanceVbo_ = 0;
+  std::unique_ptr<GlUiPass> ui_;  // the interface over the finished frame
 };
 
 }  // namespace engine

@@ -48,12 +48,12 @@ void RegisterRender(Registry& r) {
   r.Struct<Gradient>("Gradient").Field("keys", &Gradient::keys);
   r.Struct<ParticleBurst>("ParticleBurst")
       .Field("time", &ParticleBurst::time)
-      .Field("count", &ParticleBurst::count)
-      .Field("cycles", &ParticleBurst::cycles)
+      .Field("count", &ParticleBurst::count, 0, 100000)
+      .Field("cycles", &ParticleBurst::cycles, 0, 100000)
       .Field("interval", &ParticleBurst::interval);
   r.Struct<ParticleEmission>("ParticleEmission")
       .Field("enabled", &ParticleEmission::enabled)
-      .Field("rateOverTime", &ParticleEmission::rateOverTime)
+      .Field("rateOverTime", &ParticleEmission::rateOverTime, 0.f, 100000.f)
       .Field("bursts", &ParticleEmission::bursts);
   r.Struct<ParticleShape>("ParticleShape")
       .Field("enabled", &ParticleShape::enabled)
@@ -73,7 +73,7 @@ void RegisterRender(Registry& r) {
   r.Component<MeshFilter>("MeshFilter")
       .Field("mesh", &MeshFilter::mesh_)
       .Field("size", &MeshFilter::size)
-      .Field("segments", &MeshFilter::segments);
+      .Field("segments", &MeshFilter::segments, 0, 256);
   r.Component<MeshRenderer>("MeshRenderer")
       .Field("material", &Renderer::sharedMaterial)
       .Field("castShadows", &Renderer::castShadows)
@@ -106,7 +106,7 @@ void RegisterRender(Registry& r) {
       .Field("startColor", &ParticleSystem::startColor)
       .Field("gravityModifier", &ParticleSystem::gravityModifier)
       .Field("simulationSpace", &ParticleSystem::simulationSpace)
-      .Field("maxParticles", &ParticleSystem::maxParticles)
+      .Field("maxParticles", &ParticleSystem::maxParticles, 0, 100000)
       .Field("emission", &ParticleSystem::emission)
       .Field("shape", &ParticleSystem::shape)
       .Field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime)

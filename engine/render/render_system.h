@@ -17,6 +17,7 @@ struct RenderStats {
   int meshesDrawn = 0;         // after frustum culling
   int meshesCulled = 0;
   int particlesDrawn = 0;
+  int uiDrawCalls = 0;         // of drawCalls, the interface's
 };
 
 // Draws every camera's view in OnRender. Without a display it is the null renderer: the

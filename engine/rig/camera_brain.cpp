@@ -1,6 +1,7 @@
 #include "engine/rig/camera_brain.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -105,7 +106,14 @@ void CameraBrain::Apply() {
     output_.rotation = output_.rotation * s.rotation;
   }
   transform().SetPositionAndRotation(output_.position, output_.rotation);
-  if (Camera* cam = GetComponent<Camera>()) cam->fieldOfView = output_.fieldOfView;
+  if (Camera* cam = GetComponent<Camera>()) {
+    float fov = output_.fieldOfView;
+    if (minHorizontalFieldOfView > 0 && cam->aspect() > 0) {
+      float half = std::min(minHorizontalFieldOfView, 179.f) * 0.5f * math::kDeg2Rad;
+      fov = std::max(fov, 2 * std::atan(std::tan(half) / cam->aspect()) * math::kRad2Deg);
+    }
+    cam->fieldOfView = std::min(fov, 170.f);
+  }
 }
 
 }  // namespace engine

@@ -21,6 +21,9 @@ class CameraBrain : public Component {
   float blendTime = 0.5f;
   BlendStyle blendStyle = BlendStyle::EaseInOut;
   bool ignoreTimeScale = false;  // blend and damp on real time (bullet time, pauses)
+  // Degrees across, 0 for none: a narrow (portrait) screen opens the vertical view until the
+  // width shows at least this much; a wide one keeps the virtual camera's view and sees more.
+  float minHorizontalFieldOfView = 0;
 
   VirtualCamera* ActiveVirtualCamera() const { return active_.Get(); }
   bool IsBlending() const { return blending_; }

@@ -4,6 +4,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
 #include "engine/rig/camera_brain.h"
 #include "engine/rig/register.h"
 #include "engine/rig/virtual_camera.h"
@@ -183,6 +184,27 @@ TEST_F(CameraBrainTest, TheCameraSeesFromTheShownVirtualCamera) {
   Ray r = cam->ViewportPointToRay({0.5f, 0.5f});
   EXPECT_NEAR(glm::dot(r.direction, b->transform().forward()), 1, 1e-5);
   EXPECT_NEAR(glm::length(glm::cross(r.origin - Vec3(20, 4, 0), r.direction)), 0, 1e-4);
+}
+
+TEST_F(CameraBrainTest, ANarrowScreenOpensTheViewToKeepTheWidthAWideOneKeepsTheCamerasView) {
+  auto* cam = brain->gameObject().AddComponent<Camera>();
+  brain->minHorizontalFieldOfView = 45;
+  struct Case {
+    int width, height;
+    float vertical;
+  };
+  // tan(22.5 deg) / (9 / 16) = tan(36.37 deg); 16:9 shows 60 deg high and more than 45 across.
+  for (Case c : {Case{540, 960, 72.73f}, Case{960, 540, 60.f}, Case{1000, 1000, 60.f}}) {
+    Screen::width = c.width, Screen::height = c.height;
+    w.Step();
+    EXPECT_NEAR(cam->fieldOfView, c.vertical, 0.01) << c.width << "x" << c.height;
+    float across = 2 * std::atan(std::tan(cam->fieldOfView * 0.5f * math::kDeg2Rad) * cam->aspect()) * math::kRad2Deg;
+    EXPECT_GE(across, 45 - 1e-3) << c.width << "x" << c.height;
+  }
+  Screen::width = 540, Screen::height = 960;
+  brain->minHorizontalFieldOfView = 0;
+  w.Step();
+  EXPECT_EQ(cam->fieldOfView, 60) << "off: the virtual camera's view as it is";
 }
 
 TEST(VirtualCameraDamping, CoversTwoThirdsInOneTimeConstantAtAnyFrameRate) {

@@ -23,7 +23,8 @@ void RegisterRig(Registry& r) {
   r.Component<CameraBrain>("CameraBrain")
       .Field("blendTime", &CameraBrain::blendTime)
       .Field("blendStyle", &CameraBrain::blendStyle)
-      .Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale);
+      .Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale)
+      .Field("minHorizontalFieldOfView", &CameraBrain::minHorizontalFieldOfView);
   r.Component<ImpulseSource>("ImpulseSource")
       .Field("amplitude", &ImpulseSource::amplitude)
       .Field("defaultVelocity", &ImpulseSource::defaultVelocity)

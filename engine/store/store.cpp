@@ -140,7 +140,15 @@ Store::OpenResult Store::Check(const std::string& path, std::string& error) {
   bool hasKv = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
   sqlite3_finalize(st);
   if (rc != SQLITE_OK) return done(rc, {});
-  if (hasKv) {
+  if (!hasKv) {
+    // Tables but no kv: another program's database, which adding ours to would change.
+    st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema LIMIT 1", -1, &st, nullptr);
+    bool hasOther = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) return done(rc, {});
+    if (hasOther) return done(rc, "foreign tables and no kv table");
+  } else {
     st = nullptr;
     rc = sqlite3_prepare_v2(db, "SELECT key, value FROM kv LIMIT 0", -1, &st, nullptr);
     sqlite3_finalize(st);

@@ -290,6 +290,14 @@ const Damage kDamages[] = {
        sqlite3_exec(db, "CREATE TABLE kv(a INTEGER, b INTEGER); INSERT INTO kv VALUES(1, 2);", nullptr, nullptr, nullptr);
        sqlite3_close(db);
      }},
+    {"another program's tables and no kv",
+     [](const std::string& p) {
+       sqlite3* db = nullptr;
+       sqlite3_open(p.c_str(), &db);
+       sqlite3_exec(db, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('x', 2);", nullptr,
+                    nullptr, nullptr);
+       sqlite3_close(db);
+     }},
 };
 
 TEST_F(StoreFile, DamagedFilesAreMovedAsideAndPlayGoesOnFresh) {

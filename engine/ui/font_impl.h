@@ -43,6 +43,8 @@ struct FontImpl {
   hb_buffer_t* buffer = nullptr;
   std::vector<std::unique_ptr<Font>> fonts;
   std::map<std::pair<std::string, bool>, int> loaded;
+  // FindFile's answers (file, or the error when not installed): a fontconfig match costs ms.
+  std::map<std::pair<std::string, bool>, std::pair<std::string, std::string>> found;
   std::map<std::pair<std::string, bool>, std::vector<int>> chains;
   // Per atlas (by UiAtlas::Id), so an atlas never receives another atlas's regions.
   std::unordered_map<uint64_t, std::unordered_map<uint64_t, CachedGlyph>> glyphs;

@@ -73,6 +73,7 @@ FontLibrary::~FontLibrary() {
   }
   hb_buffer_destroy(impl_->buffer);
   if (impl_->ft) FT_Done_FreeType(impl_->ft);
+  if (impl_->fcReady) FcFini();
 }
 
 FontLibrary& FontLibrary::Shared() {
@@ -90,6 +91,22 @@ bool FontLibrary::HasFamily(const std::string& family) {
 }
 
 std::string FontLibrary::FindFile(const std::string& family, bool bold) {
+  auto key = std::make_pair(family, bold);
+  if (auto it = impl_->found.find(key); it != impl_->found.end()) {
+    if (!it->second.second.empty()) throw FontError(it->second.second);
+    return it->second.first;
+  }
+  try {
+    std::string file = Search(family, bold);
+    impl_->found[key] = {file, ""};
+    return file;
+  } catch (const FontError& e) {
+    impl_->found[key] = {"", e.what()};
+    throw;
+  }
+}
+
+std::string FontLibrary::Search(const std::string& family, bool bold) {
   if (!impl_->ft) throw FontError("fonts: FreeType did not start");
   for (const KnownFile& k : kKnown) {
     if (!SameName(family, k.family)) continue;

@@ -46,6 +46,7 @@ class FontLibrary {
   FontImpl& Impl() { return *impl_; }
 
  private:
+  std::string Search(const std::string& family, bool bold);
   std::unique_ptr<FontImpl> impl_;
 };
 

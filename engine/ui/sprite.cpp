@@ -105,6 +105,10 @@ void ReadSvgFile(ui::SvgFile& out, const Value& v) {
   if (!in) v.Fail("an SVG file under content/sprites/ (" + full.string() + " does not exist)");
   out.path = name;
   out.svg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // SDL2_image's loader leaks a little on text that is no SVG at all: check for the element first.
+  const std::string_view text(reinterpret_cast<const char*>(out.svg.data()), out.svg.size());
+  if (text.find("<svg") == std::string_view::npos)
+    v.Fail("an SVG that SDL2_image can read (" + full.string() + " has no <svg> element)");
   SDL_Surface* s = ui::LoadSvg(out.svg, 0, 0);
   if (!s) v.Fail("an SVG that SDL2_image can read (" + full.string() + ": " + SDL_GetError() + ")");
   out.size = {s->w, s->h};

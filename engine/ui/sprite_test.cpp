@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,7 +30,12 @@ struct SpriteContent : ::testing::Test {
     fs::create_directories(root / "sprites");
     RegisterSprites(registry);
   }
-  ~SpriteContent() override { fs::remove_all(root); }
+  ~SpriteContent() override {
+    fs::remove_all(root);
+    // SDL keeps a failed load's error text per thread until SDL_Quit, which a content check
+    // without a display never calls.
+    SDL_TLSCleanup();
+  }
   void Install() { content::InstallContent(world.runtime(), root.string(), registry); }
   content::ContentSystem& Content() { return content::ContentSystem::Get(); }
 };

@@ -1,0 +1,146 @@
+#include "engine/ui/rect_transform.h"
+
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
+
+namespace engine::ui {
+
+bool IsValidRectValue(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+namespace {
+// A value that is not finite would poison every rectangle below; keep the old one.
+bool Accept(Vec2 v) { return IsValidRectValue(v); }
+}  // namespace
+
+void RectTransform::SetAnchorMin(Vec2 v) {
+  if (!Accept(v) || v == anchorMin_) return;
+  anchorMin_ = v;
+  MarkDirty();
+}
+void RectTransform::SetAnchorMax(Vec2 v) {
+  if (!Accept(v) || v == anchorMax_) return;
+  anchorMax_ = v;
+  MarkDirty();
+}
+void RectTransform::SetPivot(Vec2 v) {
+  if (!Accept(v) || v == pivot_) return;
+  pivot_ = v;
+  MarkDirty();
+}
+void RectTransform::SetAnchoredPosition(Vec2 v) {
+  if (!Accept(v) || v == anchoredPosition_) return;
+  anchoredPosition_ = v;
+  MarkDirty();
+}
+void RectTransform::SetSizeDelta(Vec2 v) {
+  if (!Accept(v) || v == sizeDelta_) return;
+  sizeDelta_ = v;
+  MarkDirty();
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+  if (!std::isfinite(size) || axis < 0 || axis > 1) return;
+  Vec2 parentSize(0);
+  if (GameObject* p = gameObject().parent())
+    if (auto* prt = p->GetComponent<RectTransform>()) parentSize = prt->LocalRect().Size();
+  Vec2 d = sizeDelta_;
+  d[axis] = size - parentSize[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+  SetSizeDelta(d);
+}
+
+Rect RectTransform::LocalRect() const {
+  if (!dirty_) return rect_;
+  // Not laid out yet: what the anchors alone give against the last known parent.
+  Vec2 parentSize(0);
+  if (GameObject* p = gameObject().parent())
+    if (auto* prt = p->GetComponent<RectTransform>()) parentSize = prt->rect_.Size();
+  Vec2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+  return {-pivot_ * size, (Vec2(1) - pivot_) * size};
+}
+
+void RectTransform::SetSizeWithCurrentAnchorsFrom(int axis, float size, Vec2 parentSize) {
+  if (!std::isfinite(size) || axis < 0 || axis > 1) return;
+  Vec2 d = sizeDelta_;
+  d[axis] = size - parentSize[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+  SetSizeDelta(d);
+}
+
+void RectTransform::OnDisable() {
+  // The layout that placed this object places the others without it.
+  if (GameObject* p = gameObject().parent())
+    if (auto* prt = p->GetComponent<RectTransform>()) prt->MarkDirty();
+}
+
+void RectTransform::MarkDirty() {
+  dirty_ = true;
+  if (inLayoutPass_) return;
+  // A parent that sizes itself or its children from this one must redo its layout.
+  for (GameObject* p = gameObject().parent(); p; p = p->parent()) {
+    auto* prt = p->GetComponent<RectTransform>();
+    if (!prt || prt->dirty_) break;
+    if (!p->GetComponent<LayoutGroup>() && !p->GetComponent<ContentSizeFitter>()) break;
+    prt->dirty_ = true;
+  }
+}
+
+void RectTransform::Recompute(const Rect& parentRect, const glm::mat3& parentMatrix, float canvasScale,
+                              float screenHeight) {
+  Vec2 parentSize = parentRect.Size();
+  Vec2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+  Vec2 anchorLo = parentRect.min + parentSize * anchorMin_;
+  Vec2 anchorHi = parentRect.min + parentSize * anchorMax_;
+  Vec2 pivotPos = anchorLo + (anchorHi - anchorLo) * pivot_ + anchoredPosition_;
+  rect_ = {-pivot_ * size, (Vec2(1) - pivot_) * size};
+
+  const Transform& t = transform();
+  seenScale_ = t.localScale();
+  seenAngle_ = t.localEulerAngles().z;
+  float a = glm::radians(seenAngle_), c = std::cos(a), s = std::sin(a);
+  // Columns: x axis, y axis, translation.
+  glm::mat3 local(c * seenScale_.x, s * seenScale_.x, 0, -s * seenScale_.y, c * seenScale_.y, 0, pivotPos.x,
+                  pivotPos.y, 1);
+  canvasMatrix_ = parentMatrix * local;
+  canvasScale_ = canvasScale;
+  screenHeight_ = screenHeight;
+  dirty_ = false;
+}
+
+void RectTransform::ScreenCorners(Vec2 (&out)[4]) const {
+  const Rect r = rect_;
+  const Vec2 local[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+  for (int i = 0; i < 4; ++i) {
+    glm::vec3 c = canvasMatrix_ * glm::vec3(local[i], 1);
+    out[i] = {c.x * canvasScale_, screenHeight_ - c.y * canvasScale_};
+  }
+}
+
+Rect RectTransform::ScreenRect() const {
+  Vec2 c[4];
+  ScreenCorners(c);
+  Rect r{c[0], c[0]};
+  for (const Vec2& p : c) {
+    r.min = glm::min(r.min, p);
+    r.max = glm::max(r.max, p);
+  }
+  return r;
+}
+
+bool RectTransform::ContainsScreenPoint(Vec2 p) const {
+  if (canvasScale_ <= 0) return false;
+  Vec2 canvasPoint(p.x / canvasScale_, (screenHeight_ - p.y) / canvasScale_);
+  glm::mat3 inv = glm::inverse(canvasMatrix_);
+  glm::vec3 l = inv * glm::vec3(canvasPoint, 1);
+  return rect_.Contains({l.x, l.y});
+}
+
+Canvas* RectTransform::RootCanvas() const {
+  Canvas* found = nullptr;
+  for (const GameObject* g = &gameObject(); g; g = g->parent())
+    if (auto* c = g->GetComponent<Canvas>()) found = c;
+  return found;
+}
+
+}  // namespace engine::ui
