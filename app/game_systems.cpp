@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "ads/local_ad_manager.h"
+#include "ads/quill_kit_ad.h"
 #include "app/collider_view.h"
 #include "audio/audio_center.h"
 #include "engine/content/content_system.h"
@@ -16,6 +18,7 @@
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
+#include "engine/services/scheduler.h"
 #include "engine/tween/tween.h"
 
 namespace patroller::app {
@@ -41,6 +44,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
   engine::InstallPhysics(rt);
   engine::InstallNav(rt);
   engine::InstallTweens(rt);
+  engine::services::InstallServices(rt);
   if (showColliders) {
     engine::Physics::debugView = true;
     engine::GameObject* view = engine::GameObject::Create("Collider View");
@@ -52,6 +56,10 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     engine::InputSystem* in = engine::InputSystem::Get();
     if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
   }
+}
+
+void RunStartup() {
+  if (!LocalAdManager::useEditorAd) QuillKitAd::OnGameStart();
 }
 
 bool GameFinished(engine::Runtime& rt) {

@@ -1,5 +1,6 @@
 #include "app/register.h"
 
+#include "ads/register.h"
 #include "app/demo.h"
 #include "audio/register.h"
 #include "battle/register.h"
@@ -34,6 +35,7 @@ void RegisterGame(engine::Registry& r) {
   RegisterFx(r);
   RegisterWorld(r);
   RegisterUi(r);
+  RegisterAds(r);
   app::RegisterDemo(r);
 }
 

@@ -8,6 +8,7 @@
 #include "app/game_systems.h"
 #include "app/platform.h"
 #include "app/register.h"
+#include "ads/local_ad_manager.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
 #include "engine/core/scene_manager.h"
@@ -43,6 +44,9 @@ GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed)
   app::InstallGame(rt, false);
   LevelManager::Reset();
   PlayerManager::isLoadBonusBoss = false;
+  // Tests run the ad service that grants at once; the kit's own tests choose the kit.
+  LocalAdManager::useEditorAd = true;
+  LocalAdManager::SetInstance(nullptr);
 }
 
 GameWorld::~GameWorld() {

@@ -72,13 +72,48 @@ TEST(AudioMix, TwoSourcesSumWithVolumesAndGroups) {
   EXPECT_NEAR(out.back(), 0.f, 1e-6f);
 }
 
-TEST(AudioMix, SumIsClampedToFullScale) {
+TEST(AudioMix, TheLimiterBendsALoudSumBelowFullScaleAndLetsQuietOnesThrough) {
   World w;
-  auto a = Constant(0.8f, 1);
-  MakeSource(a.get())->Play();
-  MakeSource(a.get())->Play();
+  auto a = Constant(0.8f, 1), quiet = Constant(0.3f, 4);
+  AudioSource* s1 = MakeSource(a.get());
+  AudioSource* s2 = MakeSource(a.get());
+  s1->Play();
+  s2->Play();
   w.Step();
-  for (float v : Render(64)) ASSERT_FLOAT_EQ(v, 1.f);
+  const float limited = MixerCore::LimitCurve(1.6f);
+  EXPECT_GT(limited, 0.9f);
+  EXPECT_LT(limited, 1.f);
+  for (float v : Render(64)) ASSERT_NEAR(v, limited, 1e-5f);
+
+  // Loud, then quiet: held down at first, the gain recovers over the release.
+  s1->Stop();
+  s2->Stop();
+  MakeSource(quiet.get())->Play();
+  w.Step();
+  auto after = Render(64);
+  EXPECT_LT(after[0], 0.3f - 0.05f);
+  std::vector<float> rest;
+  for (int i = 0; i < 60; ++i) rest = Render(800);  // one second
+  for (float v : rest) ASSERT_NEAR(v, 0.3f, 1e-6f);
+
+  // The curve: untouched to the threshold, then bending, never reaching 1.
+  EXPECT_EQ(MixerCore::LimitCurve(0.5f), 0.5f);
+  EXPECT_EQ(MixerCore::LimitCurve(MixerCore::kLimitThreshold), MixerCore::kLimitThreshold);
+  float last = 0;
+  for (float e : {0.7f, 1.f, 2.f, 8.f, 100.f, 1e30f}) {
+    const float c = MixerCore::LimitCurve(e);
+    EXPECT_GE(c, last);
+    EXPECT_LT(c, 0.96f);
+    last = c;
+  }
+
+  // Switched off, the raw sum shows through (clamped, as a device would).
+  AudioSystem::Get()->SetLimiting(false);
+  s1->Play();
+  s2->Play();
+  w.Step();
+  auto raw = Render(16);
+  EXPECT_EQ(raw[0], 1.f);
 }
 
 TEST(AudioMix, PitchResamplesByInterpolation) {
@@ -118,6 +153,7 @@ TEST(AudioMix, PositionedSoundsAttenuateAndPan) {
   World w;
   auto* ears = GameObject::Create("Camera");
   ears->AddComponent<AudioListener>();  // at the origin, looking along +Z: +X is right
+  AudioSystem::Get()->SetLimiting(false);  // the distance model and panning alone, at full scale
   auto clip = Constant(1.f, 1);
   struct Case { Vec3 pos; float blend; AudioRolloffMode mode; float left, right; };
   const Case cases[] = {
