@@ -17,6 +17,7 @@
 #include "app/platform.h"
 #include "app/register.h"
 #include "app/summary_line.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -95,6 +96,10 @@ int Run(const Options& o) {
   const bool headless = o.headless || offscreen || o.checkContent;
   engine::Application::isEditor = o.dev;
   engine::Application::isHeadless = headless;
+  // Headless nothing is heard: lengths are enough. In the window, decoding runs beside
+  // the game from the moment a scene names a clip, so that no frame waits for it.
+  engine::AudioClip::SetDecoding(headless ? engine::AudioClip::Decoding::Never
+                                          : engine::AudioClip::Decoding::Background);
   engine::Application::language = o.lang;
   if (!o.profile.empty()) engine::Application::SetDataPath(o.profile);
   engine::services::AdFill fill;
