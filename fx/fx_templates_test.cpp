@@ -12,6 +12,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
 #include "engine/testing/world.h"
 #include "fx/fx_explosion.h"
 #include "fx/fx_utils.h"
@@ -103,6 +104,25 @@ TEST_F(FXTemplatesTest, VehicleExplosionThrowsNearbyDebrisAndShakes) {
   EXPECT_GT(rb->velocity().x, 1.f);
   EXPECT_GT(rb->velocity().y, 0.f) << "lifted";
   EXPECT_EQ(srb->velocity(), engine::Vec3(0)) << "living soldiers are not thrown";
+}
+
+TEST_F(FXTemplatesTest, WrecksOutlastTheirBlastAndKeepSmoking) {
+  auto names = Names("PF Wreck ");
+  EXPECT_EQ(names.size(), 3u);
+  for (const std::string& n : names) {
+    GameObject* g = engine::Instantiate(engine::Resources::Load(n), {0, 0, 0}, engine::Quat(1, 0, 0, 0));
+    ASSERT_NE(g, nullptr) << n;
+    Ref<GameObject> wreck = g;
+    Ref<GameObject> blast = g->transform().Find("Blast") ? &g->transform().Find("Blast")->gameObject() : nullptr;
+    ASSERT_TRUE(blast) << n;
+    w.StepSeconds(10);
+    ASSERT_TRUE(wreck) << n << " is gone with its blast";
+    EXPECT_FALSE(blast) << n << ": the blast removes itself";
+    int smoke = 0;
+    for (auto* ps : g->GetComponentsInChildren<engine::ParticleSystem>()) smoke += ps->particleCount();
+    EXPECT_GT(smoke, 3) << n << " still smokes";
+    EXPECT_GE(g->GetComponentsInChildren<engine::MeshRenderer>().size(), 3u) << n << ": hull and scorch";
+  }
 }
 
 TEST_F(FXTemplatesTest, MuzzleEffectsOfTheWeaponsExist) {
