@@ -18,7 +18,8 @@
 #include "ads/kit/rewarded_ad.h"
 #include "ads/local_ad_manager.h"
 #include "ads/quill_kit_ad.h"
-#include "app/game_world.h"
+#include "app/register.h"
+#include "testing/game_world.h"
 #include "engine/content/content_system.h"
 #include "engine/content/value.h"
 #include "engine/core/time.h"
@@ -537,7 +538,7 @@ TEST(QuillSettingsAsset, MissingOrMalformedIsAContentErrorNamingIt) {
     engine::Registry registry;
     engine::testing::World world;
     engine::content::InstallContent(world.runtime(), dir.string(), registry);
-    QuillStudios::RegisterQuillSettings(registry);
+    RegisterGame(registry);
     try {
       QuillSettings::Get();
       ADD_FAILURE() << "no error for " << c.says;
