@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -334,6 +335,64 @@ TEST(AudioClipFile, LoadsHeaderThenSamplesAndCachesByName) {
   EXPECT_EQ(AudioClip::Find("Beep 2"), nullptr);
   std::ofstream((dir / "Broken.wav").string()) << "not a sound";
   EXPECT_EQ(AudioClip::Find("Broken"), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// Reading an OGG's length from its pages must give what the decoder gives, for every
+// sound the game ships (different lengths, rates and channel counts).
+TEST(AudioClipFile, OggLengthFromItsPagesMatchesTheDecoder) {
+  int checked = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(PATROLLER_SOURCE_DIR) + "/content/sounds")) {
+    if (e.path().extension() != ".ogg") continue;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(e.path().c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << e.path();
+    std::vector<float> all(static_cast<size_t>(info.frames * info.channels));
+    const sf_count_t decoded = sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    audio_detail::ClipHeader h;
+    ASSERT_TRUE(audio_detail::ReadOggVorbisHeader(e.path().string(), h)) << e.path();
+    EXPECT_EQ(h.frames, decoded) << e.path();
+    EXPECT_EQ(h.channels, info.channels) << e.path();
+    EXPECT_EQ(h.frequency, info.samplerate) << e.path();
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  audio_detail::ClipHeader h;
+  EXPECT_FALSE(audio_detail::ReadOggVorbisHeader(std::string(PATROLLER_SOURCE_DIR) + "/README.md", h));
+}
+
+// Never: a clip keeps its length and decodes nothing. Background: the first request
+// returns at once and the samples arrive from the worker.
+TEST(AudioClipFile, DecodingPolicyDecidesWhoDecodesAndWhen) {
+  static int run = 0;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("patroller_decode_" + std::to_string(::getpid()) + "_" + std::to_string(++run));
+  std::filesystem::create_directories(dir);
+  std::vector<int16_t> s(48000, 8192);
+  WriteWav((dir / "Quiet.wav").string(), 1, 48000, s);
+  WriteWav((dir / "Later.wav").string(), 1, 48000, s);
+  AudioClip::SetDirectory(dir.string());
+
+  AudioClip::SetDecoding(AudioClip::Decoding::Never);
+  AudioClip* quiet = AudioClip::Find("Quiet");
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_EQ(quiet->samples(), 48000);
+  EXPECT_FALSE(quiet->LoadAudioData());
+  EXPECT_FALSE(quiet->isLoaded());
+
+  AudioClip::SetDecoding(AudioClip::Decoding::Background);
+  AudioClip* later = AudioClip::Find("Later");  // queued as it is read
+  ASSERT_NE(later, nullptr);
+  AudioClip::WaitForDecodes();
+  EXPECT_TRUE(later->isLoaded());
+  ASSERT_EQ(later->data()->size(), 48000u);
+  EXPECT_NEAR((*later->data())[47999], 0.25f, 1e-4f);
+  // A clip read before the worker was asked for gets there on its first request.
+  EXPECT_FALSE(quiet->LoadAudioData());
+  AudioClip::WaitForDecodes();
+  EXPECT_TRUE(quiet->isLoaded());
+  AudioClip::SetDecoding(AudioClip::Decoding::OnDemand);
   std::filesystem::remove_all(dir);
 }
 
