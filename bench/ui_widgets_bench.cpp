@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/register_all.h"
+#include "app/register.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -47,7 +47,7 @@ struct WidgetHud {
   std::string error;
 
   explicit WidgetHud(bool gl) {
-    patroller::app::RegisterAll(registry);
+    patroller::RegisterGame(registry);
     content::ContentSystem& cs = content::InstallContent(w.runtime(), content::DefaultContentRoot(), registry);
     if (gl) {
       DisplayOptions o;
