@@ -165,14 +165,5 @@ void BonusBox::LateUpdate() {
   indicator->SetRotation(engine::math::LookRotation(glm::normalize(dir)));
 }
 
-void RegisterCards(engine::Registry& r) {
-  r.Enum<BonusBox::BonusType>("BonusBox.BonusType", {{"Weapon", BonusBox::BonusType::Weapon}, {"Money", BonusBox::BonusType::Money}});
-  r.Component<BonusBox>("BonusBox")
-      .Field("indicator", &BonusBox::indicator)
-      .Field("audioDestroyed", &BonusBox::audioDestroyed)
-      .Field("type", &BonusBox::type)
-      .Field("coins", &BonusBox::coins)
-      .Method("Destroy", &BonusBox::Destroy);
-}
 
 }  // namespace patroller

@@ -70,6 +70,5 @@ class BonusBox : public engine::Component {
   bool destroyed_ = false;
 };
 
-void RegisterCards(engine::Registry& r);
 
 }  // namespace patroller

@@ -2,9 +2,11 @@
 
 #include "audio/audio_data.h"
 #include "engine/content/registry.h"
+#include "engine/core/transform.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprite.h"
 #include "engine/ui/widgets.h"
-#include "tween/tween_components.h"
 #include "ui/ui_button.h"
 #include "ui/ui_fire_area.h"
 #include "ui/ui_game.h"
@@ -14,11 +16,147 @@
 #include "ui/ui_page.h"
 #include "ui/ui_pop_tip.h"
 #include "ui/ui_weapon_info.h"
+#include "tween/tween_components.h"
 
 namespace patroller {
 
-namespace {
-void RegisterUiGame(engine::Registry& r) {
+void RegisterUi(engine::Registry& r) {
+  r.Component<UIFireArea>("UIFireArea");
+  r.Component<UIPage>("UIPage")
+      .Field("triggerInOnStart", &UIPage::triggerInOnStart)
+      .Field("activeWhenIn", &UIPage::activeWhenIn)
+      .Field("disactiveWhenOut", &UIPage::disactiveWhenOut)
+      .Field("delayDisactive", &UIPage::delayDisactive)
+      .Field("delayIn", &UIPage::delayIn)
+      .Field("delayOut", &UIPage::delayOut)
+      .Field("audioIn", &UIPage::audioIn)
+      .Field("audioOut", &UIPage::audioOut)
+      .Field("onIn", &UIPage::onIn)
+      .Field("onOut", &UIPage::onOut)
+      .Method("In", &UIPage::In)
+      .Method("Out", &UIPage::Out)
+      .Method("SetState", &UIPage::SetState);
+  r.Component<UIMenu>("UIMenu");
+  auto button = [](auto b) {
+    return b.Field("PointerEnter", &UIButton::PointerEnter)
+        .Field("PointerExit", &UIButton::PointerExit)
+        .Field("PointerDown", &UIButton::PointerDown)
+        .Field("PointerUp", &UIButton::PointerUp)
+        .Field("PointerClick", &UIButton::PointerClick)
+        .Field("PointerClickDouble", &UIButton::PointerClickDouble)
+        .Field("PointerMove", &UIButton::PointerMove)
+        .Field("audioClick", &UIButton::audioClick)
+        .Field("hapticType", &UIButton::hapticType)
+        .Field("altKey", &UIButton::altKey);
+  };
+  button(r.Component<UIButton>("UIButton"));
+  button(r.Component<UIButtonSwitch>("UIButtonSwitch"))
+      .Field("StartValue", &UIButtonSwitch::StartValue)
+      .Field("On", &UIButtonSwitch::On)
+      .Field("Off", &UIButtonSwitch::Off)
+      .Method("SetState", &UIButtonSwitch::SetState);
+  r.Component<UISwitch>("UISwitch")
+      .Field("onSprite", &UISwitch::onSprite)
+      .Field("offSprite", &UISwitch::offSprite)
+      .Field("_current", &UISwitch::_current)
+      .Method("SetCurrent", &UISwitch::SetCurrent);
+  r.Component<UILoading>("UILoading").Field("bar", &UILoading::bar);
+  r.Component<UISceneAnchor>("UISceneAnchor")
+      .Field("target", &UISceneAnchor::target)
+      .Field("sceneOffset", &UISceneAnchor::sceneOffset)
+      .Field("uiOffset", &UISceneAnchor::uiOffset)
+      .Method("UpdatePos", &UISceneAnchor::UpdatePos);
+  r.Component<UIWeaponStars>("UIWeaponStars").Field("stars", &UIWeaponStars::stars);
+  r.Component<UIWeaponInfo>("UIWeaponInfo")
+      .Field("fillAmmoOut", &UIWeaponInfo::fillAmmoOut)
+      .Field("reloadFill", &UIWeaponInfo::reloadFill)
+      .Field("backgroundImage", &UIWeaponInfo::backgroundImage)
+      .Field("weaponImage", &UIWeaponInfo::weaponImage)
+      .Field("weaponNameText", &UIWeaponInfo::weaponNameText)
+      .Field("weaponStars", &UIWeaponInfo::weaponStars)
+      .Field("selectedBackground", &UIWeaponInfo::selectedBackground)
+      .Field("normalBackground", &UIWeaponInfo::normalBackground);
+  r.Component<UIHealthBar>("UIHealthBar")
+      .Field("marker", &UIHealthBar::marker)
+      .Field("sliderWhite", &UIHealthBar::sliderWhite)
+      .Field("showTime", &UIHealthBar::showTime);
+  r.Component<UIHealthBarArea>("UIHealthBarArea").Field("healthBarPrefab", &UIHealthBarArea::healthBarPrefab);
+  r.Component<UIHitMarker>("UIHitMarker")
+      .Field("tl", &UIHitMarker::tl)
+      .Field("tr", &UIHitMarker::tr)
+      .Field("bl", &UIHitMarker::bl)
+      .Field("br", &UIHitMarker::br)
+      .Method("In", &UIHitMarker::In);
+  r.Component<UIHitMarkerArea>("UIHitMarkerArea")
+      .Field("hitHintPrefab", &UIHitMarkerArea::hitHintPrefab)
+      .Field("minInterval", &UIHitMarkerArea::minInterval);
+  r.Struct<UIHudItem::StepInfo>("UIHudItem.StepInfo")
+      .Field("alpha", &UIHudItem::StepInfo::alpha)
+      .Field("scale", &UIHudItem::StepInfo::scale)
+      .Field("offset", &UIHudItem::StepInfo::offset)
+      .Field("ease", &UIHudItem::StepInfo::ease)
+      .Field("time", &UIHudItem::StepInfo::time);
+  r.Component<UIHudItem>("UIHudItem")
+      .Field("text", &UIHudItem::text)
+      .Field("audio", &UIHudItem::audio)
+      .Field("stepInfos", &UIHudItem::stepInfos);
+  r.Enum<UIHudArea::Type>("UIHudArea.Type", {{"AddPoint", UIHudArea::Type::AddPoint}});
+  r.Struct<UIHudArea::PrefabInfo>("UIHudArea.PrefabInfo")
+      .Field("type", &UIHudArea::PrefabInfo::type)
+      .Field("prefab", &UIHudArea::PrefabInfo::prefab);
+  r.Component<UIHudArea>("UIHudArea").Field("prefabInfos", &UIHudArea::prefabInfos);
+  r.Component<UIEnemyCounter>("UIEnemyCounter")
+      .Field("fillRed", &UIEnemyCounter::fillRed)
+      .Field("text", &UIEnemyCounter::text)
+      .Method("SetCount", &UIEnemyCounter::SetCount);
+  r.Component<UILifeCounter>("UILifeCounter")
+      .Field("text", &UILifeCounter::text)
+      .Field("icon", &UILifeCounter::icon)
+      .Method("SetCount", &UILifeCounter::SetCount);
+  r.Component<UIMissionTarget>("UIMissionTarget")
+      .Field("text", &UIMissionTarget::text)
+      .Field("mission", &UIMissionTarget::mission)
+      .Field("maxAmount", &UIMissionTarget::maxAmount)
+      .Method("SetCurAmount", &UIMissionTarget::SetCurAmount);
+  r.Component<UIMapArea>("UIMapArea")
+      .Field("level", &UIMapArea::level)
+      .Field("areaImage", &UIMapArea::areaImage)
+      .Field("areaText", &UIMapArea::areaText);
+  r.Component<UIClickCircle>("UIClickCircle")
+      .Field("tweenAlpha", &UIClickCircle::tweenAlpha)
+      .Field("tweenScale", &UIClickCircle::tweenScale)
+      .Method("Show", &UIClickCircle::Show);
+  r.Component<UIClickCircleArea>("UIClickCircleArea")
+      .Field("clickCircle", &UIClickCircleArea::clickCircle)
+      .Field("hapticType", &UIClickCircleArea::hapticType);
+  r.Component<UICoin>("UICoin").Field("coinText", &UICoin::coinText);
+  r.Component<UIBuffItem>("UIBuffItem").Field("buffImage", &UIBuffItem::buffImage).Field("_buffData", &UIBuffItem::_buffData);
+  r.Struct<UIPopTip::StepInfo>("UIPopTip.StepInfo")
+      .Field("alpha", &UIPopTip::StepInfo::alpha)
+      .Field("scale", &UIPopTip::StepInfo::scale)
+      .Field("offset", &UIPopTip::StepInfo::offset)
+      .Field("stayTime", &UIPopTip::StepInfo::stayTime);
+  r.Component<UIPopTip>("UIPopTip")
+      .Field("addTime", &UIPopTip::addTime)
+      .Field("timeStep", &UIPopTip::timeStep)
+      .Field("stepInfos", &UIPopTip::stepInfos)
+      .Field("popTipItemPrefab", &UIPopTip::popTipItemPrefab)
+      .Method("AddPureText", &UIPopTip::AddPureText)
+      .Method("Clear", &UIPopTip::Clear);
+  r.Component<UIPopTipItem>("UIPopTipItem").Field("text", &UIPopTipItem::text).Field("audioIn", &UIPopTipItem::audioIn);
+  r.Component<UILevelItem>("UILevelItem")
+      .Field("image", &UILevelItem::image)
+      .Field("noPassSprite", &UILevelItem::noPassSprite)
+      .Field("passSprite", &UILevelItem::passSprite)
+      .Method("SetIsPass", &UILevelItem::SetIsPass);
+  r.Component<UIHomeLevel>("UIHomeLevel")
+      .Field("normalItem", &UIHomeLevel::normalItem)
+      .Field("rewardItem", &UIHomeLevel::rewardItem)
+      .Field("itemsTransform", &UIHomeLevel::itemsTransform)
+      .Field("levelsObject", &UIHomeLevel::levelsObject)
+      .Field("bossImageObject", &UIHomeLevel::bossImageObject)
+      .Field("endlessInfo", &UIHomeLevel::endlessInfo);
+  r.Component<UILevelInfo>("UILevelInfo").Field("textName", &UILevelInfo::textName).Field("textNum", &UILevelInfo::textNum);
   r.Asset<SocialLinks>("SocialLinks").Field("urls", &SocialLinks::urls);
   r.Component<UIGame>("UIGame")
       // Pages.
@@ -111,19 +249,6 @@ void RegisterUiGame(engine::Registry& r) {
       .Method("OnShowSocialMedia", &UIGame::OnShowSocialMedia)
       .Method("OnUnlockAllWeapon", &UIGame::OnUnlockAllWeapon)
       .Method("OnShowQuillDebugger", &UIGame::OnShowQuillDebugger);
-}
-}  // namespace
-
-void RegisterUi(engine::Registry& r) {
-  r.Component<UIFireArea>("UIFireArea");
-  RegisterUiPage(r);
-  RegisterUiButtons(r);
-  RegisterUiLoading(r);
-  RegisterUiWeaponInfo(r);
-  RegisterUiHud(r);
-  RegisterUiPopTip(r);
-  RegisterUiLevel(r);
-  RegisterUiGame(r);
 }
 
 }  // namespace patroller

@@ -6,7 +6,8 @@ class Registry;
 
 namespace patroller {
 
-// The interface's components: the game screen controller, pages, buttons, HUD widgets.
+// The game screen and the interface components: pages, menu, buttons, switches, fire
+// area, loading bar and scene anchors.
 void RegisterUi(engine::Registry& r);
 
 }  // namespace patroller

@@ -189,6 +189,5 @@ class UIBuffItem : public engine::Component {
   void SetBuffData(BuffData* buff);
 };
 
-void RegisterUiHud(engine::Registry& r);
 
 }  // namespace patroller

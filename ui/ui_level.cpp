@@ -64,20 +64,5 @@ void UILevelInfo::Show(const std::string& name, const std::string& num) {
   if (auto* a = GetComponent<TweenAlpha>()) a->ForceIn();
 }
 
-void RegisterUiLevel(engine::Registry& r) {
-  r.Component<UILevelItem>("UILevelItem")
-      .Field("image", &UILevelItem::image)
-      .Field("noPassSprite", &UILevelItem::noPassSprite)
-      .Field("passSprite", &UILevelItem::passSprite)
-      .Method("SetIsPass", &UILevelItem::SetIsPass);
-  r.Component<UIHomeLevel>("UIHomeLevel")
-      .Field("normalItem", &UIHomeLevel::normalItem)
-      .Field("rewardItem", &UIHomeLevel::rewardItem)
-      .Field("itemsTransform", &UIHomeLevel::itemsTransform)
-      .Field("levelsObject", &UIHomeLevel::levelsObject)
-      .Field("bossImageObject", &UIHomeLevel::bossImageObject)
-      .Field("endlessInfo", &UIHomeLevel::endlessInfo);
-  r.Component<UILevelInfo>("UILevelInfo").Field("textName", &UILevelInfo::textName).Field("textNum", &UILevelInfo::textNum);
-}
 
 }  // namespace patroller

@@ -47,6 +47,5 @@ class UILevelInfo : public engine::Component {
   void Show(const std::string& name, const std::string& num);
 };
 
-void RegisterUiLevel(engine::Registry& r);
 
 }  // namespace patroller

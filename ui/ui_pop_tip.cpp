@@ -162,20 +162,5 @@ void UIPopTipItem::Update() {
   }
 }
 
-void RegisterUiPopTip(engine::Registry& r) {
-  r.Struct<UIPopTip::StepInfo>("UIPopTip.StepInfo")
-      .Field("alpha", &UIPopTip::StepInfo::alpha)
-      .Field("scale", &UIPopTip::StepInfo::scale)
-      .Field("offset", &UIPopTip::StepInfo::offset)
-      .Field("stayTime", &UIPopTip::StepInfo::stayTime);
-  r.Component<UIPopTip>("UIPopTip")
-      .Field("addTime", &UIPopTip::addTime)
-      .Field("timeStep", &UIPopTip::timeStep)
-      .Field("stepInfos", &UIPopTip::stepInfos)
-      .Field("popTipItemPrefab", &UIPopTip::popTipItemPrefab)
-      .Method("AddPureText", &UIPopTip::AddPureText)
-      .Method("Clear", &UIPopTip::Clear);
-  r.Component<UIPopTipItem>("UIPopTipItem").Field("text", &UIPopTipItem::text).Field("audioIn", &UIPopTipItem::audioIn);
-}
 
 }  // namespace patroller

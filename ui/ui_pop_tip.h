@@ -97,6 +97,5 @@ class UIPopTipItem : public engine::Component {
   PopTipType type_ = PopTipType::None;
 };
 
-void RegisterUiPopTip(engine::Registry& r);
 
 }  // namespace patroller

@@ -51,17 +51,5 @@ void UIWeaponInfo::SetWeapon(WeaponData* w) {
   }
 }
 
-void RegisterUiWeaponInfo(engine::Registry& r) {
-  r.Component<UIWeaponStars>("UIWeaponStars").Field("stars", &UIWeaponStars::stars);
-  r.Component<UIWeaponInfo>("UIWeaponInfo")
-      .Field("fillAmmoOut", &UIWeaponInfo::fillAmmoOut)
-      .Field("reloadFill", &UIWeaponInfo::reloadFill)
-      .Field("backgroundImage", &UIWeaponInfo::backgroundImage)
-      .Field("weaponImage", &UIWeaponInfo::weaponImage)
-      .Field("weaponNameText", &UIWeaponInfo::weaponNameText)
-      .Field("weaponStars", &UIWeaponInfo::weaponStars)
-      .Field("selectedBackground", &UIWeaponInfo::selectedBackground)
-      .Field("normalBackground", &UIWeaponInfo::normalBackground);
-}
 
 }  // namespace patroller

@@ -64,6 +64,5 @@ class UIWeaponInfo : public engine::Component {
   WeaponData* weapon_ = nullptr;
 };
 
-void RegisterUiWeaponInfo(engine::Registry& r);
 
 }  // namespace patroller

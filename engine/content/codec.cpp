@@ -95,6 +95,7 @@ void Read(Prefab& out, const Value& v) {
     return;
   }
   if (!IsPlainName(name)) v.Fail("the name of a template (a plain name: no \"/\", \"\\\", \"..\" or control characters)");
+  ContentSystem::Get().NoteTemplateName(name, v);
   out = Prefab(nullptr, name);
 }
 

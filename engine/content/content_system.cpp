@@ -442,7 +442,9 @@ bool ContentSystem::SceneExists(const std::string& name) const {
   return IsPlainName(name) && fs::exists(root_ + "/scenes/" + name + ".json");
 }
 
-void ContentSystem::LoadScene(const std::string& name) {
+void ContentSystem::LoadScene(const std::string& name) { BuildScene(name, true); }
+
+void ContentSystem::BuildScene(const std::string& name, bool awaken) {
   if (!IsPlainName(name)) throw ContentError(root_ + "/scenes", "$", std::string("a scene name") + kPlainNameRule);
   std::string path = root_ + "/scenes/" + name + ".json";
   auto doc = ParseFile(path, true);
@@ -467,6 +469,7 @@ void ContentSystem::LoadScene(const std::string& name) {
   }
   current = saved;
   Runtime& rt = Runtime::Get();
+  if (!awaken) return;
   std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
   for (auto& r : refs)
     if (GameObject* g = r.Get()) rt.Awaken(*g);
@@ -611,16 +614,47 @@ std::vector<Asset*> ContentSystem::AssetsOfType(std::type_index type) {
   return out;
 }
 
+void ContentSystem::NoteTemplateName(const std::string& name, const Value& where) {
+  if (checking_) templateNames_.push_back({name, where.Context().file, where.Path()});
+}
+
 void ContentSystem::CheckAll() {
+  std::error_code ec;
+  if (!fs::is_directory(root_, ec)) throw ContentError(root_, "$", "a content folder (it does not exist)");
+  bool any = false;
+  for (const char* d : {"data", "templates", "scenes"})
+    if (fs::is_directory(root_ + "/" + d, ec) && !fs::is_empty(root_ + "/" + d, ec)) any = true;
+  if (!any) throw ContentError(root_, "$", "a content folder with data, templates or scenes (it is empty)");
+  checking_ = true;
+  templateNames_.clear();
+  struct Off {
+    bool& b;
+    ~Off() { b = false; }
+  } off{checking_};
   IndexAssets();
   for (auto& [n, e] : assets_) {
     const TypeInfo* t = registry_.Find(e.type);
     if (t) LoadAsset(n, t->type);
   }
-  std::string tdir = root_ + "/templates";
-  if (fs::exists(tdir))
-    for (auto& e : fs::directory_iterator(tdir))
-      if (e.path().extension() == ".json") LoadTemplate(e.path().stem().string());
+  auto sorted = [&](const std::string& dir) {
+    std::vector<std::string> names;
+    if (fs::is_directory(dir, ec))
+      for (auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const std::string& t : sorted(root_ + "/templates")) LoadTemplate(t);
+  // Scenes are built as a load would, without waking anything, then dropped.
+  for (const std::string& sc : sorted(root_ + "/scenes")) {
+    BuildScene(sc, false);
+    Runtime::Get().ResetActiveScene("");
+  }
+  // Template names in fields are read lazily in play; here each must name a template.
+  for (size_t i = 0; i < templateNames_.size(); ++i) {
+    TemplateName n = templateNames_[i];  // loading may add more
+    if (!LoadTemplate(n.name)) throw ContentError(n.file, n.path, "the name of a template in content/templates");
+  }
 }
 
 // ---- Installation ----------------------------------------------------------------------

@@ -88,8 +88,11 @@ class ContentSystem final : public System {
   std::vector<std::string> TemplatesUsedBy(const std::string& sceneName) const;
   // Finds every data asset file (once; later calls do nothing).
   void IndexAssets();
-  // Reads every asset, template and scene once, so that bad content fails early.
+  // Reads every asset, template and scene once, and resolves every template name that
+  // fields hold, so that bad content fails early. A missing or empty folder fails too.
   void CheckAll();
+  // A template named by a field (loaded lazily in play); CheckAll resolves each one.
+  void NoteTemplateName(const std::string& name, const Value& where);
 
   void OnShutdown() override;
 
@@ -109,6 +112,7 @@ class ContentSystem final : public System {
     bool loading = false;
   };
   void LoadLayers();
+  void BuildScene(const std::string& name, bool awaken);
   std::shared_ptr<void> ParseFile(const std::string& path, bool mustExist) const;
   void ApplyOverrides(GameObject& instance, const Value& overrides, LoadContext& ctx);
   // Header (layer, pose, active...), components and children of an object description.
@@ -121,6 +125,11 @@ class ContentSystem final : public System {
   std::unique_ptr<Scene> prototypes_;
   std::map<std::string, Ref<GameObject>> templates_;
   std::vector<std::string> loadingTemplates_;
+  struct TemplateName {
+    std::string name, file, path;
+  };
+  bool checking_ = false;
+  std::vector<TemplateName> templateNames_;
 };
 
 // Installs the content system for `root` (the content folder), the scene loader and the
