@@ -4,7 +4,7 @@
 
 #include "battle/buff_data.h"
 #include "engine/core/random.h"
-#include "progression/test_fixture.h"
+#include "testing/profile_fixture.h"
 #include "progression/weapon_manager.h"
 
 using namespace patroller;

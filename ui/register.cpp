@@ -1,6 +1,7 @@
 #include "ui/register.h"
 
 #include "audio/audio_data.h"
+#include "battle/buff_data.h"
 #include "engine/content/registry.h"
 #include "engine/core/transform.h"
 #include "engine/ui/graphic.h"
