@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/game_systems.h"
 #include "app/platform.h"
-#include "app/register_all.h"
+#include "app/register.h"
+#include "app/summary_line.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
@@ -118,7 +120,7 @@ int Run(const Options& o) {
   if (std::error_code ec; !std::filesystem::is_directory(root, ec))
     return Fail("no content folder at " + root + " (see --content)", 2);
   engine::content::InstallContent(rt, root);
-  patroller::app::RegisterAll(engine::Registry::Global());
+  patroller::RegisterGame(engine::Registry::Global());
 
   patroller::app::PlatformOptions popt;
   // A headless screen is the interface's reference phone unless told otherwise.
@@ -228,7 +230,6 @@ int Run(const Options& o) {
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
   const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
-    std::string extra = patroller::app::SummaryFields(rt);
     if (frameUs.size() > 1) {
       // After the first frame (the scene's load): the median, the 99th percentile and the
       // worst. On stderr, so that the summary stays the same for the same seed.
@@ -238,10 +239,7 @@ int Run(const Options& o) {
       std::fprintf(stderr, "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
                    at(0.5), at(0.99), t.back(), frameUs[0] / 1000);
     }
-    std::printf("{\"scene\":\"%s\",\"frames\":%lld,\"sim_seconds\":%.3f,\"wall_ms\":%.1f,\"objects\":%zu%s}\n",
-                JsonEscape(engine::SceneManager::ActiveSceneName()).c_str(),
-                static_cast<long long>(engine::Time::frameCount), engine::Time::time, wallMs, rt.ObjectCount(),
-                extra.c_str());
+    std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }
   // With "end" asked for, a stage that ends early is expected: the end frame stands in.

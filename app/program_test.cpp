@@ -47,8 +47,18 @@ TEST(Program, HeadlessRunPrintsOneSummaryLine) {
   Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --profile '" + profile + "' --content '" + Content() + "'");
   std::filesystem::remove_all(profile);
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("{\"scene\":\"SC Demo\",\"frames\":90,\"sim_seconds\":1.500,"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"objects\":"), std::string::npos);
+  // The last line is one JSON object, its first keys in this order.
+  std::string line = r.out.substr(r.out.rfind('{'));
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(line, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << line;
+  std::vector<std::string> keys;
+  for (auto& [k, v] : j.items()) keys.push_back(k);
+  keys.resize(std::min<size_t>(keys.size(), 5));
+  EXPECT_EQ(keys, (std::vector<std::string>{"scene", "frames", "sim_seconds", "wall_ms", "objects"})) << line;
+  EXPECT_EQ(j.value("scene", ""), "SC Demo");
+  EXPECT_EQ(j.value("frames", -1), 90);
+  EXPECT_DOUBLE_EQ(j.value("sim_seconds", 0.0), 1.5);
+  EXPECT_GT(j.value("objects", 0), 0);
   EXPECT_NE(r.out.find("degrees after 1 s"), std::string::npos) << r.out;
 }
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/register.h"
 #include "audio/audio_center.h"
-#include "audio/register.h"
 #include "audio/sound_test_runner.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
@@ -39,7 +39,7 @@ class AudioContent : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
   AudioContent() {
-    RegisterAudio(registry_);
+    RegisterGame(registry_);
     world_.runtime().AddSystem(std::make_unique<engine::content::ContentSystem>(root_.string(), registry_));
     engine::InstallAudio(world_.runtime(), false);
   }
