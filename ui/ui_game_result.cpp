@@ -82,7 +82,6 @@ void UIGame::OnShowSuccess() {
   if (succeededLevelTitle) succeededLevelTitle->SetText(name);
   if (coinText) coinText->SetText("+" + std::to_string(currentCoin_));
   if (!boss) BuildStore();
-  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();  // a stage end can afford it
 }
 
 void UIGame::OnBossRewardContinue() {
@@ -226,7 +225,6 @@ void UIGame::OnFail() {
     pageFailed->In();
   }
   PlayerManager::SetCurrentHP(PlayerManager::maxHP());
-  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();
 }
 
 void UIGame::OnKeepPlayingAd() {
