@@ -2,17 +2,25 @@
 
 #include "ads/editor_ad.h"
 #include "ads/local_ad_manager.h"
+#include "ads/quill_kit_ad.h"
 #include "engine/testing/world.h"
 
 using namespace patroller;
 
 namespace {
 
-TEST(LocalAdManager, MakesOneEditorServiceOnFirstUse) {
+TEST(LocalAdManager, MakesOneServiceOnFirstUseTheKitUnlessTheEditorOneIsChosen) {
+  const bool saved = LocalAdManager::useEditorAd;
+  for (bool editor : {false, true}) {
+    LocalAdManager::useEditorAd = editor;
+    LocalAdManager::SetInstance(nullptr);
+    BaseAd& first = LocalAdManager::Instance();
+    EXPECT_EQ(dynamic_cast<EditorAd*>(&first) != nullptr, editor);
+    EXPECT_EQ(dynamic_cast<QuillKitAd*>(&first) != nullptr, !editor);
+    EXPECT_EQ(&LocalAdManager::Instance(), &first);
+  }
   LocalAdManager::SetInstance(nullptr);
-  BaseAd& first = LocalAdManager::Instance();
-  EXPECT_NE(dynamic_cast<EditorAd*>(&first), nullptr);
-  EXPECT_EQ(&LocalAdManager::Instance(), &first);
+  LocalAdManager::useEditorAd = saved;
 }
 
 TEST(EditorAd, EveryRewardedPlacementPaysAtOnce) {

@@ -1,6 +1,7 @@
 #include "ads/local_ad_manager.h"
 
 #include "ads/editor_ad.h"
+#include "ads/quill_kit_ad.h"
 
 namespace patroller {
 
@@ -11,7 +12,10 @@ std::unique_ptr<BaseAd>& LocalAdManager::instance() {
 
 BaseAd& LocalAdManager::Instance() {
   std::unique_ptr<BaseAd>& ad = instance();
-  if (!ad) ad = std::make_unique<EditorAd>();
+  if (!ad) {
+    if (useEditorAd) ad = std::make_unique<EditorAd>();
+    else ad = std::make_unique<QuillKitAd>();
+  }
   return *ad;
 }
 

@@ -9,10 +9,13 @@ namespace patroller {
 // Owner of the one ad service, made on first use and kept until the process ends.
 class LocalAdManager : public engine::Component {
  public:
-  // Until the publisher-kit service is built, the first call makes an EditorAd.
+  // The first call makes the publisher-kit service, or the EditorAd when useEditorAd is
+  // set (the test fixture; --dev --editor-ads).
   static BaseAd& Instance();
-  // Installs another implementation (the kit service at start-up; tests).
+  static bool HasInstance() { return instance() != nullptr; }
+  // Installs another implementation (tests).
   static void SetInstance(std::unique_ptr<BaseAd> ad);
+  static inline bool useEditorAd = false;
 
  private:
   static std::unique_ptr<BaseAd>& instance();

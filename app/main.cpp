@@ -13,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/game_systems.h"
 #include "app/platform.h"
-#include "app/register_all.h"
+#include "app/register.h"
+#include "app/summary_line.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -22,10 +25,13 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/services/mediation.h"
+#include "ads/local_ad_manager.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
+#include "progression/level_manager.h"
 #include "ui/ui_game.h"
 
 namespace {
@@ -48,6 +54,8 @@ struct Options {
   std::string seedText;
   uint64_t seed = 0;
   bool seedGiven = false;
+  std::string ads = "fill";
+  bool editorAds = false;
 };
 
 int Fail(const std::string& line, int code) {
@@ -88,19 +96,31 @@ int Run(const Options& o) {
   const bool headless = o.headless || offscreen || o.checkContent;
   engine::Application::isEditor = o.dev;
   engine::Application::isHeadless = headless;
+  // Headless nothing is heard: lengths are enough. In the window, decoding runs beside
+  // the game from the moment a scene names a clip, so that no frame waits for it.
+  engine::AudioClip::SetDecoding(headless ? engine::AudioClip::Decoding::Never
+                                          : engine::AudioClip::Decoding::Background);
   engine::Application::language = o.lang;
   if (!o.profile.empty()) engine::Application::SetDataPath(o.profile);
+  engine::services::AdFill fill;
+  if (!engine::services::Mediation::ParseFill(o.ads, fill))
+    return Fail("--ads: \"" + o.ads + "\" is not one of fill, nofill, slow", 2);
+  if (o.editorAds && !o.dev) return Fail("--editor-ads needs --dev", 2);
+  engine::services::Mediation::SetFill(fill);
+  patroller::LocalAdManager::useEditorAd = o.editorAds;
 
   if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     return Fail("no display to open a window on (DISPLAY is not set); use --headless or --screenshot FILE", 2);
 
   engine::Runtime rt;
-  engine::Random::InitState(o.seedGiven ? o.seed : static_cast<uint64_t>(clock::now().time_since_epoch().count()));
+  const uint64_t seed = o.seedGiven ? o.seed : static_cast<uint64_t>(clock::now().time_since_epoch().count());
+  engine::Random::InitState(seed);
+  engine::services::Mediation::SetSeed(seed);
   std::string root = o.content.empty() ? engine::content::DefaultContentRoot() : o.content;
   if (std::error_code ec; !std::filesystem::is_directory(root, ec))
     return Fail("no content folder at " + root + " (see --content)", 2);
   engine::content::InstallContent(rt, root);
-  patroller::app::RegisterAll(engine::Registry::Global());
+  patroller::RegisterGame(engine::Registry::Global());
 
   patroller::app::PlatformOptions popt;
   // A headless screen is the interface's reference phone unless told otherwise.
@@ -136,14 +156,26 @@ int Run(const Options& o) {
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
+  bool playsStage = false;  // what the menu's play button does, which reports a level start
   if (scene == "SC Start" && !content->SceneExists(scene)) {
     // No start screen yet: go straight to the stage the player stands on, counted in the
     // level list of this run's cohort.
     patroller::GameManager::ChooseLevelList();
-    if (patroller::StageData* st = patroller::UIGame::StageToLoad()) scene = st->scene;
+    if (patroller::StageData* st = patroller::UIGame::StageToLoad()) {
+      scene = st->scene;
+      playsStage = true;
+    }
   }
   if (!content->SceneExists(scene)) return Fail("no scene named \"" + scene + "\" in " + root + "/scenes", 2);
+  patroller::app::RunStartup();
+  if (playsStage) patroller::LocalAdManager::Instance().LevelStartedAnalysis();
   engine::SceneManager::LoadScene(scene);
+  if (!playsStage && content->TemplateExists("SYS Data Manager")) {
+    // Named on the command line: still the play button's start when it is the player's stage.
+    patroller::LevelManager::Init();
+    patroller::StageData* st = patroller::LevelManager::currentStage();
+    if (st && st->scene == scene) patroller::LocalAdManager::Instance().LevelStartedAnalysis();
+  }
 
   int frames = o.frames;
   std::vector<int> atFrames = o.atFrames;
@@ -195,11 +227,7 @@ int Run(const Options& o) {
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
   const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
-    std::string extra = patroller::app::SummaryFields(rt);
-    std::printf("{\"scene\":\"%s\",\"frames\":%lld,\"sim_seconds\":%.3f,\"wall_ms\":%.1f,\"objects\":%zu%s}\n",
-                JsonEscape(engine::SceneManager::ActiveSceneName()).c_str(),
-                static_cast<long long>(engine::Time::frameCount), engine::Time::time, wallMs, rt.ObjectCount(),
-                extra.c_str());
+    std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }
   // With "end" asked for, a stage that ends early is expected: the end frame stands in.
@@ -241,6 +269,8 @@ int main(int argc, char** argv) {
   app.add_option("--lang", o.lang, "Language of the texts")->capture_default_str();
   app.add_flag("--check-content", o.checkContent, "Load every data asset and template, report the first error");
   app.add_flag("--sound-test", o.soundTest, "Play every sound definition in turn");
+  app.add_option("--ads", o.ads, "How the advertising network answers: fill, nofill or slow")->capture_default_str();
+  app.add_flag("--editor-ads", o.editorAds, "With --dev: the ad service that grants at once, without outside services");
   app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
   try {
     app.parse(argc, argv);

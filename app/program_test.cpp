@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <map>
 #include <cstdio>
@@ -45,8 +47,18 @@ TEST(Program, HeadlessRunPrintsOneSummaryLine) {
   Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --profile '" + profile + "' --content '" + Content() + "'");
   std::filesystem::remove_all(profile);
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("{\"scene\":\"SC Demo\",\"frames\":90,\"sim_seconds\":1.500,"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"objects\":"), std::string::npos);
+  // The last line is one JSON object, its first keys in this order.
+  std::string line = r.out.substr(r.out.rfind('{'));
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(line, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << line;
+  std::vector<std::string> keys;
+  for (auto& [k, v] : j.items()) keys.push_back(k);
+  keys.resize(std::min<size_t>(keys.size(), 5));
+  EXPECT_EQ(keys, (std::vector<std::string>{"scene", "frames", "sim_seconds", "wall_ms", "objects"})) << line;
+  EXPECT_EQ(j.value("scene", ""), "SC Demo");
+  EXPECT_EQ(j.value("frames", -1), 90);
+  EXPECT_DOUBLE_EQ(j.value("sim_seconds", 0.0), 1.5);
+  EXPECT_GT(j.value("objects", 0), 0);
   EXPECT_NE(r.out.find("degrees after 1 s"), std::string::npos) << r.out;
 }
 
@@ -55,6 +67,12 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
   fs::path dir = fs::temp_directory_path() / ("patroller-bad-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "x", "position": "up"}]})";
+  fs::create_directories(dir / "data");
+  fs::copy_file(Content() + "/data/quill_settings.json", dir / "data" / "quill_settings.json",
+                fs::copy_options::overwrite_existing);
+  fs::path bare = fs::temp_directory_path() / ("patroller-bare-" + std::to_string(::getpid()));
+  fs::create_directories(bare / "scenes");
+  std::ofstream(bare / "scenes" / "Empty.json") << R"({"objects": []})";
   std::ofstream(dir / "a-file") << "not a folder";
   struct Case {
     std::string args, says;
@@ -64,6 +82,10 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --no-such-flag", "no-such-flag"},
       {"--headless --scene Nowhere --content '" + Content() + "'", "no scene named \"Nowhere\""},
       {"--headless --scene Broken --content '" + dir.string() + "'", "Broken.json: $.objects[0].position: expected"},
+      {"--headless --ads sometimes", "--ads: \"sometimes\" is not one of fill, nofill, slow"},
+      {"--headless --editor-ads", "--editor-ads needs --dev"},
+      {"--headless --scene Empty --content '" + bare.string() + "'",
+       "expected a QuillSettings data asset named \"QuillStudios.QuillSettings\""},
       {"--headless --scene 'SC Demo' --seed -1", "--seed: expected a whole number"},
       {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
       {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
@@ -82,6 +104,7 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
   fs::remove_all(dir);
+  fs::remove_all(bare);
 }
 
 TEST(Program, DumpUiListsWhatAPlayerSeesAtTheScreenAsked) {
@@ -153,6 +176,9 @@ TEST(Program, AScreenshotNotTakenExitsOne) {
   fs::path dir = fs::temp_directory_path() / ("patroller-shot-" + std::to_string(::getpid()));
   fs::create_directories(dir / "content" / "scenes");
   std::ofstream(dir / "content" / "scenes" / "Dark.json") << R"({"objects": [{"name": "Nothing to see"}]})";
+  fs::create_directories(dir / "content" / "data");  // the publisher kit's settings every game content holds
+  fs::copy_file(Content() + "/data/quill_settings.json", dir / "content" / "data" / "quill_settings.json",
+                fs::copy_options::overwrite_existing);
   struct Case {
     std::string args, says;
   };
@@ -273,6 +299,33 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
     EXPECT_EQ(SummaryLine(r.out).find("SC Boot"), std::string::npos) << r.out;
   }
   std::filesystem::remove_all(profile);
+}
+
+// From a fresh profile, the outside services hear the game start and the first stage's
+// start and completion, each as one JSON line in the profile's events.jsonl.
+TEST(Program, FirstStageIsReportedToThePublishersAnalytics) {
+  namespace fs = std::filesystem;
+  fs::path profile = fs::temp_directory_path() / ("patroller-events-" + std::to_string(::getpid()));
+  fs::remove_all(profile);
+  Result r = RunGame("--headless --autoplay --scene 'SC Village' --seed 3 --profile '" + profile.string() +
+                     "' --content '" + Content() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_NE(r.out.find("\"result\":\"won\""), std::string::npos) << r.out;
+  std::ifstream in(profile / "events.jsonl");
+  std::vector<std::string> analytics;
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_EQ(line.rfind("{\"t\":", 0), 0u) << line;
+    if (line.find("\"service\":\"analytics\"") != std::string::npos) analytics.push_back(line);
+  }
+  fs::remove_all(profile);
+  auto has = [&](const std::string& text) {
+    return std::count_if(analytics.begin(), analytics.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(has("\"event\":\"game_start\""), 1) << r.out;
+  EXPECT_EQ(has("\"event\":\"mission_started\",\"mission\":\"1-1\""), 1);
+  EXPECT_EQ(has("\"event\":\"mission_completed\",\"mission\":\"1-1\""), 1);
+  EXPECT_EQ(has("mission_failed"), 0);
 }
 
 TEST(Program, CheckContentFailsOnEachKindOfBadContent) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "audio/audio_center.h"
 #include "audio/audio_data.h"
 #include "audio/audio_unit.h"

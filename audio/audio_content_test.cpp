@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/register.h"
 #include "audio/audio_center.h"
-#include "audio/register.h"
 #include "audio/sound_test_runner.h"
+#include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_object.h"
 #include "engine/content/content_system.h"
 #include "engine/testing/world.h"
 
@@ -37,7 +39,7 @@ class AudioContent : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
   AudioContent() {
-    RegisterAudio(registry_);
+    RegisterGame(registry_);
     world_.runtime().AddSystem(std::make_unique<engine::content::ContentSystem>(root_.string(), registry_));
     engine::InstallAudio(world_.runtime(), false);
   }
@@ -70,6 +72,57 @@ TEST_F(AudioContent, ServiceComesFromItsTemplate) {
   EXPECT_EQ(u->AudioSource()->maxDistance, AudioCenter::AUDIO_RANGE_MAX);
   EXPECT_TRUE(u->IsPlaying());
   EXPECT_EQ(u->gameObject().name, "PF Audio Unit");
+}
+
+// Two seconds of a dense battle through the real mixer: the battle music, the player's
+// gun and its loop, enemy fire, impacts, deaths, explosions close by and the markers.
+// Returns the peak and the count of samples at full scale.
+std::pair<float, int> MixADenseBattle(World& world, bool limit) {
+  AudioCenter* c = AudioCenter::Instance();
+  engine::AudioSystem* sys = engine::AudioSystem::Get();
+  sys->SetLimiting(limit);
+  c->audioDataCategory->Load();
+  c->Play("Music Battle");
+  AudioUnit* loop = c->Play("Minigun Fire Loop");
+  struct Every { int frames; const char* name; engine::Vec3 at; };
+  const Every every[] = {
+      {5, "Minigun Shot", {0, 0, 0}},      {3, "Enemy Gun Shot", {5, 0, 5}},
+      {4, "Enemy Machine Gun Shot", {-6, 0, 3}}, {10, "Bullet Impact", {3, 0, 1}},
+      {12, "Soldier Death", {4, 0, -2}},   {15, "Explosion Small", {8, 0, 2}},
+      {45, "Explosion Large", {6, 0, 0}},  {20, "UI Kill Marker", {0, 0, 0}},
+      {25, "UI Damage Marker", {0, 0, 0}}, {40, "Missile Launch", {-5, 0, 8}},
+      {30, "Building Collapse", {-7, 0, -4}},
+  };
+  std::vector<float> out(2 * 800);
+  float peak = 0;
+  int full = 0;
+  for (int f = 0; f < 120; ++f) {
+    for (const Every& e : every)
+      if (f % e.frames == 0) c->Play(e.at, e.name);
+    world.Step();
+    sys->Render(out.data(), 800);  // one frame's worth at 48 kHz
+    for (float v : out) {
+      peak = std::max(peak, std::fabs(v));
+      full += std::fabs(v) >= 0.999f;
+    }
+  }
+  if (loop) loop->Stop();
+  for (const auto& u : c->AudioUnits())
+    if (u && u->IsPlaying()) u->Stop();
+  world.StepSeconds(2);
+  return {peak, full};
+}
+
+TEST_F(AudioContent, ADenseBattleMixHasNoSampleAtFullScale) {
+  auto* ears = engine::GameObject::Create("Camera");
+  ears->AddComponent<engine::AudioListener>();
+  const auto [rawPeak, rawFull] = MixADenseBattle(world_, false);
+  const auto [peak, full] = MixADenseBattle(world_, true);
+  EXPECT_GT(rawPeak, engine::MixerCore::kLimitThreshold) << "not dense enough to need the limiter";
+  EXPECT_EQ(full, 0) << "samples at full scale; without the limiter " << rawFull << ", peak " << rawPeak;
+  EXPECT_LT(peak, 0.999f);
+  EXPECT_GT(peak, 0.5f) << "a battle this dense is not quiet";
+  std::printf("dense battle: raw peak %.3f with %d samples at full scale; limited peak %.3f\n", rawPeak, rawFull, peak);
 }
 
 TEST_F(AudioContent, EveryDefinitionHasReadableClips) {

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/autoplay.h"
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "battle/game_manager.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/physics_world.h"

@@ -42,7 +42,7 @@ void BuildBoxes(int count) {
   }
 }
 
-void Frames(benchmark::State& state, BenchScene scene, bool gl) {
+void Frames(benchmark::State& state, BenchScene scene, bool gl, bool shadows = false, int samples = 0) {
   testing::World w;
   std::string error;
   DisplayOptions o;
@@ -51,6 +51,8 @@ void Frames(benchmark::State& state, BenchScene scene, bool gl) {
     state.SkipWithError(("no offscreen renderer: " + error).c_str());
     return;
   }
+  RenderSettings::shadows = shadows;  // after the render system's reset
+  RenderSettings::msaaSamples = samples;
   if (scene == BenchScene::Demo) BuildRenderDemo();
   else BuildBoxes(2000);
   RenderSystem* rs = RenderSystem::Get();
@@ -60,6 +62,7 @@ void Frames(benchmark::State& state, BenchScene scene, bool gl) {
     w.Step(1);
     rs->Finish();
   }
+  RenderSettings::msaaSamples = 4;
   state.counters["draws"] = rs->stats().drawCalls;
   state.counters["culled"] = rs->stats().meshesCulled;
 }
@@ -74,3 +77,17 @@ BENCHMARK(BM_RenderDemo_Null)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderDemo_Gl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Render2000Boxes_Null)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render2000Boxes_Gl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The look's extras against the plain frame, all in one run: the sun's shadow map, 4x
+// multisampling, and both. Same 2000 boxes, sun and camera.
+static void BM_Render2000Boxes_Gl_Look(benchmark::State& s) {
+  Frames(s, BenchScene::Boxes2000, true, s.range(0) & 1, s.range(0) & 2 ? 4 : 0);
+}
+BENCHMARK(BM_Render2000Boxes_Gl_Look)
+    ->ArgName("shadows1_msaa2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

@@ -1,5 +1,5 @@
 // A data asset file, alone in the data folder: indexed and every asset in it read.
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "engine/content/content_system.h"
 #include "fuzz/fuzz_content.h"
 

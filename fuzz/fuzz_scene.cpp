@@ -1,5 +1,5 @@
 // A scene file: loaded as the game loads a stage, a few frames played.
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "fuzz/fuzz_content.h"
 
 using namespace patroller::fuzz;

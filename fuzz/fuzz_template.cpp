@@ -1,5 +1,5 @@
 // A template file: read, copied into a running game, a few frames played.
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
 #include "fuzz/fuzz_content.h"

@@ -3,26 +3,20 @@
 
 #include <filesystem>
 
-#include "audio/register.h"
-#include "battle/register.h"
+#include "app/register.h"
 #include "engine/anim/animator.h"
 #include "engine/content/content_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
-#include "engine/render/register.h"
-#include "engine/rig/register.h"
+#include "engine/render/renderer.h"
 #include "engine/testing/world.h"
-#include "engine/ui/sprite.h"
 #include "fx/fx_explosion.h"
 #include "fx/fx_utils.h"
 #include "fx/fx_weapon_firing.h"
-#include "fx/register.h"
-#include "tween/register.h"
 
 namespace patroller {
 namespace {
@@ -36,15 +30,7 @@ class FXTemplatesTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(engine::LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error))
         << error;
-    engine::RegisterPhysics(registry);
-    engine::RegisterRender(registry);
-    engine::RegisterRig(registry);
-    engine::RegisterAnim(registry);
-    RegisterAudio(registry);
-    RegisterBattleData(registry);
-    RegisterTweenUtils(registry);
-    RegisterFx(registry);
-    engine::ui::RegisterSprites(registry);
+    RegisterGame(registry);
     w.runtime().AddSystem(
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
   }
@@ -118,6 +104,25 @@ TEST_F(FXTemplatesTest, VehicleExplosionThrowsNearbyDebrisAndShakes) {
   EXPECT_GT(rb->velocity().x, 1.f);
   EXPECT_GT(rb->velocity().y, 0.f) << "lifted";
   EXPECT_EQ(srb->velocity(), engine::Vec3(0)) << "living soldiers are not thrown";
+}
+
+TEST_F(FXTemplatesTest, WrecksOutlastTheirBlastAndKeepSmoking) {
+  auto names = Names("PF Wreck ");
+  EXPECT_EQ(names.size(), 3u);
+  for (const std::string& n : names) {
+    GameObject* g = engine::Instantiate(engine::Resources::Load(n), {0, 0, 0}, engine::Quat(1, 0, 0, 0));
+    ASSERT_NE(g, nullptr) << n;
+    Ref<GameObject> wreck = g;
+    Ref<GameObject> blast = g->transform().Find("Blast") ? &g->transform().Find("Blast")->gameObject() : nullptr;
+    ASSERT_TRUE(blast) << n;
+    w.StepSeconds(10);
+    ASSERT_TRUE(wreck) << n << " is gone with its blast";
+    EXPECT_FALSE(blast) << n << ": the blast removes itself";
+    int smoke = 0;
+    for (auto* ps : g->GetComponentsInChildren<engine::ParticleSystem>()) smoke += ps->particleCount();
+    EXPECT_GT(smoke, 3) << n << " still smokes";
+    EXPECT_GE(g->GetComponentsInChildren<engine::MeshRenderer>().size(), 3u) << n << ": hull and scorch";
+  }
 }
 
 TEST_F(FXTemplatesTest, MuzzleEffectsOfTheWeaponsExist) {

@@ -6,6 +6,7 @@
 #include "fx/fx_explosion.h"
 #include "fx/fx_line_renderer_circle.h"
 #include "fx/fx_ragdoll.h"
+#include "fx/fx_screen_size_cap.h"
 #include "fx/fx_utils.h"
 #include "fx/fx_weapon_firing.h"
 
@@ -50,6 +51,9 @@ void RegisterFx(engine::Registry& r) {
       .Field("muzzle", &FXWeaponFiring::muzzle)
       .Field("aimDir", &FXWeaponFiring::aimDir)
       .Method("Destroy", &FXWeaponFiring::Destroy);
+  r.Component<FXScreenSizeCap>("FXScreenSizeCap")
+      .Field("fullSizeDistance", &FXScreenSizeCap::fullSizeDistance)
+      .Field("minScale", &FXScreenSizeCap::minScale);
   r.Component<FXLineRendererCircle>("FXLineRendererCircle")
       .Field("vertexCount", &FXLineRendererCircle::vertexCount, 0, 10000)
       .Field("lineWidth", &FXLineRendererCircle::lineWidth)

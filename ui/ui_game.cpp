@@ -171,12 +171,4 @@ engine::Vec2 UIGame::WorldToCanvas(const engine::Vec3& worldPos) const {
   if (auto* rect = GetComponent<engine::ui::RectTransform>()) size = rect->LocalRect().Size();
   return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
 }
-
-void RegisterUi(engine::Registry& r) {
-  r.Component<UIGame>("UIGame").Method("SetIsFiring", &UIGame::SetIsFiring);
-  r.Component<UIFireArea>("UIFireArea");
-  RegisterUiPage(r);
-  RegisterUiButtons(r);
-  RegisterUiLoading(r);
-}
 }  // namespace patroller

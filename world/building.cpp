@@ -3,16 +3,52 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_filter.h"
 
 namespace patroller {
 
 void Building::Start() { Prepare(); }
 
+namespace {
+struct Box {
+  engine::BoxCollider* collider;
+  engine::Vec3 lo, hi;
+};
+// The held pieces of a building: kinematic boxes among its children, as world boxes.
+std::vector<Box> HeldPieces(engine::GameObject& building) {
+  std::vector<Box> out;
+  for (const auto& child : building.children()) {
+    auto* box = child->GetComponent<engine::BoxCollider>();
+    auto* rb = child->GetComponent<engine::Rigidbody>();
+    if (!box || !rb || !rb->IsKinematic() || !child->activeInHierarchy()) continue;
+    const engine::Mat4& m = child->transform().localToWorldMatrix();
+    engine::Vec3 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+      engine::Vec3 c((i & 1 ? 0.5f : -0.5f) * box->size.x, (i & 2 ? 0.5f : -0.5f) * box->size.y,
+                     (i & 4 ? 0.5f : -0.5f) * box->size.z);
+      engine::Vec3 w(m * engine::Vec4(box->center + c, 1));
+      lo = glm::min(lo, w);
+      hi = glm::max(hi, w);
+    }
+    out.push_back({box, lo, hi});
+  }
+  return out;
+}
+}  // namespace
+
 void Building::Prepare() {
   if (prepared_) return;
   prepared_ = true;
   localToWorld_ = transform().localToWorldMatrix();
+  groundY_ = 0;
+  bool any = false;
+  for (const Box& b : HeldPieces(gameObject())) {
+    groundY_ = any ? std::min(groundY_, b.lo.y) : b.lo.y;
+    any = true;
+  }
   meshFilter_ = GetComponent<engine::MeshFilter>();
   engine::MeshFilter* mf = meshFilter_.Get();
   mesh_ = mf ? mf->mesh() : nullptr;  // our own copy: vertex colours are per building
@@ -43,6 +79,41 @@ void Building::Hide(const engine::Vec3& worldPos, float radius) {
     }
   }
   if (changed) mesh_->SetColors32(colors_);
+}
+
+int Building::LoosenUnsupported(engine::Transform* debrisArea, int debrisLayer) {
+  Prepare();
+  std::vector<Box> held = HeldPieces(gameObject());
+  // Support spreads up from the ground: a piece stands when its underside meets the top of
+  // a standing piece it overlaps from above (a little gap allowed for the mortar lines).
+  constexpr float kGap = 0.15f, kOverlap = 0.05f;
+  std::vector<char> stands(held.size(), 0);
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < held.size(); ++i)
+    if (held[i].lo.y <= groundY_ + kGap) stands[i] = 1, todo.push_back(i);
+  while (!todo.empty()) {
+    const Box& below = held[todo.back()];
+    todo.pop_back();
+    for (size_t i = 0; i < held.size(); ++i) {
+      if (stands[i]) continue;
+      const Box& b = held[i];
+      if (std::abs(b.lo.y - below.hi.y) > kGap) continue;
+      if (b.lo.x > below.hi.x - kOverlap || b.hi.x < below.lo.x + kOverlap) continue;
+      if (b.lo.z > below.hi.z - kOverlap || b.hi.z < below.lo.z + kOverlap) continue;
+      stands[i] = 1;
+      todo.push_back(i);
+    }
+  }
+  int loosened = 0;
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (stands[i]) continue;
+    engine::GameObject& piece = held[i].collider->gameObject();
+    if (auto* rb = piece.GetComponent<engine::Rigidbody>()) rb->SetIsKinematic(false);
+    piece.SetLayer(debrisLayer);
+    if (debrisArea) piece.transform().SetParent(debrisArea, true);
+    ++loosened;
+  }
+  return loosened;
 }
 
 int Building::HiddenCount() const {

@@ -33,6 +33,11 @@ class Building : public engine::Component {
   // This building's own mesh (null without a mesh filter).
   engine::Mesh* mesh() const { return mesh_; }
 
+  // Pieces still held by the building with nothing under them (the ground, or a held piece
+  // resting on it) come loose the way broken pieces do: under physics, on `debrisLayer`,
+  // moved below `debrisArea`. Returns how many came loose.
+  int LoosenUnsupported(engine::Transform* debrisArea, int debrisLayer);
+
   void Start() override;
 
  private:
@@ -43,6 +48,7 @@ class Building : public engine::Component {
   std::vector<engine::Color32> colors_;
   std::vector<engine::Vec3> vertices_;
   engine::Mat4 localToWorld_{1};
+  float groundY_ = 0;  // the underside of the lowest piece at start
 };
 
 }  // namespace patroller

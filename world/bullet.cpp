@@ -73,14 +73,20 @@ void Bullet::ProcessDestruction(const engine::Vec3& hitPos) {
     GameManager* gm = GameManager::instance.Get();
     engine::Transform* debrisArea = gm ? gm->debrisArea.Get() : nullptr;
     const int debrisLayer = engine::LayerMask::NameToLayer("Debris");
+    std::vector<Building*> broken;
     for (auto& ref : pieces) {
       engine::Collider* piece = ref.Get();
       if (!piece || piece->gameObject().layer() != buildingLayer) continue;
       if (engine::Random::Value() >= breakChance) continue;
+      engine::GameObject* holder = piece->gameObject().parent();
+      if (Building* b = holder ? holder->GetComponent<Building>() : nullptr)
+        if (std::find(broken.begin(), broken.end(), b) == broken.end()) broken.push_back(b);
       if (engine::Rigidbody* rb = piece->attachedRigidbody()) rb->SetIsKinematic(false);
       piece->gameObject().SetLayer(debrisLayer);
       if (debrisArea) piece->transform().SetParent(debrisArea, true);
     }
+    // What stood on the broken pieces has nothing under it now.
+    for (Building* b : broken) b->LoosenUnsupported(debrisArea, debrisLayer);
   }
 
   const int enemyLayer = engine::LayerMask::NameToLayer("Enemy");

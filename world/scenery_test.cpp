@@ -132,6 +132,50 @@ TEST_F(SceneryTest, BuildingWithoutAMeshOnlyRecordsTheHit) {
 
 // --- Debris ---------------------------------------------------------------------------
 
+TEST_F(SceneryTest, PiecesWithNothingUnderThemComeLooseAndTheRestStands) {
+  // Two columns of three 1 m blocks and a lintel across both tops, 5 m up a hill and turned:
+  // the building's own ground is the underside of its lowest piece.
+  Building* b = MakeBuilding({{0, 0, 0}}, {0, 5, 0});
+  b->transform().SetEulerAngles({0, 30, 0});
+  auto piece = [&](const char* name, Vec3 local, Vec3 size) {
+    GameObject* g = GameObject::Create(name, &b->transform());
+    g->transform().SetLocalPosition(local);
+    g->SetLayer(engine::LayerMask::NameToLayer("Building"));
+    g->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    g->AddComponent<engine::BoxCollider>()->size = size;
+    return g;
+  };
+  GameObject* left[3];
+  GameObject* right[3];
+  for (int i = 0; i < 3; ++i) {
+    left[i] = piece("Left", {-1, 0.5f + i * 1.02f, 0}, {0.95f, 1, 0.95f});
+    right[i] = piece("Right", {1, 0.5f + i * 1.02f, 0}, {0.95f, 1, 0.95f});
+  }
+  GameObject* lintel = piece("Lintel", {0, 3.31f, 0}, {3, 0.5f, 0.95f});
+  GameObject* debris = GameObject::Create("Debris Area");
+  const int debrisLayer = engine::LayerMask::NameToLayer("Debris");
+  w.Step();
+  auto loose = [&](GameObject* g) { return !g->GetComponent<engine::Rigidbody>()->IsKinematic(); };
+
+  EXPECT_EQ(b->LoosenUnsupported(&debris->transform(), debrisLayer), 0) << "everything stands";
+  // Break the left column's middle, as a shot does: the block above it falls, the lintel
+  // still rests on the right column.
+  left[1]->GetComponent<engine::Rigidbody>()->SetIsKinematic(false);
+  left[1]->transform().SetParent(&debris->transform(), true);
+  EXPECT_EQ(b->LoosenUnsupported(&debris->transform(), debrisLayer), 1);
+  EXPECT_TRUE(loose(left[2]));
+  EXPECT_EQ(left[2]->parent(), debris);
+  EXPECT_EQ(left[2]->layer(), debrisLayer);
+  EXPECT_FALSE(loose(lintel));
+  EXPECT_FALSE(loose(left[0])) << "on the ground";
+  // Then the right column's foot: the rest of it and the lintel have nothing left under them.
+  right[0]->GetComponent<engine::Rigidbody>()->SetIsKinematic(false);
+  right[0]->transform().SetParent(&debris->transform(), true);
+  EXPECT_EQ(b->LoosenUnsupported(&debris->transform(), debrisLayer), 3);
+  EXPECT_TRUE(loose(right[1]) && loose(right[2]) && loose(lintel));
+  EXPECT_FALSE(loose(left[0]));
+}
+
 TEST_F(SceneryTest, DebrisAreaRemovesAtMostOneRestingPiecePerTick) {
   GameObject* ground = GameObject::Create("Ground");
   ground->transform().SetPosition({0, -0.5f, 0});

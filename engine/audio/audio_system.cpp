@@ -95,6 +95,7 @@ void AudioSystem::OnEndOfFrame() {
 void AudioSystem::Publish() {
   auto snap = std::make_shared<MixSnapshot>();
   snap->masterGain = std::clamp(AudioListener::volume, 0.f, 1.f);
+  snap->limit = limit_;
   const AudioListener* l = listener();
   const Vec3 lpos = l ? l->transform().position() : Vec3(0);
   const Vec3 lright = l ? l->transform().right() : math::Right();

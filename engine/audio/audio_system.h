@@ -24,6 +24,9 @@ class AudioSystem final : public System {
   static AudioSystem* Get();  // of the current runtime, or null
 
   bool hasDevice() const { return device_ != 0; }
+  // The master bus limiter, on by default; off only to measure the raw sum.
+  bool IsLimiting() const { return limit_; }
+  void SetLimiting(bool on) { limit_ = on; }
   const std::string& driver() const { return driver_; }
 
   void OnEndOfFrame() override;
@@ -50,6 +53,7 @@ class AudioSystem final : public System {
   std::vector<AudioListener*> listeners_;
   uint32_t device_ = 0;
   int64_t lastRealTicks_ = 0;
+  bool limit_ = true;
   std::string driver_;
 };
 

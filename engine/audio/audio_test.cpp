@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -72,13 +73,48 @@ TEST(AudioMix, TwoSourcesSumWithVolumesAndGroups) {
   EXPECT_NEAR(out.back(), 0.f, 1e-6f);
 }
 
-TEST(AudioMix, SumIsClampedToFullScale) {
+TEST(AudioMix, TheLimiterBendsALoudSumBelowFullScaleAndLetsQuietOnesThrough) {
   World w;
-  auto a = Constant(0.8f, 1);
-  MakeSource(a.get())->Play();
-  MakeSource(a.get())->Play();
+  auto a = Constant(0.8f, 1), quiet = Constant(0.3f, 4);
+  AudioSource* s1 = MakeSource(a.get());
+  AudioSource* s2 = MakeSource(a.get());
+  s1->Play();
+  s2->Play();
   w.Step();
-  for (float v : Render(64)) ASSERT_FLOAT_EQ(v, 1.f);
+  const float limited = MixerCore::LimitCurve(1.6f);
+  EXPECT_GT(limited, 0.9f);
+  EXPECT_LT(limited, 1.f);
+  for (float v : Render(64)) ASSERT_NEAR(v, limited, 1e-5f);
+
+  // Loud, then quiet: held down at first, the gain recovers over the release.
+  s1->Stop();
+  s2->Stop();
+  MakeSource(quiet.get())->Play();
+  w.Step();
+  auto after = Render(64);
+  EXPECT_LT(after[0], 0.3f - 0.05f);
+  std::vector<float> rest;
+  for (int i = 0; i < 60; ++i) rest = Render(800);  // one second
+  for (float v : rest) ASSERT_NEAR(v, 0.3f, 1e-6f);
+
+  // The curve: untouched to the threshold, then bending, never reaching 1.
+  EXPECT_EQ(MixerCore::LimitCurve(0.5f), 0.5f);
+  EXPECT_EQ(MixerCore::LimitCurve(MixerCore::kLimitThreshold), MixerCore::kLimitThreshold);
+  float last = 0;
+  for (float e : {0.7f, 1.f, 2.f, 8.f, 100.f, 1e30f}) {
+    const float c = MixerCore::LimitCurve(e);
+    EXPECT_GE(c, last);
+    EXPECT_LT(c, 0.96f);
+    last = c;
+  }
+
+  // Switched off, the raw sum shows through (clamped, as a device would).
+  AudioSystem::Get()->SetLimiting(false);
+  s1->Play();
+  s2->Play();
+  w.Step();
+  auto raw = Render(16);
+  EXPECT_EQ(raw[0], 1.f);
 }
 
 TEST(AudioMix, PitchResamplesByInterpolation) {
@@ -118,6 +154,7 @@ TEST(AudioMix, PositionedSoundsAttenuateAndPan) {
   World w;
   auto* ears = GameObject::Create("Camera");
   ears->AddComponent<AudioListener>();  // at the origin, looking along +Z: +X is right
+  AudioSystem::Get()->SetLimiting(false);  // the distance model and panning alone, at full scale
   auto clip = Constant(1.f, 1);
   struct Case { Vec3 pos; float blend; AudioRolloffMode mode; float left, right; };
   const Case cases[] = {
@@ -298,6 +335,64 @@ TEST(AudioClipFile, LoadsHeaderThenSamplesAndCachesByName) {
   EXPECT_EQ(AudioClip::Find("Beep 2"), nullptr);
   std::ofstream((dir / "Broken.wav").string()) << "not a sound";
   EXPECT_EQ(AudioClip::Find("Broken"), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// Reading an OGG's length from its pages must give what the decoder gives, for every
+// sound the game ships (different lengths, rates and channel counts).
+TEST(AudioClipFile, OggLengthFromItsPagesMatchesTheDecoder) {
+  int checked = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(PATROLLER_SOURCE_DIR) + "/content/sounds")) {
+    if (e.path().extension() != ".ogg") continue;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(e.path().c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << e.path();
+    std::vector<float> all(static_cast<size_t>(info.frames * info.channels));
+    const sf_count_t decoded = sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    audio_detail::ClipHeader h;
+    ASSERT_TRUE(audio_detail::ReadOggVorbisHeader(e.path().string(), h)) << e.path();
+    EXPECT_EQ(h.frames, decoded) << e.path();
+    EXPECT_EQ(h.channels, info.channels) << e.path();
+    EXPECT_EQ(h.frequency, info.samplerate) << e.path();
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  audio_detail::ClipHeader h;
+  EXPECT_FALSE(audio_detail::ReadOggVorbisHeader(std::string(PATROLLER_SOURCE_DIR) + "/README.md", h));
+}
+
+// Never: a clip keeps its length and decodes nothing. Background: the first request
+// returns at once and the samples arrive from the worker.
+TEST(AudioClipFile, DecodingPolicyDecidesWhoDecodesAndWhen) {
+  static int run = 0;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("patroller_decode_" + std::to_string(::getpid()) + "_" + std::to_string(++run));
+  std::filesystem::create_directories(dir);
+  std::vector<int16_t> s(48000, 8192);
+  WriteWav((dir / "Quiet.wav").string(), 1, 48000, s);
+  WriteWav((dir / "Later.wav").string(), 1, 48000, s);
+  AudioClip::SetDirectory(dir.string());
+
+  AudioClip::SetDecoding(AudioClip::Decoding::Never);
+  AudioClip* quiet = AudioClip::Find("Quiet");
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_EQ(quiet->samples(), 48000);
+  EXPECT_FALSE(quiet->LoadAudioData());
+  EXPECT_FALSE(quiet->isLoaded());
+
+  AudioClip::SetDecoding(AudioClip::Decoding::Background);
+  AudioClip* later = AudioClip::Find("Later");  // queued as it is read
+  ASSERT_NE(later, nullptr);
+  AudioClip::WaitForDecodes();
+  EXPECT_TRUE(later->isLoaded());
+  ASSERT_EQ(later->data()->size(), 48000u);
+  EXPECT_NEAR((*later->data())[47999], 0.25f, 1e-4f);
+  // A clip read before the worker was asked for gets there on its first request.
+  EXPECT_FALSE(quiet->LoadAudioData());
+  AudioClip::WaitForDecodes();
+  EXPECT_TRUE(quiet->isLoaded());
+  AudioClip::SetDecoding(AudioClip::Decoding::OnDemand);
   std::filesystem::remove_all(dir);
 }
 

@@ -74,7 +74,35 @@ void MixerCore::Render(float* out, int frames) {
     next_.push_back(c);
   }
   std::swap(cursors_, next_);
-  for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i] * current_->masterGain, -1.f, 1.f);
+  const float master = current_->masterGain;
+  if (!current_->limit) {
+    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i] * master, -1.f, 1.f);
+    return;
+  }
+  static const float release = static_cast<float>(std::exp(-1.0 / (kLimitRelease * kRate)));
+  float env = envelope_;
+  for (int i = 0; i < frames; ++i) {
+    float& l = out[2 * i];
+    float& r = out[2 * i + 1];
+    l *= master;
+    r *= master;
+    const float peak = std::max(std::fabs(l), std::fabs(r));
+    env = std::max(peak, env * release);
+    if (env > kLimitThreshold) {
+      const float g = LimitCurve(env) / env;
+      l *= g;
+      r *= g;
+    }
+    l = std::clamp(l, -1.f, 1.f);  // only a NaN-free guard now: the curve stays below 1
+    r = std::clamp(r, -1.f, 1.f);
+  }
+  envelope_ = std::isfinite(env) ? env : 0.f;
+}
+
+float MixerCore::LimitCurve(float e) {
+  if (!(e > kLimitThreshold)) return e;
+  const float room = kLimitCeiling - kLimitThreshold;
+  return kLimitThreshold + room * std::tanh((e - kLimitThreshold) / room);
 }
 
 }  // namespace engine

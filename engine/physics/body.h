@@ -47,6 +47,7 @@ struct Body {
   int depth = 0;        // of `follow` in the hierarchy
   bool nested = false;  // a Rigid body below another Rigidbody
   bool moved = false;
+  int stillSteps = 0;  // fixed steps since code last moved a kinematic body
   bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
   btVector3 preStepVelocity{0, 0, 0};
 

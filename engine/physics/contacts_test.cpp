@@ -279,6 +279,28 @@ TEST_F(ContactsTest, LayersThatDoNotCollidePassThrough) {
   EXPECT_LT(plain->transform().position().y, -1.f);
 }
 
+// A building piece left alone is parked: a crate on it sleeps; moved, it wakes the crate.
+TEST_F(ContactsTest, ResterOnAnUnmovedKinematicBodySleepsAndWakesWhenItMoves) {
+  Ground(-10);
+  GameObject* lift = Box("Lift", {0, 0, 0}, {3, 1, 3});
+  lift->AddComponent<Rigidbody>()->isKinematic = true;
+  Rigidbody* crate = Box("Crate", {0, 1.5f, 0})->AddComponent<Rigidbody>();
+  w.StepSeconds(4);
+  EXPECT_NEAR(crate->transform().position().y, 1.f, 0.03f);
+  EXPECT_TRUE(crate->IsSleeping()) << "a still kinematic support must not keep it awake";
+  EXPECT_FALSE(lift->GetComponent<Rigidbody>()->IsSleeping()) << "kinematic bodies never report sleep";
+
+  // Raised by code: the crate is pushed up with it, and falls when the lift slides away.
+  for (int i = 1; i <= 20; ++i) {
+    lift->transform().SetPosition({0, 0.05f * static_cast<float>(i), 0});
+    w.Step();
+  }
+  EXPECT_GT(crate->transform().position().y, 1.8f);
+  lift->transform().SetPosition({10, 1, 0});
+  w.StepSeconds(1);
+  EXPECT_LT(crate->transform().position().y, 0.f);
+}
+
 TEST_F(ContactsTest, SleepingBodiesFallWhenTheirSupportGoes) {
   Ground();
   GameObject* pedestal = Box("Pedestal", {0, 1, 0}, {1, 2, 1});

@@ -181,6 +181,11 @@ void PhysicsWorld::Sync() {
         w.world->addCollisionObject(b->object.get(), b->group, b->mask);
       }
       b->object->forceActivationState(state);
+      if (b->object->isKinematicObject()) {
+        // Awake for a while, or a parked pair would never be looked at.
+        b->stillSteps = 0;
+        b->object->forceActivationState(DISABLE_DEACTIVATION);
+      }
     }
   }
   while (!w.queue.empty()) {
@@ -476,6 +481,7 @@ void PhysicsWorld::SetKinematic(Rigidbody& rb, bool on) {
     r.setLinearVelocity(btVector3(0, 0, 0));
     r.setAngularVelocity(btVector3(0, 0, 0));
     r.forceActivationState(DISABLE_DEACTIVATION);
+    b->stillSteps = 0;
   } else {
     r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     float mass = std::max(rb.mass, 1e-4f);
@@ -501,9 +507,21 @@ void PhysicsWorld::OnFixedStep(float dt) {
   std::vector<Ref<Component>> rescaled;
   for (auto& b : w.bodies) b->moved = b->follow->hasChanged;
   for (auto& b : w.bodies) {
+    btCollisionObject& o = *b->object;
     if (!b->moved) {
-      if (b->rigid && !b->rigid->isStaticOrKinematicObject()) b->preStepVelocity = b->rigid->getLinearVelocity();
+      if (b->rigid && !o.isStaticOrKinematicObject()) {
+        b->preStepVelocity = b->rigid->getLinearVelocity();
+      } else if (o.isKinematicObject() && ++b->stillSteps == 2) {
+        // Left alone for a whole step (so Bullet has seen its velocity drop to zero): an
+        // active kinematic body costs bounds and velocity every step and keeps whatever
+        // rests on it awake.
+        o.forceActivationState(ISLAND_SLEEPING);
+      }
       continue;
+    }
+    if (o.isKinematicObject()) {
+      b->stillSteps = 0;
+      if (o.getActivationState() != DISABLE_DEACTIVATION) o.forceActivationState(DISABLE_DEACTIVATION);
     }
     b->follow->hasChanged = false;
     if (b->follow->lossyScale() != b->builtScale) {

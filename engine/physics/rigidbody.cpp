@@ -83,6 +83,7 @@ Quat Rigidbody::rotation() const {
 }
 
 bool Rigidbody::IsSleeping() const {
+  if (isKinematic) return false;  // resting kinematic bodies are parked, not asleep
   Body* b = link_.body;
   return b ? b->rigid->getActivationState() == ISLAND_SLEEPING : pending_.sleep;
 }

@@ -32,6 +32,11 @@ void RenderSettings::Reset() {
   fogColor = Color(0.6f, 0.7f, 0.8f, 1);
   fogStartDistance = 40;
   fogEndDistance = 250;
+  exposure = 1;
+  toneMapping = false;
+  shadows = false;
+  shadowDistance = 45;
+  shadowStrength = 0.7f;
 }
 
 void RenderEnvironment::Apply() const {
@@ -40,6 +45,11 @@ void RenderEnvironment::Apply() const {
   RenderSettings::fogColor = fogColor;
   RenderSettings::fogStartDistance = fogStartDistance;
   RenderSettings::fogEndDistance = fogEndDistance;
+  RenderSettings::exposure = exposure;
+  RenderSettings::toneMapping = toneMapping;
+  RenderSettings::shadows = shadows;
+  RenderSettings::shadowDistance = shadowDistance;
+  RenderSettings::shadowStrength = shadowStrength;
 }
 
 Color Gradient::Evaluate(float t) const {

@@ -62,11 +62,23 @@ bool GlRenderer::Init(std::string& error) {
   if (!unlitProgram_) return false;
   postProgram_ = gl::LinkProgram(gl::kPostShader, error);
   if (!postProgram_) return false;
+  shadowProgram_ = gl::LinkProgram(gl::kShadowShader, error);
+  if (!shadowProgram_) return false;
+  shadow_ = std::make_unique<gl::Uniforms>(shadowProgram_);
   lit_ = std::make_unique<gl::Uniforms>(litProgram_);
   unlit_ = std::make_unique<gl::Uniforms>(unlitProgram_);
   post_ = std::make_unique<gl::Uniforms>(postProgram_);
   ui_ = GlUiPass::Create(error);
   if (!ui_) return false;
+  // Light above 1 survives until the tone curve when float targets can be drawn into.
+  GLint extensions = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+  for (GLint i = 0; i < extensions; ++i) {
+    const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (e && (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 || std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
+      hdr_ = true;
+  }
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
 
   glGenVertexArrays(1, &dynVao_);
   glGenBuffers(1, &dynVbo_);
@@ -104,8 +116,12 @@ GlRenderer::~GlRenderer() {
   for (auto& [name, t] : textures_)
     if (t != whiteTexture_) glDeleteTextures(1, &t);
   glDeleteTextures(1, &whiteTexture_);
+  FreeTarget(draw_);
   FreeTarget(scene_);
   FreeTarget(graded_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowMap_) glDeleteTextures(1, &shadowMap_);
+  glDeleteProgram(shadowProgram_);
   glDeleteBuffers(1, &dynVbo_);
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &dynVao_);
@@ -127,19 +143,51 @@ void GlRenderer::BindInstances(size_t offset) {
 
 void GlRenderer::FreeTarget(Target& t) {
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-  if (t.color) glDeleteTextures(1, &t.color);
-  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  if (t.buffers) {
+    if (t.color) glDeleteRenderbuffers(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  } else {
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteTextures(1, &t.depth);
+  }
   t = Target{};
 }
 
-void GlRenderer::EnsureTarget(Target& t, int w, int h, bool withDepth) {
-  if (t.fbo && t.width == w && t.height == h) return;
+void GlRenderer::EnsureDrawTarget(Target& t, int w, int h, int samples, bool hdr) {
+  samples = std::clamp(samples, 0, maxSamples_);
+  if (t.fbo && t.width == w && t.height == h && t.samples == samples && t.hdr == hdr) return;
+  FreeTarget(t);
+  t.width = w, t.height = h, t.samples = samples, t.hdr = hdr, t.buffers = true;
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glGenRenderbuffers(1, &t.color);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr ? GL_RGBA16F : GL_RGBA8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+  glGenRenderbuffers(1, &t.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log::Error("Render: the {}x{} frame buffer with {} samples is incomplete; drawing without", w, h, samples);
+    if (samples > 0 || hdr) {
+      maxSamples_ = 0;
+      hdr_ = false;
+      EnsureDrawTarget(t, w, h, 0, false);
+    }
+  }
+}
+
+void GlRenderer::EnsureTarget(Target& t, int w, int h, bool withDepth, bool hdr) {
+  if (t.fbo && t.width == w && t.height == h && t.hdr == hdr) return;
   FreeTarget(t);
   t.width = w;
   t.height = h;
+  t.hdr = hdr;
   glGenTextures(1, &t.color);
   glBindTexture(GL_TEXTURE_2D, t.color);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -148,10 +196,12 @@ void GlRenderer::EnsureTarget(Target& t, int w, int h, bool withDepth) {
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
   if (withDepth) {
-    glGenRenderbuffers(1, &t.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    glGenTextures(1, &t.depth);
+    glBindTexture(GL_TEXTURE_2D, t.depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
   }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     log::Error("Render: the {}x{} frame buffer is incomplete", w, h);
@@ -275,7 +325,6 @@ void GlRenderer::Render(int width, int height, RenderStats& stats) {
   width = std::max(1, width);
   height = std::max(1, height);
   DrawCameras(width, height, stats);
-  last_ = &scene_;
   PostProcess(stats);
   // Passes over the finished frame draw into *last_ from here on.
   stats.uiDrawCalls = ui_->DrawOverlays(last_->fbo, width, height).drawCalls;
@@ -284,8 +333,9 @@ void GlRenderer::Render(int width, int height, RenderStats& stats) {
 }
 
 void GlRenderer::DrawCameras(int width, int height, RenderStats& stats) {
-  EnsureTarget(scene_, width, height, true);
-  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  EnsureDrawTarget(draw_, width, height, RenderSettings::msaaSamples > 1 ? RenderSettings::msaaSamples : 0, hdr_);
+  EnsureTarget(scene_, width, height, true, draw_.hdr);
+  glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
   glViewport(0, 0, width, height);
 
   std::vector<Camera*> cams;
@@ -297,15 +347,146 @@ void GlRenderer::DrawCameras(int width, int height, RenderStats& stats) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   for (size_t i = 0; i < cams.size(); ++i) DrawCamera(*cams[i], i == 0, stats);
+  // Resolve: the samples of each pixel averaged into the texture post-processing reads.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+}
+
+void GlRenderer::ResolveDepth() {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
+  glBlitFramebuffer(0, 0, draw_.width, draw_.height, 0, 0, draw_.width, draw_.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
+}
+
+bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
+  if (!RenderSettings::shadows || RenderSettings::shadowStrength <= 0) return false;
+  const Light* sun = nullptr;
+  for (const Light* l : RenderLists::Get().lights.items())
+    if (l->isActiveAndEnabled() && l->type == Light::Type::Directional && l->intensity > 0) {
+      sun = l;
+      break;
+    }
+  if (!sun) return false;
+  const int size = std::clamp(RenderSettings::shadowMapSize, 256, 4096);
+  if (shadowSize_ != size) {
+    if (!shadowMap_) glGenTextures(1, &shadowMap_);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    shadowSize_ = size;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log::Error("Render: the shadow map's frame buffer is incomplete; no shadows");
+      RenderSettings::shadows = false;
+      glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
+      return false;
+    }
+  }
+  // One map over the ground the camera looks at: the battle sits there.
+  const Vec3 fwd = view.camera->transform().forward();
+  Vec3 focus = view.position;
+  if (fwd.y < -0.05f) focus += fwd * std::min(-view.position.y / fwd.y, 300.f);
+  const float half = std::max(RenderSettings::shadowDistance, 1.f);
+  const Vec3 dir = math::Normalized(sun->transform().forward());
+  const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const float reach = half * 3;
+  Mat4 lightView = glm::lookAtRH(focus - dir * reach, focus, up);
+  // Whole texels only, so the shade's edges do not crawl as the camera moves.
+  const float texel = 2 * half / size;
+  Vec4 c = lightView * Vec4(focus, 1);
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  const Mat4 lightProj = glm::orthoRH_NO(c.x - half, c.x + half, c.y - half, c.y + half, 0.1f, reach * 2);
+  const Mat4 lightViewProj = lightProj * lightView;
+
+  Plane planes[6];
+  FrustumPlanes(lightViewProj, planes);
+  casters_.clear();
+  for (const MeshRenderer* r : RenderLists::Get().meshRenderers.items()) {
+    if (!r->isActiveAndEnabled() || !r->castShadows) continue;
+    const Material* m = r->material();
+    if (!m || m->blend != Material::Blend::Opaque || m->shading == Material::Shading::Unlit) continue;
+    const MeshFilter* f = r->GetComponent<MeshFilter>();
+    const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
+    if (!mesh || mesh->triangles().empty()) continue;
+    const Mat4& model = r->transform().localToWorldMatrix();
+    Vec3 centre = Vec3(model * Vec4((mesh->boundsMin() + mesh->boundsMax()) * 0.5f, 1));
+    float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    float radius = glm::length(mesh->boundsMax() - mesh->boundsMin()) * 0.5f * scale;
+    bool inside = true;
+    for (const Plane& p : planes)
+      if (glm::dot(p.n, centre) + p.d < -radius) {
+        inside = false;
+        break;
+      }
+    if (inside) casters_.push_back({r, mesh, m, &model, 0});
+  }
+  std::stable_sort(casters_.begin(), casters_.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.mesh->id() < b.mesh->id(); });
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, size, size);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);  // thin walls and open shapes cast from either side
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.f, 4.f);
+  glUseProgram(shadowProgram_);
+  glUniformMatrix4fv(shadow_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+  instances_.resize(casters_.size());
+  for (size_t i = 0; i < casters_.size(); ++i) {
+    const Mat4& m = *casters_[i].model;
+    std::memcpy(instances_[i].model, &m[0][0], sizeof instances_[i].model);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+               GL_STREAM_DRAW);
+  for (size_t first = 0; first < casters_.size();) {
+    size_t last = first + 1;
+    while (last < casters_.size() && casters_[last].mesh == casters_[first].mesh) ++last;
+    GpuMesh& g = Upload(*casters_[first].mesh);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    BindInstances(first * sizeof(Instance));
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<int>(last - first));
+    ++stats.drawCalls;
+    first = last;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glEnable(GL_CULL_FACE);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
+  glViewport(0, 0, draw_.width, draw_.height);
+  // From world space to the map's [0, 1] texture coordinates and depth.
+  const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+  shadowMatrix_ = bias * lightViewProj;
+  return true;
 }
 
 void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& stats) {
+  const View view{cam.projectionMatrix() * cam.worldToCameraMatrix(), cam.transform().position(), &cam};
+  hasShadows_ = DrawShadows(view, stats);
   Color bg = cam.backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, bg.a);
   glDepthMask(GL_TRUE);
   glClear((clearColor ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
 
-  const View view{cam.projectionMatrix() * cam.worldToCameraMatrix(), cam.transform().position(), &cam};
   SetLighting(view);
   CollectMeshes(view, stats);
 
@@ -317,6 +498,7 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
   DrawItems(opaque_, false, stats);
   stats.meshesDrawn += static_cast<int>(opaque_.size());
   DrawOutlines(stats);
+  if (RenderSettings::softParticles) ResolveDepth();
 
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
@@ -372,10 +554,18 @@ void GlRenderer::SetLighting(const View& view) {
   const Color fc = RenderSettings::fogColor;
   glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
   glUniform2f(u.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
-  glUniform2f(u.viewport, float(scene_.width), float(scene_.height));
+  glUniform2f(u.viewport, float(draw_.width), float(draw_.height));
   glUniform1i(u.tex, 0);
   glUniform1f(u.outline, 0);
   glUniform1i(u.outlinePass, 0);
+  glUniform1i(u.shadows, hasShadows_ ? 1 : 0);
+  glUniform1i(u.shadowMap, 1);
+  if (hasShadows_) {
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, &shadowMatrix_[0][0]);
+    glUniform2f(u.shadowTexel, std::clamp(RenderSettings::shadowStrength, 0.f, 1.f), 1.f / float(shadowSize_));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  }
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -499,6 +689,15 @@ void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderSta
   glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
   glUniform2f(u.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
   glUniform1i(u.tex, 0);
+  const bool soft = RenderSettings::softParticles && scene_.depth;
+  glUniform1i(u.softParticles, soft ? 1 : 0);
+  glUniform1i(u.depth, 2);
+  glUniform2f(u.nearFar, cam.nearClipPlane, cam.farClipPlane);
+  if (soft) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, scene_.depth);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glDisable(GL_CULL_FACE);
   glBindVertexArray(dynVao_);
   glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
@@ -597,7 +796,7 @@ void GlRenderer::PostProcess(RenderStats& stats) {
   int n = 0;
   for (const PostProcessVolume* v : RenderLists::Get().volumes.items())
     if (v->isActiveAndEnabled() && v->weight > 0 && n < gl::kMaxVolumes) vols[n++] = v;
-  if (n == 0) return;
+  // Always: the exposure and tone curve turn the drawn light into the finished frame.
   EnsureTarget(graded_, scene_.width, scene_.height, false);
   glBindFramebuffer(GL_FRAMEBUFFER, graded_.fbo);
   glViewport(0, 0, graded_.width, graded_.height);
@@ -611,9 +810,12 @@ void GlRenderer::PostProcess(RenderStats& stats) {
     grade[i] = {std::clamp(vols[i]->weight, 0.f, 1.f), vols[i]->saturation, vols[i]->contrast, 0};
     tint[i] = {vols[i]->tint.r, vols[i]->tint.g, vols[i]->tint.b};
   }
+  glUniform2f(post_->tone, std::max(RenderSettings::exposure, 0.f), RenderSettings::toneMapping ? 1.f : 0.f);
   glUniform1i(post_->count, n);
-  glUniform4fv(post_->grade, n, &grade[0][0]);
-  glUniform3fv(post_->tint, n, &tint[0][0]);
+  if (n > 0) {
+    glUniform4fv(post_->grade, n, &grade[0][0]);
+    glUniform3fv(post_->tint, n, &tint[0][0]);
+  }
   glUniform1i(post_->scene, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scene_.color);

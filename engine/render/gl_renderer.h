@@ -40,8 +40,9 @@ class GlRenderer {
     int64_t lastUsed = 0;
   };
   struct Target {
-    unsigned fbo = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
+    unsigned fbo = 0, color = 0, depth = 0;  // textures, or renderbuffers when `buffers`
+    int width = 0, height = 0, samples = 0;
+    bool hdr = false, buffers = false;
   };
   // What one camera sees, for the steps that draw it.
   struct View {
@@ -59,7 +60,14 @@ class GlRenderer {
 
   GlRenderer() = default;
   bool Init(std::string& error);
-  void EnsureTarget(Target& t, int w, int h, bool withDepth);
+  // Texture attachments that later passes sample; `withDepth` adds a depth texture.
+  void EnsureTarget(Target& t, int w, int h, bool withDepth, bool hdr = false);
+  // Renderbuffers with `samples` per pixel (0: one) that the cameras draw into.
+  void EnsureDrawTarget(Target& t, int w, int h, int samples, bool hdr);
+  // The sun's depth over the area the camera looks at; false when there is nothing to shade.
+  bool DrawShadows(const View& view, RenderStats& stats);
+  // Copies the drawn depth into scene_'s depth texture, for soft particles.
+  void ResolveDepth();
   void FreeTarget(Target& t);
   GpuMesh& Upload(const Mesh& m);
   // Every enabled camera, by depth, into scene_.
@@ -77,10 +85,19 @@ class GlRenderer {
   void Evict();
   void BindInstances(size_t offset);  // instance attributes of the bound VAO, from `offset`
 
-  unsigned litProgram_ = 0, unlitProgram_ = 0, postProgram_ = 0;
-  std::unique_ptr<gl::Uniforms> lit_, unlit_, post_;
+  unsigned litProgram_ = 0, unlitProgram_ = 0, postProgram_ = 0, shadowProgram_ = 0;
+  std::unique_ptr<gl::Uniforms> lit_, unlit_, post_, shadow_;
   unsigned dynVao_ = 0, dynVbo_ = 0, postVao_ = 0;
-  Target scene_, graded_;
+  // Cameras draw into draw_ (multisampled when asked), which resolves into scene_; post
+  // processing reads scene_ and writes graded_.
+  Target draw_, scene_, graded_;
+  unsigned shadowFbo_ = 0, shadowMap_ = 0;
+  int shadowSize_ = 0;
+  Mat4 shadowMatrix_{1};
+  bool hasShadows_ = false;  // this camera's shadow map is drawn
+  bool hdr_ = false;          // float colour targets can be drawn into
+  int maxSamples_ = 0;
+  std::vector<DrawItem> casters_;
   // The finished frame: what Present blits and ReadPixels reads. Passes added after
   // post-processing draw into it.
   const Target* last_ = nullptr;

@@ -66,7 +66,21 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform sampler2D uTex;
 uniform int uOutlinePass;
+uniform int uShadows;
+uniform mediump sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;   // world to the shadow map's [0, 1] cube
+uniform vec2 uShadowTexel;    // one texel of the map; x: strength of the shade
 out vec4 oColor;
+// How much of the sun reaches this point: 3 x 3 filtered taps, soft at the edges.
+float SunVisibility(vec3 n) {
+  vec4 p = uShadowMatrix * vec4(vWorld + n * 0.06, 1.0);
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float lit = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel.y * 1.5, p.z - 0.0008));
+  return mix(1.0, lit / 9.0, uShadowTexel.x);
+}
 void main() {
   // Vertex alpha is presence: 0 punches a hole.
   if (vColor.a < 0.5) discard;
@@ -83,7 +97,9 @@ void main() {
     } else {
       vec3 n = uShading == 0 ? normalize(cross(dFdy(vWorld), dFdx(vWorld))) : normalize(vNormal);
       if (uShading == 1 && !gl_FrontFacing) n = -n;
-      vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
+      float sun = max(dot(n, -uSunDir), 0.0);
+      if (uShadows == 1 && sun > 0.0) sun *= SunVisibility(n);
+      vec3 light = uAmbient + uSunColor * sun;
       for (int i = 0; i < 8; ++i) {
         if (i >= uPointCount) break;
         vec3 d = uPointPos[i].xyz - vWorld;
@@ -100,6 +116,27 @@ void main() {
     rgb = mix(rgb, uFogColor, f);
   }
   oColor = vec4(rgb, alpha);
+}
+)";
+
+// Depth only, from the sun: the same instanced meshes, holes included.
+constexpr const char* kShadowVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 aColor;
+layout(location = 4) in mat4 aModel;
+uniform mat4 uViewProj;
+out float vPresence;
+void main() {
+  vPresence = aColor.a;
+  gl_Position = uViewProj * (aModel * vec4(aPos, 1.0));
+}
+)";
+
+constexpr const char* kShadowFs = R"(#version 300 es
+precision mediump float;
+in float vPresence;
+void main() {
+  if (vPresence < 0.5) discard;
 }
 )";
 
@@ -132,10 +169,22 @@ uniform int uFog;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform sampler2D uTex;
+uniform int uSoftParticles;
+uniform highp sampler2D uDepth;   // the opaque scene's depth, one texel per pixel
+uniform vec2 uNearFar;
 out vec4 oColor;
+float EyeDepth(float d) {
+  float z = d * 2.0 - 1.0;
+  return 2.0 * uNearFar.x * uNearFar.y / (uNearFar.y + uNearFar.x - z * (uNearFar.y - uNearFar.x));
+}
 void main() {
   vec4 c = vColor * uColor * texture(uTex, vUV);
   if (uRound == 1) c.a *= 1.0 - smoothstep(0.5, 1.0, length(vUV * 2.0 - 1.0));
+  if (uRound == 1 && uSoftParticles == 1) {
+    // Fade where the sprite meets a surface instead of cutting a hard line into it.
+    float behind = EyeDepth(texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r) - EyeDepth(gl_FragCoord.z);
+    c.a *= clamp(behind / 1.2, 0.0, 1.0);
+  }
   if (uFog == 1) {
     float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
     // Additive light fades out in fog instead of turning fog-coloured.
@@ -162,9 +211,16 @@ uniform sampler2D uScene;
 uniform int uCount;
 uniform vec4 uGrade[4];   // weight, saturation, contrast, unused
 uniform vec3 uTint[4];
+uniform vec2 uTone;   // x: exposure, y: 1 for the filmic curve
 out vec4 oColor;
+// A filmic shoulder: mid tones kept, highlights rolled off before they clip to white.
+vec3 Filmic(vec3 x) {
+  return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
 void main() {
   vec3 c = texture(uScene, vUV).rgb;
+  if (uTone.y > 0.5) c = Filmic(c * uTone.x);
+  else c = clamp(c * uTone.x, 0.0, 1.0);
   for (int i = 0; i < 4; ++i) {
     if (i >= uCount) break;
     float l = dot(c, vec3(0.299, 0.587, 0.114));
@@ -197,6 +253,7 @@ unsigned Compile(GLenum type, const char* src, std::string& error) {
 const ShaderSource kLitShader{kLitVs, kLitFs};
 const ShaderSource kUnlitShader{kUnlitVs, kUnlitFs};
 const ShaderSource kPostShader{kPostVs, kPostFs};
+const ShaderSource kShadowShader{kShadowVs, kShadowFs};
 
 unsigned LinkProgram(const ShaderSource& source, std::string& error) {
   unsigned v = Compile(GL_VERTEX_SHADER, source.vertex, error);
@@ -252,6 +309,14 @@ Uniforms::Uniforms(unsigned p) {
   count = at("uCount");
   grade = at("uGrade");
   tint = at("uTint");
+  tone = at("uTone");
+  shadows = at("uShadows");
+  shadowMap = at("uShadowMap");
+  shadowMatrix = at("uShadowMatrix");
+  shadowTexel = at("uShadowTexel");
+  depth = at("uDepth");
+  softParticles = at("uSoftParticles");
+  nearFar = at("uNearFar");
 }
 
 }  // namespace engine::gl

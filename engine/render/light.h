@@ -28,6 +28,17 @@ struct RenderSettings {
   static inline Color fogColor = Color(0.6f, 0.7f, 0.8f, 1);
   static inline float fogStartDistance = 40;
   static inline float fogEndDistance = 250;
+  // The finished frame: light times `exposure`, through a filmic curve when `toneMapping`.
+  static inline float exposure = 1;
+  static inline bool toneMapping = false;
+  // Sun shadows over a square of twice `shadowDistance` around where the camera looks.
+  static inline bool shadows = false;
+  static inline float shadowDistance = 45;
+  static inline float shadowStrength = 0.7f;  // 1: no sun at all in the shade
+  static inline int shadowMapSize = 2048;
+  // Renderer-wide, not per scene: samples per pixel, and particles that fade into surfaces.
+  static inline int msaaSamples = 4;
+  static inline bool softParticles = true;
   static void Reset();
 };
 
@@ -39,6 +50,11 @@ class RenderEnvironment : public Component {
   Color fogColor = Color(0.6f, 0.7f, 0.8f, 1);
   float fogStartDistance = 40;
   float fogEndDistance = 250;
+  float exposure = 1;
+  bool toneMapping = false;
+  bool shadows = false;
+  float shadowDistance = 45;
+  float shadowStrength = 0.7f;
   void OnEnable() override { Apply(); }
   void Apply() const;
 };

@@ -88,7 +88,12 @@ void RegisterRender(Registry& r) {
       .Field("fog", &RenderEnvironment::fog)
       .Field("fogColor", &RenderEnvironment::fogColor)
       .Field("fogStartDistance", &RenderEnvironment::fogStartDistance)
-      .Field("fogEndDistance", &RenderEnvironment::fogEndDistance);
+      .Field("fogEndDistance", &RenderEnvironment::fogEndDistance)
+      .Field("exposure", &RenderEnvironment::exposure)
+      .Field("toneMapping", &RenderEnvironment::toneMapping)
+      .Field("shadows", &RenderEnvironment::shadows)
+      .Field("shadowDistance", &RenderEnvironment::shadowDistance)
+      .Field("shadowStrength", &RenderEnvironment::shadowStrength);
   r.Component<Outline>("Outline").Field("width", &Outline::width).Field("color", &Outline::color);
   r.Component<PostProcessVolume>("PostProcessVolume")
       .Field("weight", &PostProcessVolume::weight)

@@ -377,5 +377,108 @@ TEST_F(OffscreenFrame, PumpedEventsReachTheRuntimeAndTheSink) {
   EXPECT_EQ(w.runtime().QuitCode(), 0);
 }
 
+// A lit slab on the ground and a block above it, the sun straight down, seen from above.
+class LitGround : public OffscreenFrame {
+ protected:
+  void SetUp() override {
+    OffscreenFrame::SetUp();
+    if (IsSkipped()) return;
+    cam->transform().SetPosition({0, 20, 0});
+    cam->transform().SetEulerAngles({90, 0, 0});
+    cam->backgroundColor = Color::Black();
+    Material* m = Material::Create("Test Ground");
+    m->shading = Material::Shading::Flat;
+    ground = AddBox({0, -0.5f, 0}, {40, 1, 40}, Color::White());
+    ground->sharedMaterial = m;
+    block = AddBox({0, 4, 0}, {3, 1, 3}, Color::White());
+    block->sharedMaterial = m;
+    RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+    GameObject* sun = GameObject::Create("Sun");
+    auto* l = sun->AddComponent<Light>();
+    l->type = Light::Type::Directional;
+    l->intensity = 0.6f;
+    // Mostly down, leaning towards +X: the shade falls beside the block, where it can be seen.
+    sun->transform().SetEulerAngles({60, 90, 0});
+  }
+  MeshRenderer* ground = nullptr;
+  MeshRenderer* block = nullptr;
+};
+
+TEST_F(LitGround, TheSunCastsAShadowOnlyWhereSomethingStandsInItsWay) {
+  // The block's shade lands 4 / tan(60 deg) = 2.3 m towards +X of the block.
+  const Vec3 shaded{2.3f + 1.5f, 0, 0}, open{-6, 0, 6};
+  RenderSettings::shadows = false;
+  w.Step();
+  Rgba noShadow = AtWorld(shaded);
+  ExpectPixel(AtWorld(open), noShadow.r, noShadow.g, noShadow.b, 1);
+  RenderSettings::shadows = true;
+  RenderSettings::shadowStrength = 1;
+  w.Step();
+  Rgba inShade = AtWorld(shaded);
+  EXPECT_LT(inShade.r, noShadow.r - 60) << "the block takes the sun off the ground behind it";
+  EXPECT_NEAR(inShade.r, 51, 6) << "in full shade only the ambient 0.2 is left";
+  ExpectPixel(AtWorld(open), noShadow.r, noShadow.g, noShadow.b, 2);  // open ground keeps the sun
+  ExpectPixel(AtWorld({0, 4.5f, 0}), noShadow.r, noShadow.g, noShadow.b, 2);  // the block's top is lit
+  block->castShadows = false;
+  w.Step();
+  ExpectPixel(AtWorld(shaded), noShadow.r, noShadow.g, noShadow.b, 2);
+  RenderSettings::shadowStrength = 0.5f;
+  block->castShadows = true;
+  w.Step();
+  EXPECT_NEAR(AtWorld(shaded).r, (noShadow.r + 51) / 2, 8) << "half strength: half the sun";
+}
+
+TEST_F(LitGround, TheToneCurveRollsOffLightAboveOneInsteadOfClipping) {
+  RenderSettings::ambientLight = Color(0.8f, 0.8f, 0.8f, 1);  // with the sun: 1.4 on the ground
+  RenderSettings::shadows = false;
+  w.Step();
+  EXPECT_EQ(AtWorld({-6, 0, 6}).r, 255) << "no curve: clipped";
+  RenderSettings::toneMapping = true;
+  w.Step();
+  const int bright = AtWorld({-6, 0, 6}).r;
+  EXPECT_GT(bright, 200);
+  EXPECT_LT(bright, 245) << "1.4 rolls off below white";
+  RenderSettings::ambientLight = Color(0.4f, 0.4f, 0.4f, 1);
+  w.Step();
+  const int one = AtWorld({-6, 0, 6}).r;  // 1.0 in: light above it was kept for the curve
+  EXPECT_LT(one, bright - 8);
+  EXPECT_GT(one, 190);
+  RenderSettings::ambientLight = Color(0.3f, 0.3f, 0.3f, 1);
+  w.Step();
+  const int mid = AtWorld({-6, 0, 6}).r;  // 0.9 in
+  EXPECT_LT(mid, one);
+  RenderSettings::exposure = 0.5f;
+  w.Step();
+  EXPECT_LT(AtWorld({-6, 0, 6}).r, mid - 50) << "exposure scales the light before the curve";
+}
+
+TEST_F(LitGround, MultisamplingBlendsEdgesAndLeavesFacesAlone) {
+  RenderSettings::shadows = false;
+  auto edgePixels = [&] {
+    // The block's outline against the ground: count the pixels between the two shades.
+    std::vector<uint8_t> px;
+    int ww = 0, hh = 0;
+    EXPECT_TRUE(rs->ReadPixels(px, ww, hh));
+    Rgba top = AtWorld({0, 4.5f, 0}), flat = AtWorld({-6, 0, 6});
+    int lo = std::min(top.r, flat.r) + 3, hi = std::max(top.r, flat.r) - 3, between = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+      if (px[i] > lo && px[i] < hi) ++between;
+
+    return between;
+  };
+  // Turned, so its edges cross the pixel grid at a slant.
+  block->transform().SetEulerAngles({0, 30, 0});
+  block->sharedMaterial = Material::Create("Test Unlit Block");
+  block->sharedMaterial->shading = Material::Shading::Unlit;
+  RenderSettings::msaaSamples = 0;
+  w.Step();
+  const int hard = edgePixels();
+  const Rgba face = AtWorld({0, 4.5f, 0});
+  RenderSettings::msaaSamples = 4;
+  w.Step();
+  EXPECT_GT(edgePixels(), hard + 10) << "samples blend along the slanted edges";
+  ExpectPixel(AtWorld({0, 4.5f, 0}), face.r, face.g, face.b, 1);
+}
+
 }  // namespace
 }  // namespace engine

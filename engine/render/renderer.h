@@ -10,8 +10,8 @@ namespace engine {
 class Renderer : public Component {
  public:
   Material* sharedMaterial = nullptr;  // null: the default material
-  bool castShadows = false;            // kept for content; the look has no shadows
-  bool receiveShadows = false;
+  bool castShadows = true;  // into the sun's shadow map, when the scene has shadows
+  bool receiveShadows = true;  // kept for content; every lit surface takes shade
 
   Material* material() const { return sharedMaterial ? sharedMaterial : Material::Default(); }
   void SetPropertyBlock(const MaterialPropertyBlock& b) { block_ = b; }

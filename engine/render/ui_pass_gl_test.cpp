@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
+#include "engine/render/gl_ui_pass.h"
 #include "engine/render/render_system.h"
 #include "engine/render/ui_overlay.h"
 #include "engine/testing/world.h"
@@ -170,6 +171,24 @@ TEST_F(UiFrame, PremultipliedBlendingBatchesAndScissors) {
   // A frame with the same atlas re-uploads nothing; the list is drawn again unchanged.
   w.Step();
   Expect(At(40, 40), 255, 128, 128, 2, "second frame");
+}
+
+TEST_F(UiFrame, PagesUploadOnlyWhenTheyChange) {
+  std::string error;
+  rs->display()->MakeCurrent();
+  auto pass = GlUiPass::Create(error);
+  ASSERT_TRUE(pass) << error;
+  Solid({0, 0}, {10, 10}, Pack(255, 255, 255, 255));
+  EXPECT_EQ(pass->Draw(list, atlas, 0, kW, kH).pageUploads, 1);
+  EXPECT_EQ(pass->Draw(list, atlas, 0, kW, kH).pageUploads, 0) << "nothing changed";
+  std::vector<uint8_t> px(8 * 8 * 4, 255);
+  atlas.Add(8, 8, px.data());
+  const ui::AtlasPage& page = atlas.Pages()[0];
+  EXPECT_LT(page.dirtyMax - page.dirtyMin, 12) << "only the new region's rows are marked";
+  const GlUiPass::Stats s = pass->Draw(list, atlas, 0, kW, kH);
+  EXPECT_EQ(s.pageUploads, 1);
+  EXPECT_EQ(s.drawCalls, 1);
+  EXPECT_EQ(page.dirtyMax, page.dirtyMin) << "uploaded rows are cleared";
 }
 
 TEST_F(UiFrame, TheColourGradeNeverTintsTheInterface) {

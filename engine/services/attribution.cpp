@@ -11,7 +11,7 @@ struct State {
   bool runtimeInitialized = false;
 };
 State& S() {
-  static State s;
+  static State& s = *new State();  // never destroyed: services are called until the process ends
   return s;
 }
 }  // namespace

@@ -26,18 +26,20 @@ struct State {
   }
 };
 State& S() {
-  static State s;
+  static State& s = *new State();  // never destroyed: services are called until the process ends
   return s;
 }
 
 nlohmann::json ToJson(const Scalar& s) {
-  return std::visit(
-      [](const auto& v) -> nlohmann::json {
-        using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, std::monostate>) return nullptr;
-        else return v;
-      },
-      s);
+  switch (s.kind) {
+    case Scalar::Kind::Null: return nullptr;
+    case Scalar::Kind::Bool: return s.b;
+    case Scalar::Kind::Int: return s.i;
+    case Scalar::Kind::Uint: return s.u;
+    case Scalar::Kind::Float: return s.d;
+    case Scalar::Kind::Text: return s.text;
+  }
+  return nullptr;
 }
 
 // Opens the file for appending; true when the next line must first end a torn one.
@@ -69,12 +71,12 @@ std::string EventLog::Format(const std::string& service, const std::string& even
   j["event"] = event;
   for (auto& [k, f] : fields) {
     if (k == "t" || k == "service" || k == "event") continue;  // the frame's own keys win
-    if (auto* p = std::get_if<Params>(&f.value)) {
+    if (f.isObject) {
       nlohmann::ordered_json o = nlohmann::ordered_json::object();
-      for (auto& [pk, pv] : *p) o[pk] = ToJson(pv);
+      for (auto& [pk, pv] : f.object) o[pk] = ToJson(pv);
       j[k] = o;
     } else {
-      j[k] = ToJson(std::get<Scalar>(f.value));
+      j[k] = ToJson(f.scalar);
     }
   }
   // Texts from outside (names, parameters) may hold any bytes: never fail a report on them.

@@ -3,27 +3,43 @@
 #include <map>
 #include <string>
 #include <utility>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 namespace engine::services {
 
-// One value of a report: null, a flag, a number or a text.
-using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string>;
+// One value of a report: null, a flag, a number or a text. (A plain record rather than a
+// variant: GCC 12 reports variants of strings as maybe-uninitialized at -O2.)
+struct Scalar {
+  enum class Kind : uint8_t { Null, Bool, Int, Uint, Float, Text };
+  Kind kind = Kind::Null;
+  bool b = false;
+  int64_t i = 0;
+  uint64_t u = 0;
+  double d = 0;
+  std::string text;
+  Scalar() = default;
+  Scalar(std::nullptr_t) {}
+  Scalar(bool v) : kind(Kind::Bool), b(v) {}
+  Scalar(int v) : kind(Kind::Int), i(v) {}
+  Scalar(int64_t v) : kind(Kind::Int), i(v) {}
+  Scalar(uint64_t v) : kind(Kind::Uint), u(v) {}
+  Scalar(double v) : kind(Kind::Float), d(v) {}
+  Scalar(const char* v) : kind(Kind::Text), text(v ? v : "") {}
+  Scalar(std::string v) : kind(Kind::Text), text(std::move(v)) {}
+  bool operator==(const Scalar&) const = default;
+};
 using Params = std::map<std::string, Scalar>;
 
 // A field of a report line: a scalar or one level of named values (event parameters).
 struct Field {
-  std::variant<Scalar, Params> value;
+  Scalar scalar;
+  Params object;
+  bool isObject = false;
   Field() = default;
-  Field(const char* s) : value(Scalar(std::string(s ? s : ""))) {}
-  Field(std::string s) : value(Scalar(std::move(s))) {}
-  Field(bool b) : value(Scalar(b)) {}
-  Field(int i) : value(Scalar(static_cast<int64_t>(i))) {}
-  Field(int64_t i) : value(Scalar(i)) {}
-  Field(double d) : value(Scalar(d)) {}
-  Field(Scalar s) : value(std::move(s)) {}
-  Field(Params p) : value(std::move(p)) {}
+  template <class T, class = std::enable_if_t<std::is_constructible_v<Scalar, T>>>
+  Field(T v) : scalar(std::move(v)) {}
+  Field(Params p) : object(std::move(p)), isObject(true) {}
 };
 
 // What the outside services receive, one JSON line each in <data dir>/events.jsonl:

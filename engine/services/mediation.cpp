@@ -34,7 +34,7 @@ struct State {
   uint64_t runId = 0;
 };
 State& S() {
-  static State s;
+  static State& s = *new State();  // never destroyed: services are called until the process ends
   return s;
 }
 

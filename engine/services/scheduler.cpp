@@ -22,7 +22,7 @@ struct State {
   double now = 0;
 };
 State& S() {
-  static State s;
+  static State& s = *new State();  // never destroyed: services are called until the process ends
   return s;
 }
 

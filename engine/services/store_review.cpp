@@ -15,7 +15,7 @@ struct State {
   Scheduler::Id job = 0;
 };
 State& S() {
-  static State s;
+  static State& s = *new State();  // never destroyed: services are called until the process ends
   return s;
 }
 
