@@ -121,20 +121,21 @@ void UIGame::OnSuccess() {
   };
   ProfileStore().Batch(win);
   StartRoutine(LoadAfter(boss ? bossStageDelay : nextStageDelay));
-  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();  // a stage end can afford it
 }
 
 void UIGame::OnFail() {
   ++failures_;
   engine::log::Info("UIGame: stage lost");
   PlayerManager::SetCurrentHP(PlayerManager::maxHP());
-  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();
   LocalAdManager::Instance().LevelFailedAnalysis();
   StartRoutine(LoadAfter(nextStageDelay));
 }
 
 engine::Routine UIGame::LoadAfter(float seconds) {
   co_await engine::WaitSecondsRealtime(seconds);
+  // The WAL goes into the file where the scene switches anyway, not in the frame of the
+  // last kill; every write was committed already, so this only bounds the WAL.
+  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();
   LoadCurrentStage();
 }
 
