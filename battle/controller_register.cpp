@@ -1,9 +1,12 @@
 #include "battle/controller_register.h"
 
 #include "audio/audio_data.h"
+#include "battle/aim_reticle.h"
 #include "battle/camera_manager.h"
 #include "battle/game_manager.h"
 #include "battle/haptic_center.h"
+#include "battle/hit_vignette.h"
+#include "engine/render/effects.h"
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "engine/rig/virtual_camera.h"
@@ -23,5 +26,13 @@ void RegisterBattleController(engine::Registry& r) {
   RegisterTimeManager(r);
   RegisterCameraManager(r);
   RegisterHapticCenter(r);
+  r.Component<AimReticle>("AimReticle")
+      .Field("distance", &AimReticle::distance)
+      .Field("screenSize", &AimReticle::screenSize)
+      .Field("segments", &AimReticle::segments);
+  r.Component<HitVignette>("HitVignette")
+      .Field("volume", &HitVignette::volume)
+      .Field("duration", &HitVignette::duration)
+      .Field("peak", &HitVignette::peak);
 }
 }  // namespace patroller
