@@ -47,8 +47,18 @@ TEST(Program, HeadlessRunPrintsOneSummaryLine) {
   Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --profile '" + profile + "' --content '" + Content() + "'");
   std::filesystem::remove_all(profile);
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("{\"scene\":\"SC Demo\",\"frames\":90,\"sim_seconds\":1.500,"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"objects\":"), std::string::npos);
+  // The last line is one JSON object, its first keys in this order.
+  std::string line = r.out.substr(r.out.rfind('{'));
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(line, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << line;
+  std::vector<std::string> keys;
+  for (auto& [k, v] : j.items()) keys.push_back(k);
+  keys.resize(std::min<size_t>(keys.size(), 5));
+  EXPECT_EQ(keys, (std::vector<std::string>{"scene", "frames", "sim_seconds", "wall_ms", "objects"})) << line;
+  EXPECT_EQ(j.value("scene", ""), "SC Demo");
+  EXPECT_EQ(j.value("frames", -1), 90);
+  EXPECT_DOUBLE_EQ(j.value("sim_seconds", 0.0), 1.5);
+  EXPECT_GT(j.value("objects", 0), 0);
   EXPECT_NE(r.out.find("degrees after 1 s"), std::string::npos) << r.out;
 }
 
@@ -258,10 +268,12 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
 
   std::string first;
   for (int start = 0; start < 3; ++start) {
-    Result r = RunGame("--headless --frames 3" + common);
+    // Long enough for the boot screen to hand over to the stage.
+    Result r = RunGame("--headless --frames 120" + common);
     ASSERT_EQ(r.code, 0) << r.out;
     std::string scene = SummaryLine(r.out);
     scene = scene.substr(0, scene.find(','));
+    EXPECT_EQ(scene.find("SC Boot"), std::string::npos) << "the boot screen did not load a stage";
     EXPECT_NE(scene, lastWon) << "the start went back to a stage already won";
     if (start == 0) first = scene;
     EXPECT_EQ(scene, first) << "start " << start;
@@ -281,9 +293,10 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
     store->SetInt("currentStageId", 0);
   }
   for (int start = 0; start < 2; ++start) {
-    Result r = RunGame("--headless --frames 3" + common);
+    Result r = RunGame("--headless --frames 120" + common);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(SummaryLine(r.out).find("{\"scene\":\"SC "), std::string::npos) << r.out;
+    EXPECT_EQ(SummaryLine(r.out).find("SC Boot"), std::string::npos) << r.out;
   }
   std::filesystem::remove_all(profile);
 }

@@ -1,5 +1,5 @@
-// The battle controller on the real test range: firing patterns, clips and reloads, hits
-// on the gunship, the win and the loss.
+// The battle controller on a fixture range of its own (8 soldiers, 3 vehicles): firing
+// patterns, clips and reloads, hits on the gunship, the win and the loss.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include "ads/editor_ad.h"
 #include "ads/local_ad_manager.h"
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "audio/audio_center.h"
 #include "audio/audio_unit.h"
 #include "battle/buff_data.h"
@@ -51,12 +51,12 @@ using engine::Vec3;
 
 namespace {
 struct BattleTest : ::testing::Test {
-  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
+  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/testing/content"};
   GameManager* gm = nullptr;
   std::vector<std::unique_ptr<WeaponData>> owned;
 
   BattleTest() {
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     gm = GameManager::instance.Get();
   }
@@ -436,7 +436,7 @@ TEST_F(BattleTest, HitPointStreamMovesTheBar) {
 
 TEST_F(BattleTest, BonusbossIsReportedAtEveryCombatSceneStart) {
   size_t before = game.world().logs().Count("ABTestBonusbossAnalysis");
-  game.LoadScene("SC Test Range");
+  game.LoadScene("SC Battle Fixture");
   game.Step(1);
   EXPECT_EQ(game.world().logs().Count("ABTestBonusbossAnalysis"), before + 1);
 }
@@ -486,7 +486,7 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
     LocalAdManager::SetInstance(std::move(ad));
     LevelManager::Init();
     LevelManager::Levels_t* initial = LevelManager::Levels();
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     EXPECT_EQ(LevelManager::Levels(), c.expected ? &c.expected() : initial);
     EXPECT_EQ(PlayerManager::isLoadBonusBoss, c.chosen);
@@ -495,7 +495,7 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
     // Once chosen, later scenes keep the list but still report.
     remote->bonusboss = c.remote == 2 ? 1 : 2;
     LevelManager::Levels_t* kept = LevelManager::Levels();
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     if (c.chosen) {
       EXPECT_EQ(LevelManager::Levels(), kept);
@@ -507,7 +507,7 @@ TEST_F(BattleTest, LevelListIsChosenOnceFromTheRemoteValue) {
   gd->debugMode = true;
   LevelManager::Reset();
   PlayerManager::isLoadBonusBoss = false;
-  game.LoadScene("SC Test Range");
+  game.LoadScene("SC Battle Fixture");
   game.Step(1);
   EXPECT_EQ(LevelManager::Levels(), &LevelManager::bTestLevels());
   EXPECT_TRUE(PlayerManager::isLoadBonusBoss);
@@ -530,7 +530,7 @@ std::string StartOnce(RemoteAd& remote, int cohort) {
 }  // namespace
 
 TEST(SavedPlace, EveryStartLoadsTheStageThePlayerLeftWhateverTheCohort) {
-  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
+  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/testing/content"};
   AdGuard guard;
   auto owned = std::make_unique<RemoteAd>();
   RemoteAd& remote = *owned;
@@ -704,13 +704,13 @@ void CollectStrings(const nlohmann::json& j, const std::string& key, std::set<st
 
 TEST_F(BattleTest, StageLoadsLeaveOneMusicPlayer) {
   for (int i = 0; i < 2; ++i) {
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.StepSeconds(2);
   }
   auto playing = MusicPlaying();
   ASSERT_EQ(playing.size(), 1u);
   AudioData* battle = playing[0]->AudioData();
-  game.LoadScene("SC Fortress");  // the boss track takes over
+  game.LoadScene("SC Boss Fixture");  // the boss track takes over
   game.StepSeconds(2);
   playing = MusicPlaying();
   ASSERT_EQ(playing.size(), 1u);
@@ -731,7 +731,7 @@ TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
   ASSERT_TRUE(gm->IsWon());
   game.Step(10);
   ASSERT_TRUE(loop->IsPlaying()) << "the win itself leaves the loop to the release or the controller";
-  game.LoadScene("SC Test Range");
+  game.LoadScene("SC Battle Fixture");
   game.StepSeconds(1);
   int loops = 0;
   for (const auto& u : AudioCenter::Instance()->AudioUnits())
@@ -753,7 +753,7 @@ TEST_F(BattleTest, NeitherBulletTimeNorAPauseOutlivesItsScene) {
     c.stop();
     game.Step(20);
     ASSERT_LT(engine::Time::timeScale, 0.5f);
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     EXPECT_EQ(engine::Time::timeScale, 1.f);
   }

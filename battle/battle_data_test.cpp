@@ -6,16 +6,12 @@
 #include <set>
 #include <stdexcept>
 
-#include "audio/register.h"
+#include "app/register.h"
 #include "battle/data_manager.h"
-#include "battle/register.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
 #include "engine/render/material.h"
-#include "engine/render/register.h"
-#include "engine/ui/sprite.h"
 #include "engine/testing/world.h"
-#include "tween/register.h"
 
 using namespace patroller;
 
@@ -26,11 +22,7 @@ struct WithContent : ::testing::Test {
   engine::testing::World world;
   WithContent() {
     // Loading the content folder needs every type it names.
-    RegisterBattleData(registry);
-    RegisterTweenUtils(registry);
-    RegisterAudio(registry);
-    engine::RegisterRender(registry);
-    engine::ui::RegisterSprites(registry);
+    RegisterGame(registry);
     engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
   }
 };

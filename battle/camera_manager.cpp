@@ -35,13 +35,4 @@ void CameraManager::SetCurVCamName(const std::string& n) {
   }
 }
 
-void RegisterCameraManager(engine::Registry& r) {
-  r.Struct<CameraManager::CameraInfo>("CameraInfo")
-      .Field("name", &CameraManager::CameraInfo::name)
-      .Field("cam", &CameraManager::CameraInfo::cam);
-  r.Component<CameraManager>("CameraManager")
-      .Field("main", &CameraManager::main)
-      .Field("vcams", &CameraManager::vcams)
-      .Field("curVCamName", &CameraManager::curVCamName);
-}
 }  // namespace patroller

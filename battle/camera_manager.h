@@ -35,6 +35,5 @@ class CameraManager : public engine::Component {
   void OnDestroy() override;
 };
 
-void RegisterCameraManager(engine::Registry& r);
 
 }  // namespace patroller

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "battle/game_manager.h"
 #include "engine/input/scripted_input.h"
 #include "engine/render/screen.h"
@@ -16,14 +16,14 @@ using engine::Vec2;
 namespace {
 // A stage with its game canvas, and a button on a canvas above it, as the game page has.
 struct FireAreaTest : ::testing::Test {
-  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
+  patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/testing/content"};
   GameManager* gm = nullptr;
   engine::ScriptedInput* in = nullptr;
   int clicks = 0;
   Vec2 button;  // the button's centre, screen pixels from the bottom-left
 
   FireAreaTest() {
-    game.LoadScene("SC Test Range");
+    game.LoadScene("SC Battle Fixture");
     game.Step(1);
     gm = GameManager::instance.Get();
     in = &game.input();

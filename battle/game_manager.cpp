@@ -475,19 +475,4 @@ void GameManager::SetHasHaptic(bool has) {
   if (HapticCenter* h = HapticCenter::Instance()) h->SetEnabled(has);
 }
 
-void RegisterGameManager(engine::Registry& r) {
-  r.Struct<GameManager::WeaponInfo>("WeaponInfo").Field("data", &GameManager::WeaponInfo::data).Field("maxAmmo", &GameManager::WeaponInfo::maxAmmo);
-  r.Component<GameManager>("GameManager")
-      .Field("levelName", &GameManager::levelName)
-      .Field("weapons", &GameManager::weapons)
-      .Field("hoverHeight", &GameManager::hoverHeight)
-      .Field("hoverRadius", &GameManager::hoverRadius)
-      .Field("hoverSpeed", &GameManager::hoverSpeed)
-      .Field("aimHeight", &GameManager::aimHeight)
-      .Field("targetArea", &GameManager::targetArea)
-      .Field("debrisArea", &GameManager::debrisArea)
-      .Field("audioBGM", &GameManager::audioBGM)
-      .Method("ApplyWeapons", &GameManager::ApplyWeapons)
-      .Method("Fire", &GameManager::Fire);
-}
 }  // namespace patroller

@@ -133,6 +133,5 @@ class GameManager : public engine::Component {
   std::optional<int> endHP_;
 };
 
-void RegisterGameManager(engine::Registry& r);
 
 }  // namespace patroller

@@ -31,5 +31,4 @@ void HapticCenter::OnDestroy() {
   if (instance.Get() == this) instance = nullptr;
 }
 
-void RegisterHapticCenter(engine::Registry& r) { r.Component<HapticCenter>("HapticCenter"); }
 }  // namespace patroller

@@ -15,6 +15,5 @@ class HapticCenter : public engine::Component {
   void OnDestroy() override;
 };
 
-void RegisterHapticCenter(engine::Registry& r);
 
 }  // namespace patroller

@@ -1,14 +1,23 @@
 #include "battle/register.h"
 
-#include "ads/kit/quill_settings.h"
 #include "audio/audio_data.h"
+#include "battle/aim_reticle.h"
+#include "battle/camera_manager.h"
 #include "battle/data_manager.h"
+#include "battle/game_manager.h"
+#include "battle/haptic_center.h"
+#include "battle/hit_vignette.h"
+#include "battle/patroller.h"
+#include "battle/time_manager.h"
 #include "engine/content/registry.h"
+#include "engine/render/camera.h"
+#include "engine/render/effects.h"
 #include "engine/render/material.h"
+#include "engine/rig/virtual_camera.h"
 
 namespace patroller {
 
-void RegisterBattleData(engine::Registry& r) {
+void RegisterBattle(engine::Registry& r) {
   using ST = StageData::StageType;
   r.Enum<ST>("StageType", {{"normal", ST::normal}, {"reward", ST::reward}, {"boss", ST::boss}});
   using BT = GlobalData::BloodType;
@@ -71,8 +80,50 @@ void RegisterBattleData(engine::Registry& r) {
   r.Component<DataManager>("DataManager")
       .Field("globalData", &DataManager::globalData)
       .Field("prefabCategory", &DataManager::prefabCategory);
-  // The publisher kit's settings sit among the shipped data assets too.
-  QuillStudios::RegisterQuillSettings(r);
+
+  // The battle controller.
+  r.Struct<GameManager::WeaponInfo>("WeaponInfo").Field("data", &GameManager::WeaponInfo::data).Field("maxAmmo", &GameManager::WeaponInfo::maxAmmo);
+  r.Component<GameManager>("GameManager")
+      .Field("levelName", &GameManager::levelName)
+      .Field("weapons", &GameManager::weapons)
+      .Field("hoverHeight", &GameManager::hoverHeight)
+      .Field("hoverRadius", &GameManager::hoverRadius)
+      .Field("hoverSpeed", &GameManager::hoverSpeed)
+      .Field("aimHeight", &GameManager::aimHeight)
+      .Field("targetArea", &GameManager::targetArea)
+      .Field("debrisArea", &GameManager::debrisArea)
+      .Field("audioBGM", &GameManager::audioBGM)
+      .Method("ApplyWeapons", &GameManager::ApplyWeapons)
+      .Method("Fire", &GameManager::Fire);
+  r.Component<Patroller>("Patroller")
+      .Field("vcam", &Patroller::vcam)
+      .Field("muzzle", &Patroller::muzzle)
+      .Field("muzzleL", &Patroller::muzzleL)
+      .Field("muzzleR", &Patroller::muzzleR)
+      .Field("startHeight", &Patroller::startHeight)
+      .Field("heightLerpSpeed", &Patroller::heightLerpSpeed)
+      .Field("audioBulletFlyby", &Patroller::audioBulletFlyby);
+  r.Component<TimeManager>("TimeManager")
+      .Field("bulletTimeCurve", &TimeManager::bulletTimeCurve)
+      .Field("bulletTimeInterval", &TimeManager::bulletTimeInterval)
+      .Field("ppvBulletTime", &TimeManager::ppvBulletTime)
+      .Method("StartBulletTime", &TimeManager::StartBulletTime);
+  r.Struct<CameraManager::CameraInfo>("CameraInfo")
+      .Field("name", &CameraManager::CameraInfo::name)
+      .Field("cam", &CameraManager::CameraInfo::cam);
+  r.Component<CameraManager>("CameraManager")
+      .Field("main", &CameraManager::main)
+      .Field("vcams", &CameraManager::vcams)
+      .Field("curVCamName", &CameraManager::curVCamName);
+  r.Component<HapticCenter>("HapticCenter");
+  r.Component<AimReticle>("AimReticle")
+      .Field("distance", &AimReticle::distance)
+      .Field("screenSize", &AimReticle::screenSize)
+      .Field("segments", &AimReticle::segments);
+  r.Component<HitVignette>("HitVignette")
+      .Field("volume", &HitVignette::volume)
+      .Field("duration", &HitVignette::duration)
+      .Field("peak", &HitVignette::peak);
 }
 
 }  // namespace patroller

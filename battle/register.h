@@ -6,8 +6,8 @@ class Registry;
 
 namespace patroller {
 
-// The battle data types: GlobalData, WeaponData, BuffData, PrefabCategory, the level and
-// stage records, their enums and the DataManager component.
-void RegisterBattleData(engine::Registry& r);
+// The battle data (GlobalData, WeaponData, BuffData, PrefabCategory, the level and stage
+// records, the DataManager) and the battle controller with its managers.
+void RegisterBattle(engine::Registry& r);
 
 }  // namespace patroller

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/game_world.h"
+#include "testing/game_world.h"
 #include "battle/game_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"

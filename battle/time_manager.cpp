@@ -37,11 +37,4 @@ void TimeManager::Update() {
   if (auto* v = ppvBulletTime.Get()) v->weight = 1 - a;
 }
 
-void RegisterTimeManager(engine::Registry& r) {
-  r.Component<TimeManager>("TimeManager")
-      .Field("bulletTimeCurve", &TimeManager::bulletTimeCurve)
-      .Field("bulletTimeInterval", &TimeManager::bulletTimeInterval)
-      .Field("ppvBulletTime", &TimeManager::ppvBulletTime)
-      .Method("StartBulletTime", &TimeManager::StartBulletTime);
-}
 }  // namespace patroller

@@ -31,6 +31,5 @@ class TimeManager : public engine::Component {
   void OnDestroy() override;
 };
 
-void RegisterTimeManager(engine::Registry& r);
 
 }  // namespace patroller

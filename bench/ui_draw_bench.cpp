@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/register_all.h"
+#include "app/register.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
@@ -100,7 +100,7 @@ struct Setup {
   std::string error;
 
   explicit Setup(bool gl) {
-    patroller::app::RegisterAll(registry);
+    patroller::RegisterGame(registry);
     content::ContentSystem& cs = content::InstallContent(w.runtime(), content::DefaultContentRoot(), registry);
     if (gl) {
       DisplayOptions o;

@@ -37,3 +37,25 @@ function(patroller_library name)
     gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# patroller_game_folder() adds a game folder's sources to the one game library and its
+# *_test.cpp to the one game test program. The folders call each other both ways, so
+# per-folder libraries would buy no layering, only link cycles.
+# SUBDIRS names folders below it whose files belong to it too.
+function(patroller_game_folder)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS" ${ARGN})
+  set(srcs "")
+  set(tests "")
+  foreach(dir ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_SUBDIRS})
+    get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB dir_tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    list(APPEND srcs ${dir_srcs})
+    list(APPEND tests ${dir_tests})
+  endforeach()
+  if(tests)
+    list(REMOVE_ITEM srcs ${tests})
+  endif()
+  target_sources(patroller_game PRIVATE ${srcs})
+  set_property(GLOBAL APPEND PROPERTY PATROLLER_GAME_TESTS ${tests})
+endfunction()

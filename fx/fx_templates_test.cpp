@@ -3,27 +3,20 @@
 
 #include <filesystem>
 
-#include "audio/register.h"
-#include "battle/register.h"
+#include "app/register.h"
 #include "engine/anim/animator.h"
 #include "engine/content/content_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
-#include "engine/render/register.h"
-#include "engine/rig/register.h"
 #include "engine/testing/world.h"
-#include "engine/ui/sprite.h"
 #include "fx/fx_explosion.h"
 #include "fx/fx_utils.h"
 #include "fx/fx_weapon_firing.h"
-#include "fx/register.h"
-#include "tween/register.h"
 
 namespace patroller {
 namespace {
@@ -37,15 +30,7 @@ class FXTemplatesTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(engine::LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error))
         << error;
-    engine::RegisterPhysics(registry);
-    engine::RegisterRender(registry);
-    engine::RegisterRig(registry);
-    engine::RegisterAnim(registry);
-    RegisterAudio(registry);
-    RegisterBattleData(registry);
-    RegisterTweenUtils(registry);
-    RegisterFx(registry);
-    engine::ui::RegisterSprites(registry);
+    RegisterGame(registry);
     w.runtime().AddSystem(
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
   }

@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "progression/test_fixture.h"
+#include "testing/profile_fixture.h"
 
 using namespace patroller;
 using namespace patroller::testing;

@@ -5,18 +5,14 @@
 
 #include <set>
 
-#include "audio/register.h"
+#include "app/register.h"
 #include "battle/data_manager.h"
-#include "battle/register.h"
 #include "engine/content/content_system.h"
-#include "engine/render/register.h"
-#include "engine/ui/sprite.h"
 #include "engine/store/store.h"
 #include "engine/testing/world.h"
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
 #include "progression/weapon_manager.h"
-#include "tween/register.h"
 
 using namespace patroller;
 
@@ -27,12 +23,7 @@ struct Shipped : ::testing::Test {
   engine::testing::World world;
   std::unique_ptr<engine::Store> store = engine::Store::OpenInMemory();
   Shipped() {
-    engine::Registry& r = registry;
-    RegisterBattleData(r);
-    RegisterTweenUtils(r);
-    RegisterAudio(r);
-    engine::RegisterRender(r);
-    engine::ui::RegisterSprites(r);
+    RegisterGame(registry);
     engine::content::InstallContent(world.runtime(), engine::content::DefaultContentRoot(), registry);
     engine::Store::SetCurrent(store.get());
     LevelManager::Reset();

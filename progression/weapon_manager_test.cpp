@@ -1,6 +1,6 @@
 #include "progression/weapon_manager.h"
 
-#include "progression/test_fixture.h"
+#include "testing/profile_fixture.h"
 
 using namespace patroller;
 using namespace patroller::testing;

@@ -45,7 +45,7 @@ void FloatWithOrigin(engine::Registry& r, const char* name) {
 }
 }  // namespace
 
-void RegisterTweenUtils(engine::Registry& r) {
+void RegisterTween(engine::Registry& r) {
   r.Asset<LocalizationTable>("LocalizationTable").Field("terms", &LocalizationTable::terms);
 
   RegisterEase(r);

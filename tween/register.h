@@ -7,6 +7,6 @@ class Registry;
 namespace patroller {
 
 // The localization table asset.
-void RegisterTweenUtils(engine::Registry& r);
+void RegisterTween(engine::Registry& r);
 
 }  // namespace patroller

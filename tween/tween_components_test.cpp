@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/register.h"
 #include "engine/audio/audio_source.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
@@ -16,7 +17,6 @@
 #include "engine/render/renderer.h"
 #include "engine/testing/world.h"
 #include "engine/tween/tween.h"
-#include "tween/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -409,7 +409,7 @@ TEST_F(TweenWorld, ContentBindsTheExternalTimeToAFloatMethod) {
       {"type": "Clock"},
       {"type": "TweenPosition", "externalTimeIn": {"component": "Clock", "method": "Missing"}}]})";
   engine::Registry reg;
-  RegisterTweenUtils(reg);
+  RegisterGame(reg);
   reg.Component<Clock>("Clock").Field("seconds", &Clock::seconds).Method("Duration", &Clock::Duration);
   auto* content = w.runtime().AddSystem(std::make_unique<engine::content::ContentSystem>(root.string(), reg));
   (void)content;

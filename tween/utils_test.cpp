@@ -7,13 +7,13 @@
 #include <fstream>
 #include <limits>
 
+#include "app/register.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/testing/world.h"
 #include "tween/lerp.h"
-#include "tween/register.h"
 #include "tween/text_utils.h"
 #include "tween/vector_utils.h"
 
@@ -181,7 +181,7 @@ struct Localized : ::testing::Test {
     std::ofstream(root / "data/he.json")
         << R"({"type": "LocalizationTable", "name": "Localization he", "terms": {"area": "\u05D0\u05D1 3",)"
         << R"( "coins": "\u05D0 Gold 1,250 \u05D1"}})";
-    RegisterTweenUtils(registry);
+    RegisterGame(registry);
     engine::content::InstallContent(world.runtime(), root.string(), registry);
     TextUtils::ClearCache();
   }

@@ -78,30 +78,4 @@ void UISwitch::Start() {
   });
 }
 
-void RegisterUiButtons(engine::Registry& r) {
-  auto button = [](auto b) {
-    return b.Field("PointerEnter", &UIButton::PointerEnter)
-        .Field("PointerExit", &UIButton::PointerExit)
-        .Field("PointerDown", &UIButton::PointerDown)
-        .Field("PointerUp", &UIButton::PointerUp)
-        .Field("PointerClick", &UIButton::PointerClick)
-        .Field("PointerClickDouble", &UIButton::PointerClickDouble)
-        .Field("PointerMove", &UIButton::PointerMove)
-        .Field("audioClick", &UIButton::audioClick)
-        .Field("hapticType", &UIButton::hapticType)
-        .Field("altKey", &UIButton::altKey);
-  };
-  button(r.Component<UIButton>("UIButton"));
-  button(r.Component<UIButtonSwitch>("UIButtonSwitch"))
-      .Field("StartValue", &UIButtonSwitch::StartValue)
-      .Field("On", &UIButtonSwitch::On)
-      .Field("Off", &UIButtonSwitch::Off)
-      .Method("SetState", &UIButtonSwitch::SetState);
-  r.Component<UISwitch>("UISwitch")
-      .Field("onSprite", &UISwitch::onSprite)
-      .Field("offSprite", &UISwitch::offSprite)
-      .Field("_current", &UISwitch::_current)
-      .Method("SetCurrent", &UISwitch::SetCurrent);
-}
-
 }  // namespace patroller

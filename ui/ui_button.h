@@ -84,6 +84,4 @@ class UISwitch : public engine::Component {
   void Start() override;
 };
 
-void RegisterUiButtons(engine::Registry& r);
-
 }  // namespace patroller

@@ -121,20 +121,21 @@ void UIGame::OnSuccess() {
   };
   ProfileStore().Batch(win);
   StartRoutine(LoadAfter(boss ? bossStageDelay : nextStageDelay));
-  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();  // a stage end can afford it
 }
 
 void UIGame::OnFail() {
   ++failures_;
   engine::log::Info("UIGame: stage lost");
   PlayerManager::SetCurrentHP(PlayerManager::maxHP());
-  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();
   LocalAdManager::Instance().LevelFailedAnalysis();
   StartRoutine(LoadAfter(nextStageDelay));
 }
 
 engine::Routine UIGame::LoadAfter(float seconds) {
   co_await engine::WaitSecondsRealtime(seconds);
+  // The WAL goes into the file where the scene switches anyway, not in the frame of the
+  // last kill; every write was committed already, so this only bounds the WAL.
+  if (engine::Store* st = engine::Store::Current()) st->Checkpoint();
   LoadCurrentStage();
 }
 
@@ -170,13 +171,5 @@ engine::Vec2 UIGame::WorldToCanvas(const engine::Vec3& worldPos) const {
   engine::Vec2 size(0);
   if (auto* rect = GetComponent<engine::ui::RectTransform>()) size = rect->LocalRect().Size();
   return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
-}
-
-void RegisterUi(engine::Registry& r) {
-  r.Component<UIGame>("UIGame").Method("SetIsFiring", &UIGame::SetIsFiring);
-  r.Component<UIFireArea>("UIFireArea");
-  RegisterUiPage(r);
-  RegisterUiButtons(r);
-  RegisterUiLoading(r);
 }
 }  // namespace patroller

@@ -91,6 +91,5 @@ class UIGame : public engine::Component {
   int successes_ = 0, failures_ = 0;
 };
 
-void RegisterUi(engine::Registry& r);
 
 }  // namespace patroller

@@ -52,13 +52,4 @@ void UISceneAnchor::UpdatePos() {
   rect->SetAnchoredPosition(uiPos_);
 }
 
-void RegisterUiLoading(engine::Registry& r) {
-  r.Component<UILoading>("UILoading").Field("bar", &UILoading::bar);
-  r.Component<UISceneAnchor>("UISceneAnchor")
-      .Field("target", &UISceneAnchor::target)
-      .Field("sceneOffset", &UISceneAnchor::sceneOffset)
-      .Field("uiOffset", &UISceneAnchor::uiOffset)
-      .Method("UpdatePos", &UISceneAnchor::UpdatePos);
-}
-
 }  // namespace patroller

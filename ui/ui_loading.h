@@ -49,6 +49,4 @@ class UISceneAnchor : public engine::Component {
   engine::Vec2 uiPos_{0};
 };
 
-void RegisterUiLoading(engine::Registry& r);
-
 }  // namespace patroller

@@ -43,6 +43,4 @@ class UIPage : public engine::Component {
 // Marks the menu; it has no behaviour of its own.
 class UIMenu : public engine::Component {};
 
-void RegisterUiPage(engine::Registry& r);
-
 }  // namespace patroller

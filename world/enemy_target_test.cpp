@@ -5,7 +5,7 @@
 #include "fx/fx_utils.h"
 #include "progression/player_manager.h"
 #include "world/enemy_bullet.h"
-#include "world/world_fixture.h"
+#include "testing/world_fixture.h"
 
 namespace patroller::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "world/enemy_bullet.h"
 #include "world/enemy_target.h"
 #include "world/enemy_weapon.h"
-#include "world/world_fixture.h"
+#include "testing/world_fixture.h"
 
 namespace patroller::testing {
 namespace {

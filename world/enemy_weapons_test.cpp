@@ -10,7 +10,7 @@
 #include "world/enemy_missle_launcher.h"
 #include "world/enemy_target.h"
 #include "world/enemy_weapon.h"
-#include "world/world_fixture.h"
+#include "testing/world_fixture.h"
 
 namespace patroller::testing {
 namespace {

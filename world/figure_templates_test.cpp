@@ -2,30 +2,20 @@
 // ground and a shot melts one; a soldier's ragdoll goes limp in one piece and drops its gun.
 #include <gtest/gtest.h>
 
-#include "audio/register.h"
-#include "battle/register.h"
+#include "app/register.h"
 #include "engine/anim/animator.h"
 #include "engine/content/content_system.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/nav_mesh_agent.h"
-#include "engine/nav/register.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/register.h"
-#include "engine/rig/register.h"
 #include "engine/testing/world.h"
 #include "fx/fx_ragdoll.h"
 #include "fx/fx_utils.h"
-#include "fx/register.h"
-#include "tween/register.h"
 #include "world/enemy.h"
 #include "world/enemy_weapon.h"
-#include "world/content_types.h"
-#include "world/register.h"
-#include "world/scenery_register.h"
 #include "world/snowman.h"
 #include "world/snowman_area.h"
 
@@ -40,7 +30,7 @@ class FigureTemplatesTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(engine::LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error))
         << error;
-    testing::RegisterWorldContentTypes(registry);
+    RegisterGame(registry);
     w.runtime().AddSystem(
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
     engine::InstallNav(w.runtime());

@@ -7,14 +7,18 @@
 #include "engine/render/renderer.h"
 #include "fx/fx_ragdoll.h"
 #include "fx/fx_utils.h"
+#include "world/breakable_light.h"
 #include "world/building.h"
 #include "world/bullet.h"
+#include "world/debris_area.h"
 #include "world/enemy.h"
 #include "world/enemy_bullet.h"
 #include "world/enemy_machine_gunner.h"
 #include "world/enemy_missle_launcher.h"
 #include "world/enemy_target.h"
 #include "world/enemy_weapon.h"
+#include "world/snowman.h"
+#include "world/snowman_area.h"
 #include "world/soldier_pose.h"
 
 namespace patroller {
@@ -144,6 +148,21 @@ void RegisterWorld(engine::Registry& r) {
       .Field("missleAcc", &EnemyMissleLauncher::missleAcc)
       .Field("missleDirLerp", &EnemyMissleLauncher::missleDirLerp)
       .Method("Fire", &EnemyMissleLauncher::Fire);
+
+  // Scenery.
+  r.Component<Building>("Building")
+      .Field("hideRadiusMultiplier", &Building::hideRadiusMultiplier)
+      .Field("hideRadiusAdder", &Building::hideRadiusAdder);
+  r.Component<DebrisArea>("DebrisArea").Field("tick", &DebrisArea::tick).Method("GC", &DebrisArea::GC);
+  r.Component<BreakableLight>("BreakableLight");
+  r.Component<Snowman>("Snowman").Field("switchPosTimeRange", &Snowman::switchPosTimeRange);
+  r.Component<SnowmanArea>("SnowmanArea")
+      .Field("snowmanPrefabs", &SnowmanArea::snowmanPrefabs)
+      .Field("batchSpawnCount", &SnowmanArea::batchSpawnCount, 0, 1000)
+      .Field("batchSpawnInterval", &SnowmanArea::batchSpawnInterval)
+      .Field("spawnTimeRange", &SnowmanArea::spawnTimeRange)
+      .Field("snowmanCountRange", &SnowmanArea::snowmanCountRange)
+      .Method("SpawnSnowman", &SnowmanArea::SpawnSnowman);
 }
 
 }  // namespace patroller

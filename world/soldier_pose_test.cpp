@@ -4,7 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "world/enemy.h"
-#include "world/world_fixture.h"
+#include "testing/world_fixture.h"
 
 namespace patroller::testing {
 namespace {

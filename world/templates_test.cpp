@@ -4,18 +4,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "audio/register.h"
-#include "battle/register.h"
+#include "app/register.h"
 #include "engine/anim/animator.h"
 #include "engine/content/content_system.h"
-#include "engine/physics/register.h"
-#include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/rig/impulse_source.h"
-#include "engine/rig/register.h"
 #include "fx/fx_utils.h"
-#include "fx/register.h"
-#include "tween/register.h"
 #include "tween/text_utils.h"
 #include "world/bullet.h"
 #include "world/enemy.h"
@@ -24,9 +18,7 @@
 #include "world/enemy_missle_launcher.h"
 #include "world/enemy_target.h"
 #include "world/enemy_weapon.h"
-#include "world/content_types.h"
-#include "world/register.h"
-#include "world/world_fixture.h"
+#include "testing/world_fixture.h"
 
 namespace patroller::testing {
 namespace {
@@ -38,7 +30,7 @@ using engine::Ref;
 class TemplatesTest : public WorldFixture {
  protected:
   TemplatesTest() {
-    RegisterWorldContentTypes(registry);
+    RegisterGame(registry);
     content = w.runtime().AddSystem(
         std::make_unique<engine::content::ContentSystem>(std::string(PATROLLER_SOURCE_DIR) + "/content", registry));
     TextUtils::ClearCache();

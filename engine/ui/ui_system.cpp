@@ -120,10 +120,10 @@ void UiSystem::Rebuild() {
       UiSystem& self;
       Canvas* canvas;
       void Visit(GameObject& g, GroupState group, int clip) {
-        auto* rt = g.GetComponent<RectTransform>();
+        auto* rt = RectTransform::Of(g);
         if (!rt) return;
-        for (CanvasGroup* cg : g.GetComponents<CanvasGroup>()) {
-          if (!cg->enabled()) continue;
+        const UiParts& parts = rt->Parts();
+        if (CanvasGroup* cg = parts.canvasGroup; cg && cg->enabled()) {
           group.alpha *= cg->Alpha();
           group.interactable = group.interactable && cg->IsInteractable();
           group.blocksPointer = group.blocksPointer && cg->IsBlocksPointer();
@@ -131,15 +131,14 @@ void UiSystem::Rebuild() {
         UiNode n;
         n.object = &g;
         n.rect = rt;
-        n.graphic = On<Graphic>(&g);
+        n.graphic = parts.graphic && parts.graphic->enabled() ? parts.graphic : nullptr;
         n.canvas = canvas;
         n.alpha = group.alpha;
         n.interactable = group.interactable;
         n.blocksPointer = group.blocksPointer;
         n.clip = clip;
         self.nodes_.push_back(n);
-        if (auto* m = On<RectMask>(&g)) {
-          (void)m;
+        if (parts.mask && parts.mask->enabled()) {
           Rect r = rt->ScreenRect();
           if (clip >= 0) r = Intersect(r, self.clips_[static_cast<size_t>(clip)]);
           self.clips_.push_back(r);
@@ -153,7 +152,7 @@ void UiSystem::Rebuild() {
     w.Visit(c->gameObject(), GroupState{}, -1);
   }
   for (const UiNode& n : nodes_)
-    if (auto* s = On<Selectable>(n.object)) s->ApplyTint();
+    if (Selectable* s = n.rect->Parts().selectable; s && s->enabled()) s->ApplyTint();
 }
 
 void UiSystem::ForceRebuildLayout() {

@@ -1,12 +1,13 @@
-#include "app/game_world.h"
+#include "testing/game_world.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/game_systems.h"
 #include "app/platform.h"
-#include "app/register_all.h"
+#include "app/register.h"
 #include "ads/local_ad_manager.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
@@ -34,7 +35,7 @@ GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed)
   engine::Store::SetCurrent(store_.get());
   engine::Runtime& rt = world_.runtime();
   engine::content::InstallContent(rt, contentRoot, registry_);
-  app::RegisterAll(registry_);
+  RegisterGame(registry_);
   app::PlatformOptions p;
   p.headless = true;
   std::string error;

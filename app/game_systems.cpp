@@ -1,0 +1,70 @@
+#include "app/game_systems.h"
+
+#include <filesystem>
+#include <string>
+
+#include "app/autoplay.h"
+#include "ads/local_ad_manager.h"
+#include "ads/quill_kit_ad.h"
+#include "app/collider_view.h"
+#include "audio/audio_center.h"
+#include "engine/content/content_system.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/services/scheduler.h"
+#include "engine/tween/tween.h"
+
+namespace patroller::app {
+
+namespace {
+// Developer mode: what the sound service carries into each scene (music and loops left
+// sounding by the scene before show up here).
+class SoundReport final : public engine::System {
+ public:
+  void OnSceneLoaded(engine::Scene& scene) override {
+    if (AudioCenter* c = AudioCenter::instance.Get())
+      engine::log::Info("Sound: entering \"{}\": {}", scene.name, c->SoundingSummary());
+  }
+};
+}  // namespace
+
+void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showColliders) {
+  // The collision matrix lives beside the layer names; a bad file is bad content.
+  std::string error;
+  std::string layers = engine::content::ContentSystem::Get().root() + "/settings/layers.json";
+  if (std::filesystem::exists(layers) && !engine::LayerMask::Load(layers, &error))
+    throw engine::content::ContentError(layers, "$", "a layer file (" + error + ")");
+  engine::InstallPhysics(rt);
+  engine::InstallNav(rt);
+  engine::InstallTweens(rt);
+  engine::services::InstallServices(rt);
+  if (showColliders) {
+    engine::Physics::debugView = true;
+    engine::GameObject* view = engine::GameObject::Create("Collider View");
+    engine::DontDestroyOnLoad(view);
+    view->AddComponent<ColliderView>();
+  }
+  if (engine::Application::isEditor) rt.AddSystem(std::make_unique<SoundReport>());
+  if (autoplay) {
+    engine::InputSystem* in = engine::InputSystem::Get();
+    if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
+  }
+}
+
+void RunStartup() {
+  if (!LocalAdManager::useEditorAd) QuillKitAd::OnGameStart();
+}
+
+bool GameFinished(engine::Runtime& rt) {
+  AutoplayBot* bot = rt.GetSystem<AutoplayBot>();
+  return bot && bot->Finished();
+}
+
+}  // namespace patroller::app

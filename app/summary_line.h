@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+namespace engine {
+class Runtime;
+}  // namespace engine
+
+namespace patroller::app {
+// The one JSON line a headless run ends with: scene, frames, sim_seconds, wall_ms, objects,
+// then the bot's result, the battle's counts and the sound service's counts when there are
+// any, in that order.
+std::string SummaryLine(engine::Runtime& rt, double wallMs);
+}  // namespace patroller::app
