@@ -50,6 +50,8 @@ TEST(Soak, FiftyStagesLeaveNoObjectsAndNoLoopsBehind) {
   UIGame::LoadCurrentStage();
   std::vector<Census> after;
   for (int stage = 0; stage < 50; ++stage) {
+    // Stages load in the background.
+    for (int f = 0; f < 120 && !GameManager::instance.Get(); ++f) game.Step(1);
     game.Step(2);
     GameManager* gm = GameManager::instance.Get();
     ASSERT_NE(gm, nullptr) << "stage " << stage;
@@ -61,8 +63,10 @@ TEST(Soak, FiftyStagesLeaveNoObjectsAndNoLoopsBehind) {
     gm->SetVehicleDestroyCount(gm->VehicleCount());
     ASSERT_TRUE(gm->IsWon()) << "stage " << stage;
     LevelManager::SetCurrentStage(first, false);  // and the same stage again
+    if (UIGame* ui = UIGame::instance.Get()) ui->OnExitTheStore();  // the store's continue button
     engine::Ref<GameManager> old = gm;  // a new stage's controller may reuse the address
     for (int f = 0; f < 600 && (old.Get() || !GameManager::instance.Get()); ++f) game.Step(1);
+    for (int f = 0; f < 120 && !GameManager::instance.Get(); ++f) game.Step(1);
     ASSERT_TRUE(!old.Get() && GameManager::instance.Get()) << "the next stage did not load after stage " << stage;
     game.Step(2);
     after.push_back(Take(rt));
