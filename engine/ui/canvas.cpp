@@ -56,7 +56,7 @@ GroupState EffectiveGroup(const GameObject& g) {
   GroupState s;
   for (const GameObject* o = &g; o; o = o->parent())
     for (CanvasGroup* cg : o->GetComponents<CanvasGroup>()) {
-      if (!cg->enabled()) continue;
+      if (!cg->IsEnabled()) continue;
       s.alpha *= cg->Alpha();
       s.interactable = s.interactable && cg->IsInteractable();
       s.blocksPointer = s.blocksPointer && cg->IsBlocksPointer();

@@ -24,7 +24,7 @@ bool Finite(float v) { return std::isfinite(v); }
 std::vector<RectTransform*> LayoutChildren(const GameObject& g) {
   std::vector<RectTransform*> out;
   for (auto& c : g.children())
-    if (c->activeInHierarchy() && IsLayoutChild(*c))
+    if (c->IsActiveInHierarchy() && IsLayoutChild(*c))
       if (auto* rt = c->GetComponent<RectTransform>()) out.push_back(rt);
   return out;
 }
@@ -52,13 +52,13 @@ void Place(RectTransform& child, float x, float yDown, float w, float h, bool se
 
 bool IsLayoutChild(const GameObject& g) {
   auto* le = g.GetComponent<LayoutElement>();
-  return !(le && le->enabled() && le->IsIgnoreLayout());
+  return !(le && le->IsEnabled() && le->IsIgnoreLayout());
 }
 
 Vec2 LayoutMinSize(const GameObject& g) {
   Vec2 s(0);
-  if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->enabled()) s = lg->MinSize(g);
-  if (auto* le = g.GetComponent<LayoutElement>(); le && le->enabled())
+  if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->IsEnabled()) s = lg->MinSize(g);
+  if (auto* le = g.GetComponent<LayoutElement>(); le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->minSize_[a] >= 0) s[a] = le->minSize_[a];
   return s;
@@ -66,12 +66,12 @@ Vec2 LayoutMinSize(const GameObject& g) {
 
 Vec2 LayoutPreferredSize(const GameObject& g) {
   Vec2 s(-1);
-  if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->enabled()) s = lg->PreferredSize(g);
+  if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->IsEnabled()) s = lg->PreferredSize(g);
   else if (auto* src = g.GetComponent<ILayoutSource>()) s = src->PreferredSize();
   auto* rt = g.GetComponent<RectTransform>();
   for (int a = 0; a < 2; ++a)
     if (s[a] < 0) s[a] = rt ? rt->SizeDelta()[a] : 0;
-  if (auto* le = g.GetComponent<LayoutElement>(); le && le->enabled())
+  if (auto* le = g.GetComponent<LayoutElement>(); le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->preferredSize_[a] >= 0) s[a] = le->preferredSize_[a];
   return glm::max(s, LayoutMinSize(g));
@@ -79,7 +79,7 @@ Vec2 LayoutPreferredSize(const GameObject& g) {
 
 Vec2 LayoutFlexibleSize(const GameObject& g) {
   Vec2 s(0);
-  if (auto* le = g.GetComponent<LayoutElement>(); le && le->enabled())
+  if (auto* le = g.GetComponent<LayoutElement>(); le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->flexibleSize_[a] >= 0) s[a] = le->flexibleSize_[a];
   return s;
@@ -127,7 +127,7 @@ ChildSizes SizesOf(const RectTransform& c, const LayoutGroup& group) {
     if (group.ControlsChildSize(a)) continue;
     // A child sizing itself to its content is as big as the content, already this pass.
     float own = c.SizeDelta()[a];
-    if (fit && fit->enabled() && fit->FitOn(a) != ContentSizeFitter::Fit::Unconstrained)
+    if (fit && fit->IsEnabled() && fit->FitOn(a) != ContentSizeFitter::Fit::Unconstrained)
       own = fit->FitOn(a) == ContentSizeFitter::Fit::MinSize ? s.min[a] : s.pref[a];
     s.min[a] = s.pref[a] = own * c.transform().localScale()[a];
   }
@@ -354,7 +354,7 @@ struct Pass {
     bool changed = force || all || rt->IsDirty() || t.localScale() != rt->seenScale() ||
                    t.localEulerAngles().z != rt->seenAngle();
     if (changed) {
-      if (auto* fit = g.GetComponent<ContentSizeFitter>(); fit && fit->enabled()) {
+      if (auto* fit = g.GetComponent<ContentSizeFitter>(); fit && fit->IsEnabled()) {
         for (int a = 0; a < 2; ++a) {
           if (fit->FitOn(a) == ContentSizeFitter::Fit::Unconstrained) continue;
           Vec2 v = fit->FitOn(a) == ContentSizeFitter::Fit::MinSize ? LayoutMinSize(g) : LayoutPreferredSize(g);
@@ -362,12 +362,12 @@ struct Pass {
         }
       }
       rt->Recompute(parentRect, parentMatrix, scale, screenHeight);
-      if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->enabled()) lg->Arrange(*rt);
+      if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->IsEnabled()) lg->Arrange(*rt);
     }
     const Rect own = rt->LocalRect();
     const glm::mat3 m = rt->CanvasMatrix();
     for (auto& c : g.children())
-      if (c->activeInHierarchy()) Visit(*c, own, m, changed);
+      if (c->IsActiveInHierarchy()) Visit(*c, own, m, changed);
   }
 };
 }  // namespace

@@ -24,7 +24,7 @@ template <class T>
 T* Nearest(GameObject* g, GameObject** owner = nullptr) {
   for (; g; g = g->parent())
     for (auto& c : g->components()) {
-      if (!c->enabled()) continue;
+      if (!c->IsEnabled()) continue;
       if (auto* t = dynamic_cast<T*>(c.get())) {
         if (Runtime::Current() && Runtime::Current()->IsBeingDestroyed(*c)) continue;
         if (owner) *owner = g;
@@ -42,9 +42,9 @@ GameObject* NearestOwner(GameObject* g) {
 }
 template <class T>
 T* On(GameObject* g) {
-  if (!g || !g->activeInHierarchy()) return nullptr;
+  if (!g || !g->IsActiveInHierarchy()) return nullptr;
   for (auto& c : g->components())
-    if (c->enabled())
+    if (c->IsEnabled())
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
   return nullptr;
 }
@@ -107,7 +107,7 @@ void UiSystem::Rebuild() {
   const Vec2 screen = ScreenSize();
   std::vector<Canvas*> canvases;
   for (Canvas* c : Canvas::All())
-    if (c->isActiveAndEnabled() && c->IsRoot()) canvases.push_back(c);
+    if (c->IsActiveAndEnabled() && c->IsRoot()) canvases.push_back(c);
   std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
     if (a->SortOrder() != b->SortOrder()) return a->SortOrder() < b->SortOrder();
     return a->InstanceId() < b->InstanceId();
@@ -123,7 +123,7 @@ void UiSystem::Rebuild() {
         auto* rt = g.GetComponent<RectTransform>();
         if (!rt) return;
         for (CanvasGroup* cg : g.GetComponents<CanvasGroup>()) {
-          if (!cg->enabled()) continue;
+          if (!cg->IsEnabled()) continue;
           group.alpha *= cg->Alpha();
           group.interactable = group.interactable && cg->IsInteractable();
           group.blocksPointer = group.blocksPointer && cg->IsBlocksPointer();
@@ -146,7 +146,7 @@ void UiSystem::Rebuild() {
           clip = static_cast<int>(self.clips_.size()) - 1;
         }
         for (auto& ch : g.children())
-          if (ch->activeInHierarchy()) Visit(*ch, group, clip);
+          if (ch->IsActiveInHierarchy()) Visit(*ch, group, clip);
       }
     };
     Walker w{*this, c};
@@ -165,7 +165,7 @@ GameObject* UiSystem::Raycast(Vec2 p) const {
   for (size_t i = nodes_.size(); i-- > 0;) {
     const UiNode& n = nodes_[i];
     if (!n.graphic || !n.graphic->IsRaycastTarget() || !n.blocksPointer) continue;
-    if (!n.graphic->isActiveAndEnabled()) continue;
+    if (!n.graphic->IsActiveAndEnabled()) continue;
     if (n.clip >= 0 && !clips_[static_cast<size_t>(n.clip)].Contains(p)) continue;
     if (n.rect->ContainsScreenPoint(p)) return n.object;
   }
@@ -300,7 +300,7 @@ void UiSystem::Dispatch(const PointerEventInput& e) {
         p.pressed = false;
         if (auto* up = Nearest<IPointerUpHandler>(p.captured.Get())) up->OnPointerUp(d);
         GameObject* ct = p.clickTarget.Get();
-        if (!cancel && ct && ct->activeInHierarchy() && Within(hit, ct))
+        if (!cancel && ct && ct->IsActiveInHierarchy() && Within(hit, ct))
           if (auto* c = On<IPointerClickHandler>(ct)) c->OnPointerClick(d);
       }
       p.captured = p.clickTarget = p.dragTarget = nullptr;
