@@ -179,7 +179,12 @@ void QuillKitAd::ReviewRate(engine::Component*) {
   engine::Store* st = engine::Store::Current();
   if (!st || st->GetInt(kReviewRatedKey, 0) != 0) return;
   // The flag is committed on its own before asking: an ask that is not remembered could
-  // come again at every start.
+  // come again at every start. Inside a caller's transaction it could still be undone, so
+  // the ask waits until that has ended.
+  if (st->IsInBatch()) {
+    Scheduler::After(0, [] { LocalAdManager::Instance().ReviewRate(nullptr); });
+    return;
+  }
   if (!st->SetInt(kReviewRatedKey, 1)) return;
   InAppReview::Request();
 }

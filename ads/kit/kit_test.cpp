@@ -364,6 +364,24 @@ TEST_F(Kit, ReviewIsAskedOnceAlsoAfterARestart) {
   EXPECT_TRUE(Reports("review").empty());
 }
 
+// A caller's transaction that is undone must not take the flag with it while the ask
+// went out: the ask waits for the transaction to end, then writes and asks.
+TEST_F(Kit, ReviewAskedInsideAnUndoneTransactionIsStillRememberedAndAskedOnce) {
+  EXPECT_THROW(game.store().Batch([&] {
+    game.store().SetInt("coin", 5);
+    Ad().ReviewRate(nullptr);
+    throw std::runtime_error("the purchase failed");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(game.store().GetInt("ReviewRated", 0), 0);
+  Seconds(0.5);
+  EXPECT_EQ(game.store().GetInt("ReviewRated", 0), 1);
+  EXPECT_EQ(game.world().logs().Count("[IN APP REVIEW] Requested"), 1u);
+  Ad().ReviewRate(nullptr);
+  Seconds(0.5);
+  EXPECT_EQ(game.world().logs().Count("[IN APP REVIEW] Requested"), 1u);
+}
+
 TEST_F(Kit, ReviewFlowThatFailsAtTheTicketNeverLaunches) {
   engine::services::StoreReview::failRequestWith = engine::services::StoreReview::ErrorCode::PlayStoreNotFound;
   game.world().logs().Clear();

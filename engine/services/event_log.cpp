@@ -19,6 +19,7 @@ struct State {
   std::vector<std::string> lines;
   std::string path;      // override
   std::string openPath;  // what fd is open on
+  std::string dataSetting, dataFile;
   int fd = -1;
   bool warned = false;
   ~State() {
@@ -87,7 +88,12 @@ void EventLog::Record(const std::string& service, const std::string& event, cons
   std::string line = Format(service, event, fields);
   State& s = S();
   if (s.memory) s.lines.push_back(line);
-  std::string path = s.path.empty() ? Application::DataPath() + "/events.jsonl" : s.path;
+  // The data folder is only looked up (and created) when its setting changes.
+  if (s.path.empty() && (s.fd < 0 || Application::DataPathSetting() != s.dataSetting)) {
+    s.dataSetting = Application::DataPathSetting();
+    s.dataFile = Application::DataPath() + "/events.jsonl";
+  }
+  const std::string& path = s.path.empty() ? s.dataFile : s.path;
   bool needsNewline = false;
   if (!OpenFor(s, path, needsNewline)) {
     if (!s.warned) log::Warn("EventLog: cannot append to {} ({})", path, std::strerror(errno));

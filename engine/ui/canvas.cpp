@@ -54,13 +54,14 @@ const std::vector<Canvas*>& Canvas::All() { return Canvases().items(); }
 
 GroupState EffectiveGroup(const GameObject& g) {
   GroupState s;
-  for (const GameObject* o = &g; o; o = o->parent())
-    for (CanvasGroup* cg : o->GetComponents<CanvasGroup>()) {
-      if (!cg->IsEnabled()) continue;
-      s.alpha *= cg->Alpha();
-      s.interactable = s.interactable && cg->IsInteractable();
-      s.blocksPointer = s.blocksPointer && cg->IsBlocksPointer();
-    }
+  for (const GameObject* o = &g; o; o = o->parent()) {
+    auto* rt = RectTransform::Of(*o);
+    CanvasGroup* cg = rt ? rt->Parts().canvasGroup : nullptr;
+    if (!cg || !cg->IsEnabled()) continue;
+    s.alpha *= cg->Alpha();
+    s.interactable = s.interactable && cg->IsInteractable();
+    s.blocksPointer = s.blocksPointer && cg->IsBlocksPointer();
+  }
   return s;
 }
 

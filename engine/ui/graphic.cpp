@@ -12,7 +12,7 @@ namespace engine::ui {
 
 uint32_t PackPremultiplied(const Color& c, float alpha) {
   float a = std::clamp(c.a * alpha, 0.f, 1.f);
-  auto q = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  auto q = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
   return q(c.r * a) | q(c.g * a) << 8 | q(c.b * a) << 16 | q(a) << 24;
 }
 
@@ -23,7 +23,7 @@ Vec2 UiPaint::ToScreen(Vec2 p) const {
 
 void UiPaint::Quad(const UiFrame& f, const Vec2 (&p)[4], const Vec2 (&uv)[4], const Color& c) const {
   if (!list) return;
-  uint32_t packed = PackPremultiplied(c, alpha);
+  uint32_t packed = Pack(c);
   if ((packed >> 24) == 0) return;  // fully transparent: nothing to see
   // The draw list wants top-left, top-right, bottom-right, bottom-left.
   const int order[4] = {3, 2, 1, 0};
@@ -36,9 +36,18 @@ void UiPaint::Quad(const UiFrame& f, const Vec2 (&p)[4], const Vec2 (&uv)[4], co
   list->AddQuad(f.page, pos, tex, packed);
 }
 
+uint32_t UiPaint::Pack(const Color& c) const {
+  // A widget draws many quads in one colour: pack it once.
+  if (!(c == packedFor_)) {
+    packedFor_ = c;
+    packed_ = PackPremultiplied(c, alpha);
+  }
+  return packed_;
+}
+
 void UiPaint::ScreenRect(int page, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color& c) const {
   if (!list) return;
-  uint32_t packed = PackPremultiplied(c, alpha);
+  uint32_t packed = Pack(c);
   if ((packed >> 24) == 0) return;
   list->AddRect(page, min, max, uvMin, uvMax, packed);
 }

@@ -42,6 +42,12 @@ struct UiPaint {
   Vec2 ToScreen(Vec2 p) const;
   // A rectangle already in screen pixels, uv in atlas units.
   void ScreenRect(int page, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color& c) const;
+  // The colour as the list stores it, with this paint's alpha.
+  uint32_t Pack(const Color& c) const;
+
+ private:
+  mutable Color packedFor_{-1, -1, -1, -1};
+  mutable uint32_t packed_ = 0;
 };
 
 // The sprite rasterised for a canvas scale into the shared atlas; false when it has nothing
@@ -58,7 +64,7 @@ class Graphic : public Component {
   void SetColor(const Color& c) { color_ = c; }
   bool IsRaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool v) { raycastTarget_ = v; }
-  RectTransform* GetRectTransform() const { return GetComponent<RectTransform>(); }
+  RectTransform* GetRectTransform() const { return RectTransform::Of(gameObject()); }
 
   // Adds the widget's quads. The colour a selectable sets on top (tint) multiplies in.
   virtual void Paint(const UiPaint& p) const = 0;

@@ -25,7 +25,7 @@ std::vector<RectTransform*> LayoutChildren(const GameObject& g) {
   std::vector<RectTransform*> out;
   for (auto& c : g.children())
     if (c->IsActiveInHierarchy() && IsLayoutChild(*c))
-      if (auto* rt = c->GetComponent<RectTransform>()) out.push_back(rt);
+      if (auto* rt = RectTransform::Of(*c)) out.push_back(rt);
   return out;
 }
 
@@ -50,15 +50,24 @@ void Place(RectTransform& child, float x, float yDown, float w, float h, bool se
 }
 }  // namespace
 
+namespace {
+const UiParts kNoParts;
+const UiParts& PartsOf(const GameObject& g) {
+  auto* rt = RectTransform::Of(g);
+  return rt ? rt->Parts() : kNoParts;
+}
+}  // namespace
+
 bool IsLayoutChild(const GameObject& g) {
-  auto* le = g.GetComponent<LayoutElement>();
+  auto* le = PartsOf(g).element;
   return !(le && le->IsEnabled() && le->IsIgnoreLayout());
 }
 
 Vec2 LayoutMinSize(const GameObject& g) {
   Vec2 s(0);
-  if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->IsEnabled()) s = lg->MinSize(g);
-  if (auto* le = g.GetComponent<LayoutElement>(); le && le->IsEnabled())
+  const UiParts& parts = PartsOf(g);
+  if (auto* lg = parts.group; lg && lg->IsEnabled()) s = lg->MinSize(g);
+  if (auto* le = parts.element; le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->minSize_[a] >= 0) s[a] = le->minSize_[a];
   return s;
@@ -66,12 +75,13 @@ Vec2 LayoutMinSize(const GameObject& g) {
 
 Vec2 LayoutPreferredSize(const GameObject& g) {
   Vec2 s(-1);
-  if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->IsEnabled()) s = lg->PreferredSize(g);
-  else if (auto* src = g.GetComponent<ILayoutSource>()) s = src->PreferredSize();
-  auto* rt = g.GetComponent<RectTransform>();
+  const UiParts& parts = PartsOf(g);
+  if (auto* lg = parts.group; lg && lg->IsEnabled()) s = lg->PreferredSize(g);
+  else if (auto* src = parts.source) s = src->PreferredSize();
+  auto* rt = RectTransform::Of(g);
   for (int a = 0; a < 2; ++a)
     if (s[a] < 0) s[a] = rt ? rt->SizeDelta()[a] : 0;
-  if (auto* le = g.GetComponent<LayoutElement>(); le && le->IsEnabled())
+  if (auto* le = parts.element; le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->preferredSize_[a] >= 0) s[a] = le->preferredSize_[a];
   return glm::max(s, LayoutMinSize(g));
@@ -79,7 +89,7 @@ Vec2 LayoutPreferredSize(const GameObject& g) {
 
 Vec2 LayoutFlexibleSize(const GameObject& g) {
   Vec2 s(0);
-  if (auto* le = g.GetComponent<LayoutElement>(); le && le->IsEnabled())
+  if (auto* le = PartsOf(g).element; le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->flexibleSize_[a] >= 0) s[a] = le->flexibleSize_[a];
   return s;
@@ -122,7 +132,7 @@ struct ChildSizes {
 ChildSizes SizesOf(const RectTransform& c, const LayoutGroup& group) {
   const GameObject& g = c.gameObject();
   ChildSizes s{LayoutMinSize(g), LayoutPreferredSize(g), LayoutFlexibleSize(g)};
-  auto* fit = g.GetComponent<ContentSizeFitter>();
+  auto* fit = c.Parts().fitter;
   for (int a = 0; a < 2; ++a) {
     if (group.ControlsChildSize(a)) continue;
     // A child sizing itself to its content is as big as the content, already this pass.
@@ -348,13 +358,14 @@ struct Pass {
   float screenHeight;
   bool all;
   void Visit(GameObject& g, const Rect& parentRect, const glm::mat3& parentMatrix, bool force) {
-    auto* rt = g.GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(g);
     if (!rt) return;  // not an interface object: nothing below it is laid out
     const Transform& t = g.transform();
     bool changed = force || all || rt->IsDirty() || t.localScale() != rt->seenScale() ||
-                   t.localEulerAngles().z != rt->seenAngle();
+                   t.localRotation() != rt->seenRotation();
+    const UiParts& parts = rt->Parts();
     if (changed) {
-      if (auto* fit = g.GetComponent<ContentSizeFitter>(); fit && fit->IsEnabled()) {
+      if (auto* fit = parts.fitter; fit && fit->IsEnabled()) {
         for (int a = 0; a < 2; ++a) {
           if (fit->FitOn(a) == ContentSizeFitter::Fit::Unconstrained) continue;
           Vec2 v = fit->FitOn(a) == ContentSizeFitter::Fit::MinSize ? LayoutMinSize(g) : LayoutPreferredSize(g);
@@ -362,7 +373,7 @@ struct Pass {
         }
       }
       rt->Recompute(parentRect, parentMatrix, scale, screenHeight);
-      if (auto* lg = g.GetComponent<LayoutGroup>(); lg && lg->IsEnabled()) lg->Arrange(*rt);
+      if (auto* lg = parts.group; lg && lg->IsEnabled()) lg->Arrange(*rt);
     }
     const Rect own = rt->LocalRect();
     const glm::mat3 m = rt->CanvasMatrix();
@@ -374,7 +385,7 @@ struct Pass {
 
 void UiLayout::Run(Canvas& canvas, Vec2 screen) {
   GameObject& g = canvas.gameObject();
-  auto* rt = g.GetComponent<RectTransform>();
+  auto* rt = RectTransform::Of(g);
   if (!rt) return;
   float scale = canvas.ScaleFor(screen);
   bool all = screen != canvas.seenScreen_ || scale != canvas.scale_;

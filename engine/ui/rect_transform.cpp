@@ -4,7 +4,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/widgets.h"
 
 namespace engine::ui {
 
@@ -45,7 +47,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   if (!std::isfinite(size) || axis < 0 || axis > 1) return;
   Vec2 parentSize(0);
   if (GameObject* p = gameObject().parent())
-    if (auto* prt = p->GetComponent<RectTransform>()) parentSize = prt->LocalRect().Size();
+    if (auto* prt = Of(*p)) parentSize = prt->LocalRect().Size();
   Vec2 d = sizeDelta_;
   d[axis] = size - parentSize[axis] * (anchorMax_[axis] - anchorMin_[axis]);
   SetSizeDelta(d);
@@ -56,7 +58,7 @@ Rect RectTransform::LocalRect() const {
   // Not laid out yet: what the anchors alone give against the last known parent.
   Vec2 parentSize(0);
   if (GameObject* p = gameObject().parent())
-    if (auto* prt = p->GetComponent<RectTransform>()) parentSize = prt->rect_.Size();
+    if (auto* prt = Of(*p)) parentSize = prt->rect_.Size();
   Vec2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
   return {-pivot_ * size, (Vec2(1) - pivot_) * size};
 }
@@ -71,7 +73,7 @@ void RectTransform::SetSizeWithCurrentAnchorsFrom(int axis, float size, Vec2 par
 void RectTransform::OnDisable() {
   // The layout that placed this object places the others without it.
   if (GameObject* p = gameObject().parent())
-    if (auto* prt = p->GetComponent<RectTransform>()) prt->MarkDirty();
+    if (auto* prt = Of(*p)) prt->MarkDirty();
 }
 
 void RectTransform::MarkDirty() {
@@ -79,9 +81,9 @@ void RectTransform::MarkDirty() {
   if (inLayoutPass_) return;
   // A parent that sizes itself or its children from this one must redo its layout.
   for (GameObject* p = gameObject().parent(); p; p = p->parent()) {
-    auto* prt = p->GetComponent<RectTransform>();
+    auto* prt = Of(*p);
     if (!prt || prt->dirty_) break;
-    if (!p->GetComponent<LayoutGroup>() && !p->GetComponent<ContentSizeFitter>()) break;
+    if (!prt->Parts().group && !prt->Parts().fitter) break;
     prt->dirty_ = true;
   }
 }
@@ -97,8 +99,8 @@ void RectTransform::Recompute(const Rect& parentRect, const glm::mat3& parentMat
 
   const Transform& t = transform();
   seenScale_ = t.localScale();
-  seenAngle_ = t.localEulerAngles().z;
-  float a = glm::radians(seenAngle_), c = std::cos(a), s = std::sin(a);
+  seenRotation_ = t.localRotation();
+  float a = glm::radians(t.localEulerAngles().z), c = std::cos(a), s = std::sin(a);
   // Columns: x axis, y axis, translation.
   glm::mat3 local(c * seenScale_.x, s * seenScale_.x, 0, -s * seenScale_.y, c * seenScale_.y, 0, pivotPos.x,
                   pivotPos.y, 1);
@@ -134,6 +136,35 @@ bool RectTransform::ContainsScreenPoint(Vec2 p) const {
   glm::mat3 inv = glm::inverse(canvasMatrix_);
   glm::vec3 l = inv * glm::vec3(canvasPoint, 1);
   return rect_.Contains({l.x, l.y});
+}
+
+RectTransform* RectTransform::Of(const GameObject& g) {
+  // RectTransform is final: its exact type is the whole test.
+  for (auto& c : g.components())
+    if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+  return nullptr;
+}
+
+const UiParts& RectTransform::Parts() const {
+  const auto& comps = gameObject().components();
+  const Component* last = comps.empty() ? nullptr : comps.back().get();
+  if (comps.size() == partsCount_ && last == partsLast_) return parts_;
+  parts_ = {};
+  for (auto& c : comps) {
+    Component* x = c.get();
+    if (!parts_.graphic) parts_.graphic = dynamic_cast<Graphic*>(x);
+    if (!parts_.group) parts_.group = dynamic_cast<LayoutGroup*>(x);
+    if (!parts_.fitter) parts_.fitter = dynamic_cast<ContentSizeFitter*>(x);
+    if (!parts_.element) parts_.element = dynamic_cast<LayoutElement*>(x);
+    if (!parts_.source) parts_.source = dynamic_cast<ILayoutSource*>(x);
+    if (!parts_.canvasGroup) parts_.canvasGroup = dynamic_cast<CanvasGroup*>(x);
+    if (!parts_.mask) parts_.mask = dynamic_cast<RectMask*>(x);
+    if (!parts_.selectable) parts_.selectable = dynamic_cast<Selectable*>(x);
+    if (!parts_.canvas) parts_.canvas = dynamic_cast<Canvas*>(x);
+  }
+  partsCount_ = comps.size();
+  partsLast_ = last;
+  return parts_;
 }
 
 Canvas* RectTransform::RootCanvas() const {

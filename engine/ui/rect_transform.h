@@ -7,6 +7,28 @@
 namespace engine::ui {
 
 class Canvas;
+class CanvasGroup;
+class ContentSizeFitter;
+class Graphic;
+class ILayoutSource;
+class LayoutElement;
+class LayoutGroup;
+class RectMask;
+class Selectable;
+
+// The interface components of one object, found once and kept until its components change
+// (each use still checks that the component is enabled).
+struct UiParts {
+  Graphic* graphic = nullptr;
+  LayoutGroup* group = nullptr;
+  ContentSizeFitter* fitter = nullptr;
+  LayoutElement* element = nullptr;
+  ILayoutSource* source = nullptr;
+  CanvasGroup* canvasGroup = nullptr;
+  RectMask* mask = nullptr;
+  Selectable* selectable = nullptr;
+  Canvas* canvas = nullptr;
+};
 
 // An axis-aligned rectangle; `min` is the lower-left corner in y-up canvas units, or the
 // upper-left in screen pixels, as the caller says.
@@ -52,6 +74,10 @@ class RectTransform final : public Component {
   // True when the screen point (pixels, origin top-left) falls inside the rectangle.
   bool ContainsScreenPoint(Vec2 screenTopLeft) const;
   Canvas* RootCanvas() const;
+  // The object's interface components.
+  const UiParts& Parts() const;
+  // The rectangle of an object, or null (faster than GetComponent: the layout asks often).
+  static RectTransform* Of(const GameObject& g);
 
   // Something that decides the rectangle changed: the next layout pass redoes this object
   // and what lies below it.
@@ -64,7 +90,7 @@ class RectTransform final : public Component {
 
   // What the latest pass saw of the object's transform.
   Vec3 seenScale() const { return seenScale_; }
-  float seenAngle() const { return seenAngle_; }
+  Quat seenRotation() const { return seenRotation_; }
   // Sets the size on one axis against a known parent size.
   void SetSizeWithCurrentAnchorsFrom(int axis, float size, Vec2 parentSize);
 
@@ -83,8 +109,11 @@ class RectTransform final : public Component {
   glm::mat3 canvasMatrix_{1.f};  // rect space -> canvas space
   float canvasScale_ = 1, screenHeight_ = 0;
   Vec3 seenScale_{1};
-  float seenAngle_ = 0;
+  Quat seenRotation_{1, 0, 0, 0};
   bool dirty_ = true;
+  mutable UiParts parts_;
+  mutable size_t partsCount_ = static_cast<size_t>(-1);
+  mutable const Component* partsLast_ = nullptr;
 };
 
 // Rejects values no rectangle can have (not finite; a negative size between joined anchors).

@@ -61,7 +61,13 @@ TEST_F(UiContentTest, WidgetsAndTheirEventsComeFromContent) {
        "anchoredPosition": [-10, -10], "sizeDelta": [300, 120]},
       {"type": "Image", "color": "#ff0000"},
       {"type": "Counter"},
-      {"type": "Button", "onClick": [{"target": ".", "component": "Counter", "method": "Count"}]}]})");
+      {"type": "Button", "onClick": [{"target": ".", "component": "Counter", "method": "Count"}]}]},
+    {"name": "Area", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [200, 200]},
+      {"type": "Image", "color": [1, 1, 1, 0]},
+      {"type": "Counter"},
+      {"type": "PointerEvents", "onDown": [{"component": "Counter", "method": "Count"}],
+                                "onUp": [{"component": "Counter", "method": "Count"}]}]})");
   content->LoadScene("SC Ui");
   w.world.Step();
   GameObject* play = GameObject::Find("Canvas/Play");
@@ -70,6 +76,15 @@ TEST_F(UiContentTest, WidgetsAndTheirEventsComeFromContent) {
   w.ClickAt({1080 - 100, 50});
   w.world.Step(2);
   EXPECT_EQ(play->GetComponent<Counter>()->clicks, 1);
+  // Pointer events bound in content: a press and a release on the transparent area.
+  GameObject* area = GameObject::Find("Canvas/Area");
+  ASSERT_NE(area, nullptr);
+  w.in->TouchDown(4, {100, 100});
+  w.world.Step();
+  EXPECT_EQ(area->GetComponent<Counter>()->clicks, 1);
+  w.in->TouchUp(4, {100, 100});
+  w.world.Step();
+  EXPECT_EQ(area->GetComponent<Counter>()->clicks, 2);
 }
 
 TEST_F(UiContentTest, BadWidgetsAreContentErrorsWithTheirPlace) {

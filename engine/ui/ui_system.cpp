@@ -120,10 +120,10 @@ void UiSystem::Rebuild() {
       UiSystem& self;
       Canvas* canvas;
       void Visit(GameObject& g, GroupState group, int clip) {
-        auto* rt = g.GetComponent<RectTransform>();
+        auto* rt = RectTransform::Of(g);
         if (!rt) return;
-        for (CanvasGroup* cg : g.GetComponents<CanvasGroup>()) {
-          if (!cg->IsEnabled()) continue;
+        const UiParts& parts = rt->Parts();
+        if (CanvasGroup* cg = parts.canvasGroup; cg && cg->IsEnabled()) {
           group.alpha *= cg->Alpha();
           group.interactable = group.interactable && cg->IsInteractable();
           group.blocksPointer = group.blocksPointer && cg->IsBlocksPointer();
@@ -131,15 +131,14 @@ void UiSystem::Rebuild() {
         UiNode n;
         n.object = &g;
         n.rect = rt;
-        n.graphic = On<Graphic>(&g);
+        n.graphic = parts.graphic && parts.graphic->IsEnabled() ? parts.graphic : nullptr;
         n.canvas = canvas;
         n.alpha = group.alpha;
         n.interactable = group.interactable;
         n.blocksPointer = group.blocksPointer;
         n.clip = clip;
         self.nodes_.push_back(n);
-        if (auto* m = On<RectMask>(&g)) {
-          (void)m;
+        if (parts.mask && parts.mask->IsEnabled()) {
           Rect r = rt->ScreenRect();
           if (clip >= 0) r = Intersect(r, self.clips_[static_cast<size_t>(clip)]);
           self.clips_.push_back(r);
@@ -153,7 +152,7 @@ void UiSystem::Rebuild() {
     w.Visit(c->gameObject(), GroupState{}, -1);
   }
   for (const UiNode& n : nodes_)
-    if (auto* s = On<Selectable>(n.object)) s->ApplyTint();
+    if (Selectable* s = n.rect->Parts().selectable; s && s->IsEnabled()) s->ApplyTint();
 }
 
 void UiSystem::ForceRebuildLayout() {
@@ -289,6 +288,7 @@ void UiSystem::Dispatch(const PointerEventInput& e) {
       p.dragTarget = NearestOwner<IDragHandler>(hit);
       d.pressTarget = p.captured.Get();
       if (down) down->OnPointerDown(d);
+      for (auto& [id, f] : std::vector<std::pair<int, PressListener>>(pressListeners_)) f(d);
       break;
     }
     case PointerEvent::Type::Up:
@@ -347,6 +347,14 @@ int UiSystem::AddBackListener(BackListener f) {
   backListeners_.emplace_back(nextBackId_, std::move(f));
   return nextBackId_++;
 }
+int UiSystem::AddPressListener(PressListener f) {
+  pressListeners_.emplace_back(nextBackId_, std::move(f));
+  return nextBackId_++;
+}
+void UiSystem::RemovePressListener(int id) {
+  std::erase_if(pressListeners_, [id](auto& e) { return e.first == id; });
+}
+
 void UiSystem::RemoveBackListener(int id) {
   std::erase_if(backListeners_, [id](const auto& e) { return e.first == id; });
 }

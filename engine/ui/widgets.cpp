@@ -18,7 +18,8 @@ bool Selectable::IsEffectivelyInteractable() const {
 
 Graphic* Selectable::TargetGraphic() const {
   if (Graphic* g = targetGraphic_.Get()) return g;
-  return GetComponent<Graphic>();
+  auto* rt = RectTransform::Of(gameObject());
+  return rt ? rt->Parts().graphic : GetComponent<Graphic>();
 }
 
 void Selectable::OnDisable() {
