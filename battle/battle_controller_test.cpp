@@ -814,12 +814,12 @@ TEST_F(BattleTest, TheReticleRingsThePointerOnlyWhileFireIsHeld) {
   reticle->distance = 10;
   reticle->screenSize = 0.03f;
   game.Step(1);
-  EXPECT_FALSE(line->enabled()) << "nothing held, nothing shown";
+  EXPECT_FALSE(line->IsEnabled()) << "nothing held, nothing shown";
 
   gm->SetAimScreenPoint({120, 700});
   gm->SetIsFiring(true);
   game.Step(1);
-  ASSERT_TRUE(line->enabled());
+  ASSERT_TRUE(line->IsEnabled());
   engine::Camera* cam = engine::Camera::main();
   const engine::Ray ray = cam->ScreenPointToRay({120, 700});
   Vec3 centre(0);
@@ -832,7 +832,7 @@ TEST_F(BattleTest, TheReticleRingsThePointerOnlyWhileFireIsHeld) {
 
   gm->SetIsFiring(false);
   game.Step(1);
-  EXPECT_FALSE(line->enabled());
+  EXPECT_FALSE(line->IsEnabled());
 }
 
 TEST_F(BattleTest, ALossOfHitPointsFlashesTheEdgesRedAndFadesInRealTime) {
