@@ -92,8 +92,9 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
     g = engine::GameObject::Create("Audio Unit", parent);
     auto* s = g->AddComponent<engine::AudioSource>();
     s->spatialBlend = 1;
-    // Full volume within 10 m, a quarter from the range's end on: far fights stay audible.
-    s->minDistance = 10;
+    // Full volume within 20 m, half from the range's end on: the camera hears the whole
+    // battlefield from about 80 m, nearer fights a little louder.
+    s->minDistance = 20;
     s->maxDistance = AUDIO_RANGE_MAX;
     s->rolloffMode = engine::AudioRolloffMode::Logarithmic;
     g->AddComponent<AudioUnit>();

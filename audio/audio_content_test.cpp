@@ -7,6 +7,7 @@
 #include "app/register.h"
 #include "audio/audio_center.h"
 #include "audio/sound_test_runner.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_object.h"
@@ -125,6 +126,45 @@ TEST_F(AudioContent, ADenseBattleMixHasNoSampleAtFullScale) {
   std::printf("dense battle: raw peak %.3f with %d samples at full scale; limited peak %.3f\n", rawPeak, rawFull, peak);
 }
 
+// On its own a sound heard flat (the gunship's guns, the interface) stays under the
+// music's peaks; only a battle's many sounds together rise above it.
+TEST_F(AudioContent, FlatSoundsAloneStayUnderTheMusicsPeaks) {
+  AudioCenter* c = AudioCenter::Instance();
+  c->audioDataCategory->Load();
+  auto peak = [](const AudioData& d) {
+    float p = 0;
+    for (engine::AudioClip* clip : d.clips)
+      if (clip && clip->data())
+        for (float v : *clip->data()) p = std::max(p, std::fabs(v));
+    return p * d.volume;
+  };
+  const AudioData* music = c->audioDataCategory->Item(std::string("Music Battle"));
+  ASSERT_NE(music, nullptr);
+  const float musicPeak = peak(*music);
+  EXPECT_GT(musicPeak, 0.2f);
+  int checked = 0;
+  for (AudioData* d : c->audioDataCategory->audioDataList) {
+    if (!d || d->spatialBlend > 0 || d->mixerGroup == AudioData::MixerGroup::Music ||
+        d->mixerGroup == AudioData::MixerGroup::OverlayMusic)
+      continue;
+    ++checked;
+    EXPECT_LE(peak(*d), musicPeak * 1.05f) << d->name << " is louder alone than the music's peaks";
+  }
+  EXPECT_GT(checked, 30);
+}
+
+TEST_F(AudioContent, EffectsUseTheFullBand) {
+  AudioCenter* c = AudioCenter::Instance();
+  c->audioDataCategory->Load();
+  for (AudioData* d : c->audioDataCategory->audioDataList) {
+    if (!d || d->mixerGroup == AudioData::MixerGroup::Music) continue;
+    for (engine::AudioClip* clip : d->clips) {
+      if (!clip) continue;
+      EXPECT_GE(clip->frequency(), 44100) << clip->name() << ": cracks and hiss need the top octave";
+    }
+  }
+}
+
 TEST_F(AudioContent, EveryDefinitionHasReadableClips) {
   AudioDataCategory* cat = AudioCenter::Instance()->audioDataCategory;
   ASSERT_NE(cat, nullptr);
@@ -152,8 +192,9 @@ TEST_F(AudioContent, EveryDefinitionHasReadableClips) {
     }
     if (d->mixerGroup == AudioData::MixerGroup::Music) {
       EXPECT_TRUE(d->loop);
-      EXPECT_GE(d->clips[0]->length(), 20.f);
-      EXPECT_LE(d->clips[0]->length(), 40.f);
+      // Long enough not to tire in a long battle; short enough to keep the repository small.
+      EXPECT_GE(d->clips[0]->length(), 120.f) << d->name;
+      EXPECT_LE(d->clips[0]->length(), 180.f) << d->name;
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "battle/weapon_data.h"
+#include "ui/ui_weapon_info.h"
 #include "audio/audio_data.h"
 #include "engine/content/content_system.h"
 #include "engine/core/layers.h"
@@ -103,7 +104,7 @@ TEST_F(BattleTest, SceneStartCountsTargetsAndFillsSlots) {
     WeaponData* w = gm->weapons[static_cast<size_t>(i)].data;
     EXPECT_EQ(gm->runtimeWeapons[static_cast<size_t>(i)]->ammoCur, w->ammoPerClip);
     EXPECT_EQ(gm->runtimeWeapons[static_cast<size_t>(i)]->ammoRest, 2147483647 - w->ammoPerClip);
-    EXPECT_EQ(UIGame::instance->weaponInfos[static_cast<size_t>(i)].AmmoCur(), w->ammoPerClip);
+    EXPECT_EQ(UIGame::instance->WeaponPanel(static_cast<size_t>(i))->AmmoCur(), w->ammoPerClip);
   }
   // The per-stage copies are not the assets themselves.
   EXPECT_NE(gm->weapons[0].data, engine::Resources::LoadAsset<WeaponData>(gm->weapons[0].data->name));
@@ -131,7 +132,7 @@ TEST_F(BattleTest, DoubleShooterSpawnsPairsPerPassAndUsesOneUnit) {
   EXPECT_EQ(CountNear(b, MuzzleL()), 2);
   EXPECT_EQ(CountNear(b, MuzzleR()), 2);
   EXPECT_EQ(gm->runtimeWeapons[0]->ammoCur, w.ammoPerClip - 1);
-  EXPECT_EQ(UIGame::instance->weaponInfos[0].AmmoCur(), w.ammoPerClip - 1);
+  EXPECT_EQ(UIGame::instance->WeaponPanel(0)->AmmoCur(), w.ammoPerClip - 1);
 }
 
 TEST_F(BattleTest, UnsetBulletCountFiresOneAndAbsentSlotFiresNothing) {
@@ -166,7 +167,7 @@ TEST_F(BattleTest, EmptyClipStopsFireAndReloadFollowsScaledTime) {
   gm->SetIsGamePaused(false);
   game.Step(30);
   EXPECT_NEAR(gm->runtimeWeapons[0]->reloadTimer, 0.5f, 1e-4f);
-  EXPECT_NEAR(UIGame::instance->weaponInfos[0].ReloadPercent(), 0.5f, 1e-4f);
+  EXPECT_NEAR(UIGame::instance->WeaponPanel(0)->ReloadPercent(), 0.5f, 1e-4f);
   game.Step(30);
   EXPECT_EQ(gm->runtimeWeapons[0]->reloadTimer, 0.f);
   EXPECT_EQ(gm->runtimeWeapons[0]->ammoCur, w.ammoPerClip);
@@ -240,7 +241,7 @@ TEST_F(BattleTest, SpentReserveMarksAmmoOutAndRefillsNothing) {
   rw.ammoRest = 0;
   rw.reloadTimer = 0.5f;
   game.Step(60);
-  EXPECT_TRUE(UIGame::instance->weaponInfos[0].IsAmmoOut());
+  EXPECT_TRUE(UIGame::instance->WeaponPanel(0)->IsAmmoOut());
   EXPECT_EQ(rw.ammoCur, 0);
   EXPECT_EQ(rw.ammoRest, 0);
   EXPECT_LE(rw.reloadTimer, 0.f);

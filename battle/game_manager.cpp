@@ -27,6 +27,7 @@
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
 #include "ui/ui_game.h"
+#include "ui/ui_weapon_info.h"
 #include "world/bullet.h"
 #include "world/enemy.h"
 #include "world/enemy_bullet.h"
@@ -140,7 +141,7 @@ void GameManager::Update() {
     auto& rw = runtimeWeapons[i];
     if (!rw || rw->reloadTimer <= 0) continue;
     rw->reloadTimer -= dt;
-    WeaponPanel* panel = ui && i < ui->weaponInfos.size() ? &ui->weaponInfos[i] : nullptr;
+    UIWeaponInfo* panel = ui ? ui->WeaponPanel(i) : nullptr;
     WeaponData* w = i < weapons.size() ? weapons[i].data : nullptr;
     if (rw->ammoRest <= 0) {
       if (panel) panel->SetIsAmmoOut(true);
@@ -225,8 +226,8 @@ void GameManager::Fire() {
   rw->ammoCur -= 1;
   ++shotCount;
   UIGame* ui = Screen();
-  if (ui && curWeaponIndex < static_cast<int>(ui->weaponInfos.size()))
-    ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoCur(rw->ammoCur);
+  UIWeaponInfo* panel = ui ? ui->WeaponPanel(static_cast<size_t>(curWeaponIndex)) : nullptr;
+  if (panel) panel->SetAmmoCur(rw->ammoCur);
   if (rw->ammoCur <= 0) {
     rw->reloadTimer = w->reloadTime;
     // A reload time of 0 (a full shoot-speed buff) would never run down: refill at once.
@@ -234,9 +235,9 @@ void GameManager::Fire() {
       rw->reloadTimer = 0;
       rw->ammoCur = w->ammoPerClip;
       rw->ammoRest -= w->ammoPerClip;
-      if (ui && curWeaponIndex < static_cast<int>(ui->weaponInfos.size())) {
-        ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoCur(rw->ammoCur);
-        ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoRest(rw->ammoRest);
+      if (panel) {
+        panel->SetAmmoCur(rw->ammoCur);
+        panel->SetAmmoRest(rw->ammoRest);
       }
     }
     SetIsFiring(false);
@@ -343,9 +344,9 @@ void GameManager::ApplyWeapons() {
     rw.ammoRest = 2147483647 - w->ammoPerClip;
     rw.reloadTimer = 0;
     runtimeWeapons[i] = rw;
-    if (ui && i < ui->weaponInfos.size()) {
-      ui->weaponInfos[i].SetAmmoCur(rw.ammoCur);
-      ui->weaponInfos[i].SetAmmoRest(rw.ammoRest);
+    if (UIWeaponInfo* panel = ui ? ui->WeaponPanel(i) : nullptr) {
+      panel->SetAmmoCur(rw.ammoCur);
+      panel->SetAmmoRest(rw.ammoRest);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "engine/content/registry.h"
+#include "engine/ui/sprite.h"
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
 #include "engine/render/material.h"
@@ -40,6 +41,7 @@ void RegisterBattle(engine::Registry& r) {
       .Field("unlockPiece", &WeaponData::unlockPiece)
       .Field("price", &WeaponData::price)
       .Field("starLevel", &WeaponData::starLevel)
+      .Field("imageSprite", &WeaponData::imageSprite)
       .Field("ammoPerClip", &WeaponData::ammoPerClip)
       .Field("maxOffset", &WeaponData::maxOffset)
       .Field("reloadTime", &WeaponData::reloadTime)
@@ -55,6 +57,7 @@ void RegisterBattle(engine::Registry& r) {
       .Field("audioFire", &WeaponData::audioFire);
 
   r.Asset<BuffData>("BuffData")
+      .Field("sprite", &BuffData::sprite)
       .Field("desc", &BuffData::desc)
       .Field("key", &BuffData::key)
       .Field("addDamage", &BuffData::addDamage)

@@ -288,6 +288,7 @@ void UiSystem::Dispatch(const PointerEventInput& e) {
       p.dragTarget = NearestOwner<IDragHandler>(hit);
       d.pressTarget = p.captured.Get();
       if (down) down->OnPointerDown(d);
+      for (auto& [id, f] : std::vector<std::pair<int, PressListener>>(pressListeners_)) f(d);
       break;
     }
     case PointerEvent::Type::Up:
@@ -346,6 +347,14 @@ int UiSystem::AddBackListener(BackListener f) {
   backListeners_.emplace_back(nextBackId_, std::move(f));
   return nextBackId_++;
 }
+int UiSystem::AddPressListener(PressListener f) {
+  pressListeners_.emplace_back(nextBackId_, std::move(f));
+  return nextBackId_++;
+}
+void UiSystem::RemovePressListener(int id) {
+  std::erase_if(pressListeners_, [id](auto& e) { return e.first == id; });
+}
+
 void UiSystem::RemoveBackListener(int id) {
   std::erase_if(backListeners_, [id](const auto& e) { return e.first == id; });
 }
