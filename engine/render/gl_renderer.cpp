@@ -805,16 +805,19 @@ void GlRenderer::PostProcess(RenderStats& stats) {
   glDisable(GL_CULL_FACE);
   glUseProgram(postProgram_);
   Vec4 grade[gl::kMaxVolumes];
-  Vec3 tint[gl::kMaxVolumes];
+  Vec3 tint[gl::kMaxVolumes], vignette[gl::kMaxVolumes];
   for (int i = 0; i < n; ++i) {
-    grade[i] = {std::clamp(vols[i]->weight, 0.f, 1.f), vols[i]->saturation, vols[i]->contrast, 0};
+    grade[i] = {std::clamp(vols[i]->weight, 0.f, 1.f), vols[i]->saturation, vols[i]->contrast,
+                std::clamp(vols[i]->vignette, 0.f, 1.f)};
     tint[i] = {vols[i]->tint.r, vols[i]->tint.g, vols[i]->tint.b};
+    vignette[i] = {vols[i]->vignetteColor.r, vols[i]->vignetteColor.g, vols[i]->vignetteColor.b};
   }
   glUniform2f(post_->tone, std::max(RenderSettings::exposure, 0.f), RenderSettings::toneMapping ? 1.f : 0.f);
   glUniform1i(post_->count, n);
   if (n > 0) {
     glUniform4fv(post_->grade, n, &grade[0][0]);
     glUniform3fv(post_->tint, n, &tint[0][0]);
+    glUniform3fv(post_->vignette, n, &vignette[0][0]);
   }
   glUniform1i(post_->scene, 0);
   glActiveTexture(GL_TEXTURE0);

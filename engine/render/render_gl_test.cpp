@@ -176,6 +176,23 @@ TEST_F(OffscreenFrame, PostVolumeBlendsItsGradeByWeight) {
   EXPECT_LT(full.r - full.b, 0.8f - 0.1f) << "the grade desaturates";
 }
 
+TEST_F(OffscreenFrame, AVignetteTintsTheEdgesByWeightAndLeavesTheMiddle) {
+  cam->backgroundColor = Color(0.2f, 0.4f, 0.6f, 1);
+  GameObject* v = GameObject::Create("Hit");
+  auto* vol = v->AddComponent<PostProcessVolume>();
+  vol->saturation = vol->contrast = 1;
+  vol->tint = Color::White();
+  vol->vignette = 1;
+  vol->vignetteColor = Color(1, 0, 0, 1);
+  vol->weight = 1;
+  w.Step();
+  ExpectPixel(At(kW / 2, kH / 2), 51, 102, 153, 1);  // the middle keeps the scene
+  ExpectPixel(At(0, 0), 255, 0, 0, 3);               // a corner is all vignette
+  vol->weight = 0.5f;
+  w.Step();
+  ExpectPixel(At(0, kH - 1), (51 + 255) / 2, 51, 77, 3);
+}
+
 TEST_F(OffscreenFrame, OutlineDrawsAroundTheSilhouetteOnly) {
   MeshRenderer* box = AddBox({0, 0, 0}, {2, 2, 2}, Color(1, 1, 1, 1));
   cam->backgroundColor = Color::Green();
