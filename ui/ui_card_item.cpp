@@ -107,10 +107,10 @@ void UICardItem::SetCardItem(const CardItem& card) {
   }
 }
 
-bool UICardItem::IsSelect() const { return ownedObject && ownedObject->activeSelf(); }
+bool UICardItem::IsSelect() const { return ownedObject && ownedObject->IsActiveSelf(); }
 
 void UICardItem::OnSelectItem() {
-  if (content && !content->activeInHierarchy()) return;
+  if (content && !content->IsActiveInHierarchy()) return;
   if (adDisabled_ && showAdButton_) return;
   if (cardItem_) OnSelectedEvent.OnNext(*cardItem_);
 }
@@ -132,7 +132,7 @@ std::vector<UICardItem*> UISelectItem::Cards() const {
   if (!items) return out;
   for (int i = 0; i < items->childCount(); ++i) {
     engine::GameObject& g = items->GetChild(i)->gameObject();
-    if (!g.activeSelf() || g.IsMarkedForDestroy()) continue;  // dealt away, going at the frame's end
+    if (!g.IsActiveSelf() || g.IsMarkedForDestroy()) continue;  // dealt away, going at the frame's end
     if (auto* c = g.GetComponent<UICardItem>()) out.push_back(c);
   }
   return out;

@@ -229,7 +229,7 @@ std::vector<UIWeaponItem*> UIWeaponList::Entries() const {
   if (!weaponListContainer) return out;
   for (int i = 0; i < weaponListContainer->childCount(); ++i) {
     engine::GameObject& g = weaponListContainer->GetChild(i)->gameObject();
-    if (!g.activeSelf() || g.IsMarkedForDestroy()) continue;  // replaced, going at the frame's end
+    if (!g.IsActiveSelf() || g.IsMarkedForDestroy()) continue;  // replaced, going at the frame's end
     if (auto* item = g.GetComponent<UIWeaponItem>()) out.push_back(item);
   }
   return out;
