@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include <cstring>
 #include <limits>
 
 #include "battle/camera_manager.h"
@@ -9,6 +10,10 @@
 #include "engine/core/time.h"
 #include "engine/input/scripted_input.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "ui/ui_page.h"
 #include "ui/ui_game.h"
 #include "world/bullet.h"
 #include "world/enemy.h"
@@ -42,7 +47,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
   // Launchers put their missiles at the scene's top level: look there, not at every object.
   for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
     auto* m = root->GetComponent<EnemyBulletMissle>();
-    if (!m || !root->activeInHierarchy()) continue;
+    if (!m || !root->IsActiveInHierarchy()) continue;
     Vec3 p = m->transform().position();
     if (OnScreen(cam, p, screen)) return {p, true, true};
   }
@@ -52,7 +57,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
   float bestDist = std::numeric_limits<float>::max();
   for (int i = 0; i < area->childCount(); ++i) {
     engine::GameObject& g = area->GetChild(i)->gameObject();
-    if (!g.activeInHierarchy()) continue;
+    if (!g.IsActiveInHierarchy()) continue;
     Vec3 p = g.transform().position();
     bool vehicle = false;
     if (Enemy* e = g.GetComponentInChildren<Enemy>()) {
@@ -98,7 +103,10 @@ int BestSlot(GameManager& gm, bool vehicle) {
 
 void AutoplayBot::OnEndOfFrame() {
   GameManager* gm = GameManager::instance.Get();
-  if (!gm) return;
+  if (!gm) {
+    DriveMenus();
+    return;
+  }
   if (stage_.Get() != gm) {  // a new stage has started
     stage_ = gm;
     result_ = "running";
@@ -115,9 +123,43 @@ void AutoplayBot::OnEndOfFrame() {
   if (result_ != "running") {
     if (pressed_) input_->Release();
     pressed_ = false;
+    DriveMenus();
+    return;
+  }
+  // A page over the battle (the weapon trial) wants its button first.
+  if (ui && ui->tryWeaponPage && ui->tryWeaponPage->gameObject().IsActiveInHierarchy()) {
+    DriveMenus();
     return;
   }
   Aim();
+}
+
+void AutoplayBot::DriveMenus() {
+  if (stagesDone_ >= stagesWanted_) return;  // the run is over: leave the last result on screen
+  if (menuCooldown_ > 0) {
+    --menuCooldown_;
+    return;
+  }
+  engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
+  if (!ui) return;
+  // What a player presses, most urgent first; a button counts once its page has faded in.
+  static const char* const kButtons[] = {
+      "Try Weapon Page/Skip",          "Success Page/Store Page/Continue", "Piece Page/Continue",
+      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Menu Page/Play",
+  };
+  for (const char* wanted : kButtons) {
+    for (const engine::ui::UiNode& n : ui->Nodes()) {
+      if (!n.rect || n.alpha < 0.95f || !n.interactable) continue;
+      const std::string path = engine::ui::UiPath(*n.object);
+      if (path.size() < std::strlen(wanted) || path.compare(path.size() - std::strlen(wanted), std::string::npos, wanted) != 0)
+        continue;
+      engine::ui::Rect r = n.rect->ScreenRect();
+      Vec2 c = r.Center();
+      input_->Click({c.x, static_cast<float>(engine::Screen::height) - c.y});
+      menuCooldown_ = 30;
+      return;
+    }
+  }
 }
 
 void AutoplayBot::Aim() {

@@ -33,6 +33,8 @@ class AutoplayBot final : public engine::System {
 
  private:
   void Aim();
+  // Presses the buttons a player presses between battles (result pages, menus).
+  void DriveMenus();
   engine::ScriptedInput* input_;
   bool pressed_ = false;
   int releaseFrames_ = 0;
@@ -41,6 +43,7 @@ class AutoplayBot final : public engine::System {
   double finishedAt_ = -1;
   int stagesWanted_ = 1, stagesDone_ = 0, stagesWon_ = 0;
   engine::Ref<GameManager> stage_;
+  int menuCooldown_ = 0;
 };
 
 }  // namespace patroller::app

@@ -151,7 +151,7 @@ int Run(const Options& o) {
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
   // A profile folder the player named must hold the game: playing on unsaved would lose it.
-  if (!o.profile.empty() && !store->persistent())
+  if (!o.profile.empty() && !store->IsPersistent())
     return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
 
   std::string scene = o.scene;
@@ -193,7 +193,8 @@ int Run(const Options& o) {
   auto start = clock::now();
   auto last = start;
   size_t shots = 0;
-  while (!rt.QuitRequested() && !g_stop) {
+  std::vector<double> frameUs;  // headless: each frame's wall time, for the summary
+  while (!rt.IsQuitRequested() && !g_stop) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
     double dt = fixedDt;
@@ -202,7 +203,9 @@ int Run(const Options& o) {
       dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
+    auto frameStart = clock::now();
     rt.RunFrame(dt);
+    if (headless) frameUs.push_back(std::chrono::duration<double, std::micro>(clock::now() - frameStart).count());
     if (dumping && !dumped && engine::Time::frameCount >= firstFrame) {
       engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
       std::ofstream f(o.dumpUi, std::ios::binary | std::ios::trunc);
@@ -227,6 +230,15 @@ int Run(const Options& o) {
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
   const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
+    if (frameUs.size() > 1) {
+      // After the first frame (the scene's load): the median, the 99th percentile and the
+      // worst. On stderr, so that the summary stays the same for the same seed.
+      std::vector<double> t(frameUs.begin() + 1, frameUs.end());
+      std::sort(t.begin(), t.end());
+      auto at = [&](double q) { return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))]; };
+      std::fprintf(stderr, "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
+                   at(0.5), at(0.99), t.back(), frameUs[0] / 1000);
+    }
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }

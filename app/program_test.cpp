@@ -268,10 +268,12 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
 
   std::string first;
   for (int start = 0; start < 3; ++start) {
-    Result r = RunGame("--headless --frames 3" + common);
+    // Long enough for the boot screen to hand over to the stage.
+    Result r = RunGame("--headless --frames 120" + common);
     ASSERT_EQ(r.code, 0) << r.out;
     std::string scene = SummaryLine(r.out);
     scene = scene.substr(0, scene.find(','));
+    EXPECT_EQ(scene.find("SC Boot"), std::string::npos) << "the boot screen did not load a stage";
     EXPECT_NE(scene, lastWon) << "the start went back to a stage already won";
     if (start == 0) first = scene;
     EXPECT_EQ(scene, first) << "start " << start;
@@ -291,9 +293,10 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
     store->SetInt("currentStageId", 0);
   }
   for (int start = 0; start < 2; ++start) {
-    Result r = RunGame("--headless --frames 3" + common);
+    Result r = RunGame("--headless --frames 120" + common);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(SummaryLine(r.out).find("{\"scene\":\"SC "), std::string::npos) << r.out;
+    EXPECT_EQ(SummaryLine(r.out).find("SC Boot"), std::string::npos) << r.out;
   }
   std::filesystem::remove_all(profile);
 }

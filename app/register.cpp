@@ -14,6 +14,7 @@
 #include "engine/ui/register.h"
 #include "engine/ui/sprite.h"
 #include "fx/register.h"
+#include "progression/register.h"
 #include "tween/register.h"
 #include "ui/register.h"
 #include "world/register.h"
@@ -34,6 +35,7 @@ void RegisterGame(engine::Registry& r) {
   RegisterTween(r);
   RegisterFx(r);
   RegisterWorld(r);
+  RegisterProgression(r);
   RegisterUi(r);
   RegisterAds(r);
   app::RegisterDemo(r);

@@ -5,7 +5,9 @@
 #include "engine/content/asset.h"
 
 namespace engine {
+namespace ui {
 class Sprite;
+}
 class Material;
 }  // namespace engine
 
@@ -16,7 +18,7 @@ class WeaponData;
 // A modifier held until the next boss stage is won. Its identity is the asset's own name.
 class BuffData : public engine::Asset {
  public:
-  engine::Sprite* sprite = nullptr;
+  engine::ui::Sprite* sprite = nullptr;
   std::string desc;
   std::string key;  // designer note; nothing reads it
   float addDamage = 0;  // 0.5 adds half of the damage, truncated

@@ -28,6 +28,7 @@
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
 #include "ui/ui_game.h"
+#include "ui/ui_weapon_info.h"
 #include "world/bullet.h"
 #include "world/enemy.h"
 #include "world/enemy_bullet.h"
@@ -145,7 +146,7 @@ void GameManager::Update() {
     auto& rw = runtimeWeapons[i];
     if (!rw || rw->reloadTimer <= 0) continue;
     rw->reloadTimer -= dt;
-    WeaponPanel* panel = ui && i < ui->weaponInfos.size() ? &ui->weaponInfos[i] : nullptr;
+    UIWeaponInfo* panel = ui ? ui->WeaponPanel(i) : nullptr;
     WeaponData* w = i < weapons.size() ? weapons[i].data : nullptr;
     if (rw->ammoRest <= 0) {
       if (panel) panel->SetIsAmmoOut(true);
@@ -230,8 +231,8 @@ void GameManager::Fire() {
   rw->ammoCur -= 1;
   ++shotCount;
   UIGame* ui = Screen();
-  if (ui && curWeaponIndex < static_cast<int>(ui->weaponInfos.size()))
-    ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoCur(rw->ammoCur);
+  UIWeaponInfo* panel = ui ? ui->WeaponPanel(static_cast<size_t>(curWeaponIndex)) : nullptr;
+  if (panel) panel->SetAmmoCur(rw->ammoCur);
   if (rw->ammoCur <= 0) {
     rw->reloadTimer = w->reloadTime;
     // A reload time of 0 (a full shoot-speed buff) would never run down: refill at once.
@@ -239,9 +240,9 @@ void GameManager::Fire() {
       rw->reloadTimer = 0;
       rw->ammoCur = w->ammoPerClip;
       rw->ammoRest -= w->ammoPerClip;
-      if (ui && curWeaponIndex < static_cast<int>(ui->weaponInfos.size())) {
-        ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoCur(rw->ammoCur);
-        ui->weaponInfos[static_cast<size_t>(curWeaponIndex)].SetAmmoRest(rw->ammoRest);
+      if (panel) {
+        panel->SetAmmoCur(rw->ammoCur);
+        panel->SetAmmoRest(rw->ammoRest);
       }
     }
     SetIsFiring(false);
@@ -274,7 +275,7 @@ Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOff
   if (cam) {
     engine::Ray ray = cam->ScreenPointToRay(AimScreenPoint());
     engine::RaycastHit hit;
-    auto mask = static_cast<uint32_t>(DataManager::GlobalData()->playerAimLayerMask);
+    uint32_t mask = DataManager::GlobalData()->playerAimLayerMask.value;
     if (engine::Physics::Raycast(ray.origin, ray.direction, hit, engine::Physics::kInfinity, mask)) aim = hit.point;
   }
   Vec3 target = aim + targetOffset + w->maxOffset * engine::Random::InsideUnitSphere();
@@ -348,9 +349,9 @@ void GameManager::ApplyWeapons() {
     rw.ammoRest = 2147483647 - w->ammoPerClip;
     rw.reloadTimer = 0;
     runtimeWeapons[i] = rw;
-    if (ui && i < ui->weaponInfos.size()) {
-      ui->weaponInfos[i].SetAmmoCur(rw.ammoCur);
-      ui->weaponInfos[i].SetAmmoRest(rw.ammoRest);
+    if (UIWeaponInfo* panel = ui ? ui->WeaponPanel(i) : nullptr) {
+      panel->SetAmmoCur(rw.ammoCur);
+      panel->SetAmmoRest(rw.ammoRest);
     }
   }
 }

@@ -1,13 +1,16 @@
 #include "battle/register.h"
 
 #include "audio/audio_data.h"
+#include "battle/aim_reticle.h"
 #include "battle/camera_manager.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
 #include "battle/haptic_center.h"
+#include "battle/hit_vignette.h"
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "engine/content/registry.h"
+#include "engine/ui/sprite.h"
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
 #include "engine/render/material.h"
@@ -40,6 +43,7 @@ void RegisterBattle(engine::Registry& r) {
       .Field("unlockPiece", &WeaponData::unlockPiece)
       .Field("price", &WeaponData::price)
       .Field("starLevel", &WeaponData::starLevel)
+      .Field("imageSprite", &WeaponData::imageSprite)
       .Field("ammoPerClip", &WeaponData::ammoPerClip)
       .Field("maxOffset", &WeaponData::maxOffset)
       .Field("reloadTime", &WeaponData::reloadTime)
@@ -55,6 +59,7 @@ void RegisterBattle(engine::Registry& r) {
       .Field("audioFire", &WeaponData::audioFire);
 
   r.Asset<BuffData>("BuffData")
+      .Field("sprite", &BuffData::sprite)
       .Field("desc", &BuffData::desc)
       .Field("key", &BuffData::key)
       .Field("addDamage", &BuffData::addDamage)
@@ -114,6 +119,14 @@ void RegisterBattle(engine::Registry& r) {
       .Field("vcams", &CameraManager::vcams)
       .Field("curVCamName", &CameraManager::curVCamName);
   r.Component<HapticCenter>("HapticCenter");
+  r.Component<AimReticle>("AimReticle")
+      .Field("distance", &AimReticle::distance)
+      .Field("screenSize", &AimReticle::screenSize)
+      .Field("segments", &AimReticle::segments);
+  r.Component<HitVignette>("HitVignette")
+      .Field("volume", &HitVignette::volume)
+      .Field("duration", &HitVignette::duration)
+      .Field("peak", &HitVignette::peak);
 }
 
 }  // namespace patroller

@@ -6,7 +6,9 @@
 #include "engine/content/registry.h"
 
 namespace engine {
+namespace ui {
 class Sprite;
+}
 class Material;
 }  // namespace engine
 
@@ -19,7 +21,7 @@ enum class CardColor : int { Red = 0, Blue = 1, Purple = 2, Orange = 3, Green = 
 // per-stage copy keeps), compared ordinally.
 class WeaponData : public engine::Asset {
  public:
-  engine::Sprite* imageSprite = nullptr;
+  engine::ui::Sprite* imageSprite = nullptr;
   CardColor WeaponColor = CardColor::Red;
   int unlockPiece = 0;  // pieces that complete a piece weapon
   int price = 0;        // coins, for a coin weapon

@@ -47,6 +47,8 @@ GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed)
   // Tests run the ad service that grants at once; the kit's own tests choose the kit.
   LocalAdManager::useEditorAd = true;
   LocalAdManager::SetInstance(nullptr);
+  // The first-play guide would take a test's first press; tests of the guide turn it on.
+  PlayerManager::SetIsShowGuide(false);
 }
 
 GameWorld::~GameWorld() {

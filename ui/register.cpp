@@ -1,6 +1,7 @@
 #include "ui/register.h"
 
 #include "audio/audio_data.h"
+#include "battle/buff_data.h"
 #include "engine/content/registry.h"
 #include "engine/core/transform.h"
 #include "engine/ui/graphic.h"
@@ -10,13 +11,17 @@
 #include "ui/ui_button.h"
 #include "ui/ui_fire_area.h"
 #include "ui/ui_game.h"
+#include "ui/ui_hud.h"
+#include "ui/ui_level.h"
 #include "ui/ui_loading.h"
 #include "ui/ui_page.h"
+#include "ui/ui_pop_tip.h"
+#include "ui/ui_weapon_info.h"
+#include "tween/tween_components.h"
 
 namespace patroller {
 
 void RegisterUi(engine::Registry& r) {
-  r.Component<UIGame>("UIGame").Method("SetIsFiring", &UIGame::SetIsFiring);
   r.Component<UIFireArea>("UIFireArea");
   r.Component<UIPage>("UIPage")
       .Field("triggerInOnStart", &UIPage::triggerInOnStart)
@@ -62,6 +67,189 @@ void RegisterUi(engine::Registry& r) {
       .Field("sceneOffset", &UISceneAnchor::sceneOffset)
       .Field("uiOffset", &UISceneAnchor::uiOffset)
       .Method("UpdatePos", &UISceneAnchor::UpdatePos);
+  r.Component<UIWeaponStars>("UIWeaponStars").Field("stars", &UIWeaponStars::stars);
+  r.Component<UIWeaponInfo>("UIWeaponInfo")
+      .Field("fillAmmoOut", &UIWeaponInfo::fillAmmoOut)
+      .Field("reloadFill", &UIWeaponInfo::reloadFill)
+      .Field("backgroundImage", &UIWeaponInfo::backgroundImage)
+      .Field("weaponImage", &UIWeaponInfo::weaponImage)
+      .Field("weaponNameText", &UIWeaponInfo::weaponNameText)
+      .Field("weaponStars", &UIWeaponInfo::weaponStars)
+      .Field("selectedBackground", &UIWeaponInfo::selectedBackground)
+      .Field("normalBackground", &UIWeaponInfo::normalBackground);
+  r.Component<UIHealthBar>("UIHealthBar")
+      .Field("marker", &UIHealthBar::marker)
+      .Field("sliderWhite", &UIHealthBar::sliderWhite)
+      .Field("showTime", &UIHealthBar::showTime);
+  r.Component<UIHealthBarArea>("UIHealthBarArea").Field("healthBarPrefab", &UIHealthBarArea::healthBarPrefab);
+  r.Component<UIHitMarker>("UIHitMarker")
+      .Field("tl", &UIHitMarker::tl)
+      .Field("tr", &UIHitMarker::tr)
+      .Field("bl", &UIHitMarker::bl)
+      .Field("br", &UIHitMarker::br)
+      .Method("In", &UIHitMarker::In);
+  r.Component<UIHitMarkerArea>("UIHitMarkerArea")
+      .Field("hitHintPrefab", &UIHitMarkerArea::hitHintPrefab)
+      .Field("minInterval", &UIHitMarkerArea::minInterval);
+  r.Struct<UIHudItem::StepInfo>("UIHudItem.StepInfo")
+      .Field("alpha", &UIHudItem::StepInfo::alpha)
+      .Field("scale", &UIHudItem::StepInfo::scale)
+      .Field("offset", &UIHudItem::StepInfo::offset)
+      .Field("ease", &UIHudItem::StepInfo::ease)
+      .Field("time", &UIHudItem::StepInfo::time);
+  r.Component<UIHudItem>("UIHudItem")
+      .Field("text", &UIHudItem::text)
+      .Field("audio", &UIHudItem::audio)
+      .Field("stepInfos", &UIHudItem::stepInfos);
+  r.Enum<UIHudArea::Type>("UIHudArea.Type", {{"AddPoint", UIHudArea::Type::AddPoint}});
+  r.Struct<UIHudArea::PrefabInfo>("UIHudArea.PrefabInfo")
+      .Field("type", &UIHudArea::PrefabInfo::type)
+      .Field("prefab", &UIHudArea::PrefabInfo::prefab);
+  r.Component<UIHudArea>("UIHudArea").Field("prefabInfos", &UIHudArea::prefabInfos);
+  r.Component<UIEnemyCounter>("UIEnemyCounter")
+      .Field("fillRed", &UIEnemyCounter::fillRed)
+      .Field("text", &UIEnemyCounter::text)
+      .Method("SetCount", &UIEnemyCounter::SetCount);
+  r.Component<UILifeCounter>("UILifeCounter")
+      .Field("text", &UILifeCounter::text)
+      .Field("icon", &UILifeCounter::icon)
+      .Method("SetCount", &UILifeCounter::SetCount);
+  r.Component<UIMissionTarget>("UIMissionTarget")
+      .Field("text", &UIMissionTarget::text)
+      .Field("mission", &UIMissionTarget::mission)
+      .Field("maxAmount", &UIMissionTarget::maxAmount)
+      .Method("SetCurAmount", &UIMissionTarget::SetCurAmount);
+  r.Component<UIMapArea>("UIMapArea")
+      .Field("level", &UIMapArea::level)
+      .Field("areaImage", &UIMapArea::areaImage)
+      .Field("areaText", &UIMapArea::areaText);
+  r.Component<UIClickCircle>("UIClickCircle")
+      .Field("tweenAlpha", &UIClickCircle::tweenAlpha)
+      .Field("tweenScale", &UIClickCircle::tweenScale)
+      .Method("Show", &UIClickCircle::Show);
+  r.Component<UIClickCircleArea>("UIClickCircleArea")
+      .Field("clickCircle", &UIClickCircleArea::clickCircle)
+      .Field("hapticType", &UIClickCircleArea::hapticType);
+  r.Component<UICoin>("UICoin").Field("coinText", &UICoin::coinText);
+  r.Component<UIBuffItem>("UIBuffItem").Field("buffImage", &UIBuffItem::buffImage).Field("_buffData", &UIBuffItem::_buffData);
+  r.Struct<UIPopTip::StepInfo>("UIPopTip.StepInfo")
+      .Field("alpha", &UIPopTip::StepInfo::alpha)
+      .Field("scale", &UIPopTip::StepInfo::scale)
+      .Field("offset", &UIPopTip::StepInfo::offset)
+      .Field("stayTime", &UIPopTip::StepInfo::stayTime);
+  r.Component<UIPopTip>("UIPopTip")
+      .Field("addTime", &UIPopTip::addTime)
+      .Field("timeStep", &UIPopTip::timeStep)
+      .Field("stepInfos", &UIPopTip::stepInfos)
+      .Field("popTipItemPrefab", &UIPopTip::popTipItemPrefab)
+      .Method("AddPureText", &UIPopTip::AddPureText)
+      .Method("Clear", &UIPopTip::Clear);
+  r.Component<UIPopTipItem>("UIPopTipItem").Field("text", &UIPopTipItem::text).Field("audioIn", &UIPopTipItem::audioIn);
+  r.Component<UILevelItem>("UILevelItem")
+      .Field("image", &UILevelItem::image)
+      .Field("noPassSprite", &UILevelItem::noPassSprite)
+      .Field("passSprite", &UILevelItem::passSprite)
+      .Method("SetIsPass", &UILevelItem::SetIsPass);
+  r.Component<UIHomeLevel>("UIHomeLevel")
+      .Field("normalItem", &UIHomeLevel::normalItem)
+      .Field("rewardItem", &UIHomeLevel::rewardItem)
+      .Field("itemsTransform", &UIHomeLevel::itemsTransform)
+      .Field("levelsObject", &UIHomeLevel::levelsObject)
+      .Field("bossImageObject", &UIHomeLevel::bossImageObject)
+      .Field("endlessInfo", &UIHomeLevel::endlessInfo);
+  r.Component<UILevelInfo>("UILevelInfo").Field("textName", &UILevelInfo::textName).Field("textNum", &UILevelInfo::textNum);
+  r.Asset<SocialLinks>("SocialLinks").Field("urls", &SocialLinks::urls);
+  r.Component<UIGame>("UIGame")
+      // Pages.
+      .Field("pageMenu", &UIGame::pageMenu)
+      .Field("pageOptions", &UIGame::pageOptions)
+      .Field("pageGame", &UIGame::pageGame)
+      .Field("pagePause", &UIGame::pagePause)
+      .Field("pageFailed", &UIGame::pageFailed)
+      .Field("pageSucceeded", &UIGame::pageSucceeded)
+      .Field("pageAdFailed", &UIGame::pageAdFailed)
+      .Field("pageSelectItem", &UIGame::pageSelectItem)
+      .Field("storePage", &UIGame::storePage)
+      .Field("piecePage", &UIGame::piecePage)
+      .Field("nextLevelPage", &UIGame::nextLevelPage)
+      .Field("nextLevelMapPage", &UIGame::nextLevelMapPage)
+      .Field("normalTitle", &UIGame::normalTitle)
+      .Field("bossRewardTitle", &UIGame::bossRewardTitle)
+      .Field("bossRewardPage", &UIGame::bossRewardPage)
+      .Field("tryWeaponPage", &UIGame::tryWeaponPage)
+      .Field("areaWeaponList", &UIGame::areaWeaponList)
+      // Battle widgets.
+      .Field("popTipGeneral", &UIGame::popTipGeneral)
+      .Field("areaHealthBar", &UIGame::areaHealthBar)
+      .Field("areaHitMarker", &UIGame::areaHitMarker)
+      .Field("damageMarker", &UIGame::damageMarker)
+      .Field("levelInfo", &UIGame::levelInfo)
+      .Field("playerHP", &UIGame::playerHP)
+      .Field("enemyCounterInfantry", &UIGame::enemyCounterInfantry)
+      .Field("enemyCounterVehicle", &UIGame::enemyCounterVehicle)
+      .Field("weaponInfos", &UIGame::weaponInfos)
+      .Field("currentLevelText", &UIGame::currentLevelText)
+      .Field("currentStageText", &UIGame::currentStageText)
+      .Field("soundSwitch", &UIGame::soundSwitch)
+      .Field("hapticSwitch", &UIGame::hapticSwitch)
+      .Field("greenScreenSwitch", &UIGame::greenScreenSwitch)
+      .Field("gdprObject", &UIGame::gdprObject)
+      .Field("tryAreaNameText", &UIGame::tryAreaNameText)
+      .Field("tryWeaponNameText", &UIGame::tryWeaponNameText)
+      .Field("tryWeaponImage", &UIGame::tryWeaponImage)
+      .Field("tryWeaponStars", &UIGame::tryWeaponStars)
+      .Field("guideObject", &UIGame::guideObject)
+      .Field("timeText", &UIGame::timeText)
+      .Field("timeShadowText", &UIGame::timeShadowText)
+      .Field("shieldCountText", &UIGame::shieldCountText)
+      .Field("buffsContainer", &UIGame::buffsContainer)
+      .Field("buffPrefab", &UIGame::buffPrefab)
+      // Result flow.
+      .Field("succeededLevelTitle", &UIGame::succeededLevelTitle)
+      .Field("coinText", &UIGame::coinText)
+      .Field("pieceText", &UIGame::pieceText)
+      .Field("failedLevelTitle", &UIGame::failedLevelTitle)
+      .Field("coinX3AdButton", &UIGame::coinX3AdButton)
+      .Field("pieceAdButton", &UIGame::pieceAdButton)
+      .Field("pieceWeaponImage", &UIGame::pieceWeaponImage)
+      .Field("pieceWeaponFillImage", &UIGame::pieceWeaponFillImage)
+      .Field("successStoreTransform", &UIGame::successStoreTransform)
+      .Field("cardItemPrefab", &UIGame::cardItemPrefab)
+      .Field("rewardCardItemPrefab", &UIGame::rewardCardItemPrefab)
+      // Settings.
+      .Field("serverBonusText", &UIGame::serverBonusText)
+      .Field("bonusBossObject", &UIGame::bonusBossObject)
+      .Field("quillDebuggerButtonObject", &UIGame::quillDebuggerButtonObject)
+      .Field("unlockAllWeaponButton", &UIGame::unlockAllWeaponButton)
+      .Field("nextStageDelay", &UIGame::nextStageDelay)
+      .Field("bossStageDelay", &UIGame::bossStageDelay)
+      // What buttons call.
+      .Method("SetIsFiring", &UIGame::SetIsFiring)
+      .Method("SetCurWeaponIndex", &UIGame::SetCurWeaponIndex)
+      .Method("SetIsGamePaused", &UIGame::SetIsGamePaused)
+      .Method("OnStart", &UIGame::OnStart)
+      .Method("OnNextLevel", &UIGame::OnNextLevel)
+      .Method("OnRestartLevel", &UIGame::OnRestartLevel)
+      .Method("OnTryWeapon", &UIGame::OnTryWeapon)
+      .Method("OnSkipTryWeapon", &UIGame::OnSkipTryWeapon)
+      .Method("OnHideGuide", &UIGame::OnHideGuide)
+      .Method("OnGameQuit", &UIGame::OnGameQuit)
+      .Method("OnBackHome", &UIGame::OnBackHome)
+      .Method("OnHideWeaponList", &UIGame::OnHideWeaponList)
+      .Method("OnPause", &UIGame::OnPause)
+      .Method("OnResume", &UIGame::OnResume)
+      .Method("OnBossRewardContinue", &UIGame::OnBossRewardContinue)
+      .Method("OnCoinX3Ad", &UIGame::OnCoinX3Ad)
+      .Method("OnExitTheStore", &UIGame::OnExitTheStore)
+      .Method("OnPieceAd", &UIGame::OnPieceAd)
+      .Method("OnShowNextLevelLoading", &UIGame::OnShowNextLevelLoading)
+      .Method("OnKeepPlayingAd", &UIGame::OnKeepPlayingAd)
+      .Method("OnApplyLoseProgress", &UIGame::OnApplyLoseProgress)
+      .Method("OnShowOptions", &UIGame::OnShowOptions)
+      .Method("OnShowPrivacy", &UIGame::OnShowPrivacy)
+      .Method("OnShowSocialMedia", &UIGame::OnShowSocialMedia)
+      .Method("OnUnlockAllWeapon", &UIGame::OnUnlockAllWeapon)
+      .Method("OnShowQuillDebugger", &UIGame::OnShowQuillDebugger);
 }
 
 }  // namespace patroller

@@ -63,6 +63,12 @@ class UiSystem final : public System {
   int AddBackListener(BackListener f);
   void RemoveBackListener(int id);
 
+  // Every press, after the widget under it has taken it: for effects that watch presses
+  // without taking them (a tap ring). The data's screenPosition says where.
+  using PressListener = std::function<void(const PointerEventData&)>;
+  int AddPressListener(PressListener f);
+  void RemovePressListener(int id);
+
   // A pointer held down right now and the object that took its press (null when none).
   GameObject* CapturedBy(int pointerId) const;
 
@@ -93,6 +99,7 @@ class UiSystem final : public System {
   friend UiSystem& InstallUi(Runtime& rt);
   std::vector<Pointer> pointers_;
   std::vector<std::pair<int, BackListener>> backListeners_;
+  std::vector<std::pair<int, PressListener>> pressListeners_;
   int nextBackId_ = 1;
 };
 
