@@ -1,7 +1,7 @@
 #pragma once
-// The few game-screen calls the combat world makes, one function each, so that connecting
-// the game screen touches only combat_ui.cpp. Until then they keep what they were asked to
-// show, which is also what the tests look at.
+// The few game-screen calls the combat world makes, one function each: the combat world
+// reaches the game screen only through these. Each also keeps what it was asked to show,
+// which the tests read.
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ namespace combat_ui {
 void ShowHitMarker(const engine::Vec3& worldPos);  // the game screen's hit-marker area
 void PostTip(const std::string& text);             // the general pop-up tip list
 
-// What was shown since the last Clear, oldest first (stand-in record; the latest 64).
+// What was shown since the last Clear, oldest first (the latest 64).
 const std::vector<engine::Vec3>& HitMarkers();
 const std::vector<std::string>& Tips();
 void Clear();
