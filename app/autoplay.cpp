@@ -145,7 +145,8 @@ void AutoplayBot::DriveMenus() {
   // What a player presses, most urgent first; a button counts once its page has faded in.
   static const char* const kButtons[] = {
       "Try Weapon Page/Skip",          "Success Page/Store Page/Continue", "Piece Page/Continue",
-      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Menu Page/Play",
+      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Select Item Page/Items/Card",
+      "Menu Page/Play",
   };
   for (const char* wanted : kButtons) {
     for (const engine::ui::UiNode& n : ui->Nodes()) {
