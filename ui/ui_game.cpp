@@ -108,6 +108,9 @@ void UIGame::StartUp() {
 }
 
 void UIGame::PrepareStartScene() {
+  // The boot screen has made the level list ready; a start straight into this scene
+  // (a developer's --scene) must not read an uninitialised list as endless play.
+  GameManager::ChooseLevelList();
   if (!LevelManager::currentStage()) {
     LevelManager::endlessIndex = 0;
     PlayerManager::ClearBuffs();
