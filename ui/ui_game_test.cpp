@@ -11,6 +11,8 @@
 #include "battle/global_data.h"
 #include "battle/stage_data.h"
 #include "battle/weapon_data.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/input/scripted_input.h"
@@ -80,7 +82,7 @@ TEST(StartScene, LabelsAndEndlessReset) {
       EXPECT_EQ(ui.currentLevelText->GetText(), TextUtils::Loc("area") + c.area);
       EXPECT_EQ(PlayerManager::CurrentBuffs().size(), 1u);
     }
-    EXPECT_TRUE(ui.pageMenu->gameObject().activeSelf());
+    EXPECT_TRUE(ui.pageMenu->gameObject().IsActiveSelf());
   }
 }
 
@@ -89,15 +91,15 @@ TEST_F(Screen, TheTrialIsOfferedOnlyWithAnUnownedWeaponOnAStageThatOffersIt) {
   LevelManager::Init();
   LevelManager::SetCurrentStage("1-2", false);
   Load("SC Battle Fixture");
-  EXPECT_TRUE(Ui().tryWeaponPage->gameObject().activeSelf());
+  EXPECT_TRUE(Ui().tryWeaponPage->gameObject().IsActiveSelf());
   ASSERT_NE(Ui().CurrentTryWeapon(), nullptr);
   EXPECT_EQ(WeaponManager::GetWeaponLevel(Ui().CurrentTryWeapon()), 0);
 
   for (WeaponData* w : WeaponManager::coinWeapons()) WeaponManager::UnlockWeapon(w);
   for (WeaponData* w : WeaponManager::debrisWeapons()) WeaponManager::UnlockWeapon(w);
   Load("SC Battle Fixture");
-  EXPECT_FALSE(Ui().tryWeaponPage->gameObject().activeSelf());
-  EXPECT_TRUE(Ui().pageGame->gameObject().activeSelf());
+  EXPECT_FALSE(Ui().tryWeaponPage->gameObject().IsActiveSelf());
+  EXPECT_TRUE(Ui().pageGame->gameObject().IsActiveSelf());
   EXPECT_EQ(Ui().CurrentTime(), 15);
 }
 
@@ -105,15 +107,15 @@ TEST_F(Screen, SkippingWhileTheBackKeyIsHeldDoesNothing) {
   LevelManager::Init();
   LevelManager::SetCurrentStage("1-2", false);
   Load("SC Battle Fixture");
-  ASSERT_TRUE(Ui().tryWeaponPage->gameObject().activeSelf());
+  ASSERT_TRUE(Ui().tryWeaponPage->gameObject().IsActiveSelf());
   game.input().PressKey(engine::Key::Escape);
   game.Step();
   Ui().OnSkipTryWeapon();
-  EXPECT_FALSE(Ui().pageGame->gameObject().activeSelf());
+  EXPECT_FALSE(Ui().pageGame->gameObject().IsActiveSelf());
   game.input().ReleaseKey(engine::Key::Escape);
   game.Step();
   Ui().OnSkipTryWeapon();
-  EXPECT_TRUE(Ui().pageGame->gameObject().activeSelf());
+  EXPECT_TRUE(Ui().pageGame->gameObject().IsActiveSelf());
   EXPECT_EQ(PlayerManager::CurrentTryWeapon(), nullptr) << "skipping plays with the player's own weapons";
 }
 
@@ -145,11 +147,20 @@ TEST_F(Screen, PauseStopsTheClockAndResumeRestoresFullSpeed) {
   EXPECT_TRUE(GameManager::instance->IsGamePaused());
   Ui().SetIsGamePaused(false);
   EXPECT_EQ(engine::Time::timeScale, 1.f);
+  // The music holds while paused and goes on after.
+  engine::AudioSource* music = nullptr;
+  for (engine::AudioSource* s : engine::FindObjectsOfType<engine::AudioSource>())
+    if (s->IsPlaying() && s->loop) music = s;
+  ASSERT_NE(music, nullptr);
+  Ui().SetIsGamePaused(true);
+  EXPECT_TRUE(music->IsPaused());
+  Ui().SetIsGamePaused(false);
+  EXPECT_TRUE(music->IsPlaying());
   // Losing the window's focus pauses a running battle into the pause page.
   Ui().OnApplicationFocus(false);
   EXPECT_TRUE(Ui().IsGamePaused());
   game.Step(3);
-  EXPECT_TRUE(Ui().pagePause->gameObject().activeSelf());
+  EXPECT_TRUE(Ui().pagePause->gameObject().IsActiveSelf());
   Ui().OnResume();
   EXPECT_FALSE(Ui().IsGamePaused());
 }
