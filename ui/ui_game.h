@@ -148,6 +148,8 @@ class UIGame : public engine::Component {
   // Slides the weapon list in with `weapon` selected; `completed` runs when it is hidden.
   void OnShowWeaponList(WeaponData* weapon, std::function<void()> completed);
   void OnHideWeaponList();
+  // The menu's weapons button: the list with the first equipped weapon selected.
+  void OnShowWeapons();
   // The pause page's own buttons (the page opens and closes with the pause flag).
   void OnPause();
   void OnResume();

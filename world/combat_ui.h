@@ -32,7 +32,7 @@ void PostTip(const std::string& text);             // the general pop-up tip lis
 void AttachBar(TargetHealthBar& bar, engine::Transform& target, const engine::Vec3& offset);
 void Sync(TargetHealthBar& bar);
 
-// What was shown since the last Clear, oldest first (stand-in record; the latest 64).
+// What was shown since the last Clear, oldest first (the latest 64).
 const std::vector<engine::Vec3>& HitMarkers();
 const std::vector<std::string>& Tips();
 void Clear();
