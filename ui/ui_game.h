@@ -21,6 +21,9 @@
 #include "engine/rx/subscription.h"
 #include "progression/card_item.h"
 
+namespace engine {
+class AudioSource;
+}
 namespace engine::ui {
 class Button;
 class Dropdown;
@@ -227,6 +230,7 @@ class UIGame : public engine::Component {
   // closes, but pay only once.
   bool rewardPaid_ = false, coinsTripled_ = false, revived_ = false, piecesAdded_ = false, nextLevelShown_ = false;
   bool pausedByFocus_ = false;
+  std::vector<engine::Ref<engine::AudioSource>> heldSounds_;  // paused with the game
   int backListener_ = 0;
   std::string shieldText_;
   int damageMarkers_ = 0;
