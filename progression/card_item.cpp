@@ -16,6 +16,8 @@
 #include "progression/player_manager.h"
 #include "progression/profile_store.h"
 #include "progression/weapon_manager.h"
+#include "ui/ui_game.h"
+#include "ui/ui_pop_tip.h"
 
 namespace patroller {
 
@@ -152,6 +154,8 @@ void BonusBox::Destroy() {
   if (coins > 0) {
     PlayerManager::SetCoin(AddSaturated(PlayerManager::coin(), coins));
     engine::log::Info("BonusBox: +{} coins", coins);
+    if (UIGame* ui = UIGame::instance.Get())
+      if (ui->popTipGeneral) ui->popTipGeneral->AddPureText("+" + std::to_string(coins) + " coins");
   }
 }
 

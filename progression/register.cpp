@@ -13,6 +13,7 @@ void RegisterProgression(engine::Registry& r) {
       .Field("indicator", &BonusBox::indicator)
       .Field("audioDestroyed", &BonusBox::audioDestroyed)
       .Field("type", &BonusBox::type)
+      .Field("bonusType", &BonusBox::type)  // content's name: "type" names the component there
       .Field("coins", &BonusBox::coins)
       .Method("Destroy", &BonusBox::Destroy);
 }

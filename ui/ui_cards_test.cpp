@@ -26,11 +26,14 @@
 #include "ui/ui_card_item.h"
 #include "ui/ui_game.h"
 #include "ui/ui_page.h"
+#include "ui/ui_pop_tip.h"
+#include "world/enemy_target.h"
 #include "ui/ui_weapon_list.h"
 #include "world/bullet.h"
 
 using namespace patroller;
 using Kind = CardItem::CardItemType;
+using engine::Vec3;
 
 namespace {
 
@@ -354,6 +357,25 @@ TEST_F(Screens, AfterALossHitPointsAreFullAndTheSameStagePlaysAgain) {
   ui->OnFail();
   EXPECT_EQ(PlayerManager::currentHP(), PlayerManager::maxHP());
   EXPECT_EQ(UIGame::StageToLoad(), stage);
+}
+
+TEST_F(Screens, ABrokenCratePaysItsCoinsOnceWithATipAndDoesNotCountToTheWin) {
+  auto* crate = engine::Instantiate<EnemyTarget>(engine::Resources::Load("PF Bonus Box"), Vec3(0, 0, 10),
+                                                 engine::Quat(1, 0, 0, 0));
+  ASSERT_NE(crate, nullptr);
+  game.Step(1);
+  PlayerManager::SetCoin(0);
+  const int destroyedBefore = gm->VehicleDestroyCount();
+  crate->SetHP(0);  // what a shot's damage does
+  crate->GetComponent<BonusBox>()->Destroy();  // a second wired call
+  EXPECT_EQ(PlayerManager::coin(), crate->GetComponent<BonusBox>()->coins);
+  EXPECT_GT(PlayerManager::coin(), 0);
+  EXPECT_EQ(gm->VehicleDestroyCount(), destroyedBefore);
+  game.StepSeconds(1);
+  std::vector<std::string> tips;
+  for (const auto& item : ui->popTipGeneral->ActiveItems())
+    if (item && item->text) tips.push_back(item->text->GetText());
+  EXPECT_EQ(std::count(tips.begin(), tips.end(), "+" + std::to_string(PlayerManager::coin()) + " coins"), 1);
 }
 
 // ---- The reward stage's pick -----------------------------------------------------------------
