@@ -32,6 +32,7 @@
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
 #include "progression/level_manager.h"
+#include "ui/service_views.h"
 #include "ui/ui_game.h"
 
 namespace {
@@ -141,6 +142,8 @@ int Run(const Options& o) {
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
   patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages, o.showColliders);
+  // In a window the player closes advertisements and answers the review prompt.
+  patroller::InstallServiceViews(rt, o.autoplay || !headless);
   if (o.checkContent) {
     rt.GetSystem<engine::content::ContentSystem>()->CheckAll();
     std::printf("content ok: %s\n", root.c_str());

@@ -15,6 +15,7 @@
 #include "ui/ui_level.h"
 #include "ui/ui_loading.h"
 #include "ui/ui_page.h"
+#include "ui/ui_player_options.h"
 #include "ui/ui_pop_tip.h"
 #include "ui/ui_weapon_info.h"
 #include "tween/tween_components.h"
@@ -158,6 +159,17 @@ void RegisterUi(engine::Registry& r) {
       .Field("bossImageObject", &UIHomeLevel::bossImageObject)
       .Field("endlessInfo", &UIHomeLevel::endlessInfo);
   r.Component<UILevelInfo>("UILevelInfo").Field("textName", &UILevelInfo::textName).Field("textNum", &UILevelInfo::textNum);
+  r.Component<UIPlayerOptions>("UIPlayerOptions")
+      .Field("musicSlider", &UIPlayerOptions::musicSlider)
+      .Field("effectsSlider", &UIPlayerOptions::effectsSlider)
+      .Field("languageDropdown", &UIPlayerOptions::languageDropdown)
+      .Field("reducedMotionSwitch", &UIPlayerOptions::reducedMotionSwitch)
+      .Field("largeTextSwitch", &UIPlayerOptions::largeTextSwitch)
+      .Field("resetConfirmObject", &UIPlayerOptions::resetConfirmObject)
+      .Method("OnAskResetProgress", &UIPlayerOptions::OnAskResetProgress)
+      .Method("OnConfirmResetProgress", &UIPlayerOptions::OnConfirmResetProgress)
+      .Method("OnCancelResetProgress", &UIPlayerOptions::OnCancelResetProgress);
+  r.Component<UILocalizedText>("UILocalizedText").Field("key", &UILocalizedText::key);
   r.Asset<SocialLinks>("SocialLinks").Field("urls", &SocialLinks::urls);
   r.Component<UIGame>("UIGame")
       // Pages.
@@ -221,6 +233,9 @@ void RegisterUi(engine::Registry& r) {
       .Field("bonusBossObject", &UIGame::bonusBossObject)
       .Field("quillDebuggerButtonObject", &UIGame::quillDebuggerButtonObject)
       .Field("unlockAllWeaponButton", &UIGame::unlockAllWeaponButton)
+      .Field("bonusBossDropdown", &UIGame::bonusBossDropdown)
+      .Field("bloodDropdown", &UIGame::bloodDropdown)
+      .Field("levelDropdown", &UIGame::levelDropdown)
       .Field("nextStageDelay", &UIGame::nextStageDelay)
       .Field("bossStageDelay", &UIGame::bossStageDelay)
       // What buttons call.
@@ -248,6 +263,9 @@ void RegisterUi(engine::Registry& r) {
       .Method("OnShowOptions", &UIGame::OnShowOptions)
       .Method("OnShowPrivacy", &UIGame::OnShowPrivacy)
       .Method("OnShowSocialMedia", &UIGame::OnShowSocialMedia)
+      .Method("OnSelectBonusboss", &UIGame::OnSelectBonusboss)
+      .Method("OnSelectBloodType", &UIGame::OnSelectBloodType)
+      .Method("OnSelectLevel", &UIGame::OnSelectLevel)
       .Method("OnUnlockAllWeapon", &UIGame::OnUnlockAllWeapon)
       .Method("OnShowQuillDebugger", &UIGame::OnShowQuillDebugger);
 }

@@ -225,6 +225,7 @@ class UIGame : public engine::Component {
   // closes, but pay only once.
   bool rewardPaid_ = false, coinsTripled_ = false, revived_ = false, piecesAdded_ = false, nextLevelShown_ = false;
   bool pausedByFocus_ = false;
+  bool listenDropdowns_ = true;  // off while the settings page fills its drop-downs
   int backListener_ = 0;
   std::string shieldText_;
   int damageMarkers_ = 0;
