@@ -154,7 +154,7 @@ int Run(const Options& o) {
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
   // A profile folder the player named must hold the game: playing on unsaved would lose it.
-  if (!o.profile.empty() && !store->persistent())
+  if (!o.profile.empty() && !store->IsPersistent())
     return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
 
   std::string scene = o.scene;
@@ -197,7 +197,7 @@ int Run(const Options& o) {
   auto last = start;
   size_t shots = 0;
   std::vector<double> frameUs;  // headless: each frame's wall time, for the summary
-  while (!rt.QuitRequested() && !g_stop) {
+  while (!rt.IsQuitRequested() && !g_stop) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
     double dt = fixedDt;

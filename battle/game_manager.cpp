@@ -271,7 +271,7 @@ Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOff
   if (cam) {
     engine::Ray ray = cam->ScreenPointToRay(AimScreenPoint());
     engine::RaycastHit hit;
-    auto mask = static_cast<uint32_t>(DataManager::GlobalData()->playerAimLayerMask);
+    uint32_t mask = DataManager::GlobalData()->playerAimLayerMask.value;
     if (engine::Physics::Raycast(ray.origin, ray.direction, hit, engine::Physics::kInfinity, mask)) aim = hit.point;
   }
   Vec3 target = aim + targetOffset + w->maxOffset * engine::Random::InsideUnitSphere();

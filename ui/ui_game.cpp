@@ -82,7 +82,7 @@ void UIGame::StartUp() {
     else
       ShowGamePage();
   }
-  if (pageGame && pageGame->gameObject().activeSelf()) {
+  if (pageGame && pageGame->gameObject().IsActiveSelf()) {
     pageGame->In();
     SetCurrentTime(15);
   }
@@ -97,7 +97,7 @@ void UIGame::StartUp() {
         self->OnResume();
         return true;
       }
-      if (self->pageGame && self->pageGame->gameObject().activeInHierarchy() && GameManager::instance &&
+      if (self->pageGame && self->pageGame->gameObject().IsActiveInHierarchy() && GameManager::instance &&
           !GameManager::instance->IsGameOver()) {
         self->OnPause();
         return true;
@@ -293,7 +293,7 @@ void UIGame::PauseForBackground() {
   // Only a running battle pauses; the player resumes it from the pause page.
   GameManager* gm = GameManager::instance.Get();
   if (!gm || gm->IsGameOver() || isGamePaused_) return;
-  if (!pageGame || !pageGame->gameObject().activeInHierarchy()) return;
+  if (!pageGame || !pageGame->gameObject().IsActiveInHierarchy()) return;
   pausedByFocus_ = true;
   OnPause();
 }

@@ -25,7 +25,7 @@ namespace patroller {
 
 void RegisterWorld(engine::Registry& r) {
   r.Component<Bullet>("Bullet")
-      .Field("damage", &Bullet::damage)
+      .Field("damage", &Bullet::damage, 0, 1000000)
       .Field("speed", &Bullet::speed)
       .Field("breakRadius", &Bullet::breakRadius)
       .Field("breakChance", &Bullet::breakChance)
@@ -105,7 +105,7 @@ void RegisterWorld(engine::Registry& r) {
       .Field("audioFire", &EnemyWeapon::audioFire);
 
   r.Component<EnemyBullet>("EnemyBullet")
-      .Field("damage", &EnemyBullet::damage)
+      .Field("damage", &EnemyBullet::damage, 0, 1000000)
       .Field("hitChance", &EnemyBullet::hitChance)
       .Field("speed", &EnemyBullet::speed)
       .Field("lifeTime", &EnemyBullet::lifeTime)

@@ -58,9 +58,9 @@ class Runtime {
   //   routines → tweens → LateUpdate → render → end-of-frame routines → destroys →
   //   scene switch.
   void RunFrame(double unscaledDt);
-  bool InFrame() const { return inFrame_; }
+  bool IsInFrame() const { return inFrame_; }
   void RequestQuit(int code = 0) { quitRequested_ = true; quitCode_ = code; }
-  bool QuitRequested() const { return quitRequested_; }
+  bool IsQuitRequested() const { return quitRequested_; }
   int QuitCode() const { return quitCode_; }
 
   // --- Scenes --------------------------------------------------------------------------
@@ -153,7 +153,7 @@ T* FindObjectOfType(bool includeInactive) {
   for (Scene* s : Runtime::Get().Scenes()) {
     s->Walk([&](const GameObject& g) {
       if (found) return false;
-      if (!includeInactive && !g.activeInHierarchy()) return false;
+      if (!includeInactive && !g.IsActiveInHierarchy()) return false;
       found = g.GetComponent<T>();
       return !found;
     });
@@ -166,7 +166,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
   for (Scene* s : Runtime::Get().Scenes()) {
     s->Walk([&](const GameObject& g) {
-      if (!includeInactive && !g.activeInHierarchy()) return false;
+      if (!includeInactive && !g.IsActiveInHierarchy()) return false;
       for (T* t : g.GetComponents<T>()) out.push_back(t);
       return true;
     });

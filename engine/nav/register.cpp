@@ -9,7 +9,7 @@ namespace engine {
 void RegisterNav(Registry& r) {
   r.Struct<NavMeshBuildSettings>("NavMeshBuildSettings")
       .Field("cellSize", &NavMeshBuildSettings::cellSize, 0.05f, 10.f)
-      .Field("cellHeight", &NavMeshBuildSettings::cellHeight)
+      .Field("cellHeight", &NavMeshBuildSettings::cellHeight, 0.02f, 10.f)
       .Field("agentHeight", &NavMeshBuildSettings::agentHeight)
       .Field("agentRadius", &NavMeshBuildSettings::agentRadius)
       .Field("agentMaxClimb", &NavMeshBuildSettings::agentMaxClimb)
@@ -19,6 +19,11 @@ void RegisterNav(Registry& r) {
       .Field("obstacleLayers", &NavMeshSurface::obstacleLayers)
       .Field("settings", &NavMeshSurface::settings)
       .Field("size", &NavMeshSurface::size)
+      .Check([](NavMeshSurface& n, const content::Value& d) {
+        // The voxel grid grows with the area over the cell size squared.
+        for (int i = 0; i < 3; ++i)
+          if (!(n.size[i] >= 0 && n.size[i] <= 4000)) d.Get("size").Fail("sizes from 0 to 4000 m");
+      })
       .Method("BuildNavMesh", &NavMeshSurface::BuildNavMesh);
   r.Component<NavMeshAgent>("NavMeshAgent")
       .Field("speed", &NavMeshAgent::speed)

@@ -149,11 +149,11 @@ void RegisterInterface(Registry& r) {
       .Field("text", &Text::text_)
       .Field("fontFamily", &Text::fontFamily_)
       .Field("bold", &Text::bold_)
-      .Field("fontSize", &Text::fontSize_)
+      .Field("fontSize", &Text::fontSize_, 0.f, 1000.f)  // glyphs are rasterised at this size
       .Field("alignment", &Text::alignment_)
       .Field("overflow", &Text::overflow_)
       .Field("outlineColor", &Text::outlineColor_)
-      .Field("outlineWidth", &Text::outlineWidth_)
+      .Field("outlineWidth", &Text::outlineWidth_, 0.f, 64.f)
       .Field("shadowColor", &Text::shadowColor_)
       .Field("shadowOffset", &Text::shadowOffset_)
       .Check([](Text& t, const content::Value& d) {
