@@ -82,7 +82,9 @@ bool PlayerOptions::ResetProgress() {
       st.DeleteKey(key);
     }
   });
+  // The level position is cached; start it again from the (now empty) profile.
   LevelManager::Reset();
+  LevelManager::Init();
   return ok;
 }
 

@@ -166,11 +166,26 @@ void RegisterUi(engine::Registry& r) {
       .Field("reducedMotionSwitch", &UIPlayerOptions::reducedMotionSwitch)
       .Field("largeTextSwitch", &UIPlayerOptions::largeTextSwitch)
       .Field("resetConfirmObject", &UIPlayerOptions::resetConfirmObject)
+      .Field("developerObject", &UIPlayerOptions::developerObject)
       .Method("OnAskResetProgress", &UIPlayerOptions::OnAskResetProgress)
       .Method("OnConfirmResetProgress", &UIPlayerOptions::OnConfirmResetProgress)
-      .Method("OnCancelResetProgress", &UIPlayerOptions::OnCancelResetProgress);
+      .Method("OnCancelResetProgress", &UIPlayerOptions::OnCancelResetProgress)
+      .Method("OnShowPrivacy", &UIPlayerOptions::OnShowPrivacy)
+      .Method("OnShowSocialMedia", &UIPlayerOptions::OnShowSocialMedia)
+      .Method("OnSelectBonusboss", &UIPlayerOptions::OnSelectBonusboss)
+      .Method("OnSelectBloodType", &UIPlayerOptions::OnSelectBloodType)
+      .Method("OnSelectLevel", &UIPlayerOptions::OnSelectLevel)
+      .Method("OnUnlockAllWeapon", &UIPlayerOptions::OnUnlockAllWeapon)
+      .Method("OnShowQuillDebugger", &UIPlayerOptions::OnShowQuillDebugger);
   r.Component<UILocalizedText>("UILocalizedText").Field("key", &UILocalizedText::key);
-  r.Asset<SocialLinks>("SocialLinks").Field("urls", &SocialLinks::urls);
+  r.Asset<SocialLinks>("SocialLinks")
+      .Field("urls", &SocialLinks::urls)
+      .Check([](SocialLinks& l, const engine::content::Value& v) {
+        if (l.urls.size() != 5) v.Get("urls").Fail("five web addresses");
+        for (size_t i = 0; i < l.urls.size(); ++i)
+          if (l.urls[i].rfind("https://", 0) != 0 && l.urls[i].rfind("http://", 0) != 0)
+            v.Get("urls")[i].Fail("an http:// or https:// address");
+      });
   r.Component<UIGame>("UIGame")
       // Pages.
       .Field("pageMenu", &UIGame::pageMenu)

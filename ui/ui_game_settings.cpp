@@ -82,6 +82,7 @@ void UIGame::OnShowOptions() {
   // Shown values are set before the handlers listen, so preparing the page selects nothing.
   listenDropdowns_ = false;
   if (bonusBossDropdown) bonusBossDropdown->SetValue(PlayerManager::bonusboss());
+  LevelManager::Init();  // the start scene may not have asked for the levels yet
   if (levelDropdown && LevelManager::Levels()) {
     std::vector<std::string> names;
     int selected = 0;

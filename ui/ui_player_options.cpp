@@ -1,5 +1,7 @@
 #include "ui/ui_player_options.h"
 
+#include "battle/data_manager.h"
+#include "battle/global_data.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
@@ -8,6 +10,7 @@
 #include "tween/text_utils.h"
 #include "ui/player_options.h"
 #include "ui/ui_button.h"
+#include "ui/ui_game.h"
 
 namespace patroller {
 
@@ -55,6 +58,8 @@ void UIPlayerOptions::Refresh() {
   if (reducedMotionSwitch) reducedMotionSwitch->SetCurrent(PlayerOptions::ReducedMotion());
   if (largeTextSwitch) largeTextSwitch->SetCurrent(PlayerOptions::LargeText());
   if (resetConfirmObject) resetConfirmObject->SetActive(false);
+  GlobalData* g = DataManager::GlobalData();
+  if (developerObject) developerObject->SetActive(g && g->debugMode);
 }
 
 void UIPlayerOptions::OnSelectLanguage() {
@@ -78,6 +83,21 @@ void UIPlayerOptions::OnConfirmResetProgress() {
 void UIPlayerOptions::OnCancelResetProgress() {
   if (resetConfirmObject) resetConfirmObject->SetActive(false);
 }
+
+namespace {
+template <class F>
+void WithGame(F f) {
+  if (UIGame* game = UIGame::instance.Get()) f(*game);
+}
+}  // namespace
+
+void UIPlayerOptions::OnShowPrivacy() { WithGame([](UIGame& g) { g.OnShowPrivacy(); }); }
+void UIPlayerOptions::OnShowSocialMedia(int index) { WithGame([index](UIGame& g) { g.OnShowSocialMedia(index); }); }
+void UIPlayerOptions::OnSelectBonusboss() { WithGame([](UIGame& g) { g.OnSelectBonusboss(); }); }
+void UIPlayerOptions::OnSelectBloodType() { WithGame([](UIGame& g) { g.OnSelectBloodType(); }); }
+void UIPlayerOptions::OnSelectLevel() { WithGame([](UIGame& g) { g.OnSelectLevel(); }); }
+void UIPlayerOptions::OnUnlockAllWeapon() { WithGame([](UIGame& g) { g.OnUnlockAllWeapon(); }); }
+void UIPlayerOptions::OnShowQuillDebugger() { WithGame([](UIGame& g) { g.OnShowQuillDebugger(); }); }
 
 void UILocalizedText::Start() {
   shownLanguage_.clear();

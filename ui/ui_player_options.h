@@ -23,6 +23,7 @@ class UIPlayerOptions final : public engine::Component {
   engine::Ref<engine::ui::Dropdown> languageDropdown;
   engine::Ref<UISwitch> reducedMotionSwitch, largeTextSwitch;
   engine::Ref<engine::GameObject> resetConfirmObject;  // "really reset?" with its two buttons
+  engine::Ref<engine::GameObject> developerObject;     // the developer block's frame and labels
 
   void Start() override;
   // Reads the stored values into the controls (the page calls it when it opens).
@@ -32,6 +33,16 @@ class UIPlayerOptions final : public engine::Component {
   void OnConfirmResetProgress();  // resets and reloads the start scene
   void OnCancelResetProgress();
   int ResetCount() const { return resets_; }
+
+  // The controller's settings operations, for the page's own controls (a template's
+  // bindings reach only its own objects): each runs on the scene's UIGame when one exists.
+  void OnShowPrivacy();
+  void OnShowSocialMedia(int index);
+  void OnSelectBonusboss();
+  void OnSelectBloodType();
+  void OnSelectLevel();
+  void OnUnlockAllWeapon();
+  void OnShowQuillDebugger();
 
  private:
   int resets_ = 0;
