@@ -157,7 +157,8 @@ void AutoplayBot::DriveMenus() {
   static const char* const kButtons[] = {
       ServiceViews::kAdClosePath,      ServiceViews::kReviewNotNowPath,   ServiceViews::kConsentAcceptPath,
       "Try Weapon Page/Skip",          "Success Page/Store Page/Continue", "Piece Page/Continue",
-      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Menu Page/Play",
+      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Select Item Page/Items/Card",
+      "Menu Page/Play",
   };
   // A rewarded advertisement closed before its countdown ends pays nothing: wait for it.
   const engine::services::Mediation::Showing* ad = engine::services::Mediation::Current();

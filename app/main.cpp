@@ -165,8 +165,8 @@ int Run(const Options& o) {
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
   bool playsStage = false;  // what the menu's play button does, which reports a level start
   if (scene == "SC Start" && !content->SceneExists(scene)) {
-    // No start screen yet: go straight to the stage the player stands on, counted in the
-    // level list of this run's cohort.
+    // Content without a start scene: go straight to the stage the player stands on, counted
+    // in the level list of this run's cohort.
     patroller::GameManager::ChooseLevelList();
     if (patroller::StageData* st = patroller::UIGame::StageToLoad()) {
       scene = st->scene;

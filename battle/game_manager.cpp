@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
+#include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/render/screen.h"
 #include "engine/physics/physics.h"
@@ -116,6 +117,10 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
+  if (engine::Runtime::Get().IsShuttingDown()) {  // the sounds' definitions are gone already
+    if (instance.Get() == this) instance = nullptr;
+    return;
+  }
   // The sound service outlives the scene: a loop left running would sound in every later one.
   if (AudioUnit* u = auFiringLoop.Get()) u->Stop();
   auFiringLoop = nullptr;

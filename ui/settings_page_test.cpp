@@ -39,17 +39,17 @@ engine::ui::UiNode Find(const std::string& suffix) {
   return {};
 }
 
-struct StartScene : ::testing::Test {
+struct SettingsPage : ::testing::Test {
   patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content"};
   bool savedDebug = false;
 
-  StartScene() {
+  SettingsPage() {
     savedDebug = DataManager::GlobalData()->debugMode;
     LevelManager::Init();
     game.LoadScene("SC Start");
     game.Step(3);
   }
-  ~StartScene() override { DataManager::GlobalData()->debugMode = savedDebug; }
+  ~SettingsPage() override { DataManager::GlobalData()->debugMode = savedDebug; }
 
   UIGame& Ui() { return *UIGame::instance.Get(); }
   void OpenSettings() {
@@ -68,7 +68,7 @@ struct StartScene : ::testing::Test {
   }
 };
 
-TEST_F(StartScene, SoundSwitchOffSilencesAtOnceAndTheNextStartSceneShowsItOff) {
+TEST_F(SettingsPage, SoundSwitchOffSilencesAtOnceAndTheNextStartSceneShowsItOff) {
   PlayerManager::SetHasSound(true);
   PlayerOptions::SetMusicVolume(0.6f);
   game.LoadScene("SC Start");
@@ -94,7 +94,7 @@ TEST_F(StartScene, SoundSwitchOffSilencesAtOnceAndTheNextStartSceneShowsItOff) {
   EXPECT_FLOAT_EQ(AudioCenter::Instance()->MusicVolume(), 0.6f);
 }
 
-TEST_F(StartScene, OutsideDeveloperModeTheRemoteBossVariantShowsAndNoDeveloperControl) {
+TEST_F(SettingsPage, OutsideDeveloperModeTheRemoteBossVariantShowsAndNoDeveloperControl) {
   DataManager::GlobalData()->debugMode = false;
   OpenSettings();
   const int remote = LocalAdManager::Instance().LoadRemoteConfig().bonusboss;
@@ -107,7 +107,7 @@ TEST_F(StartScene, OutsideDeveloperModeTheRemoteBossVariantShowsAndNoDeveloperCo
   EXPECT_NE(Find("Options Page/Panel/Sound/Switch").object, nullptr);
 }
 
-TEST_F(StartScene, InDeveloperModeTheStageListOpensOnTheCurrentStageAndAJumpReloads) {
+TEST_F(SettingsPage, InDeveloperModeTheStageListOpensOnTheCurrentStageAndAJumpReloads) {
   DataManager::GlobalData()->debugMode = true;
   const auto& stages = LevelManager::AllStages();
   ASSERT_GT(stages.size(), 4u);
@@ -134,7 +134,7 @@ TEST_F(StartScene, InDeveloperModeTheStageListOpensOnTheCurrentStageAndAJumpRelo
   EXPECT_NE(UIGame::instance.Get(), before);  // the start scene was loaded again
 }
 
-TEST_F(StartScene, TheSameBossVariantDoesNotReloadAnotherOneDoes) {
+TEST_F(SettingsPage, TheSameBossVariantDoesNotReloadAnotherOneDoes) {
   DataManager::GlobalData()->debugMode = true;
   OpenSettings();
   UIGame* before = &Ui();
@@ -146,12 +146,12 @@ TEST_F(StartScene, TheSameBossVariantDoesNotReloadAnotherOneDoes) {
   EXPECT_TRUE(PlayerManager::isLoadBonusBoss);
 
   Ui().bonusBossDropdown->SetValue(PlayerManager::bonusboss() == 0 ? 2 : 0);  // its binding runs
+  EXPECT_FALSE(PlayerManager::isLoadBonusBoss);  // the next scene start applies the variant again
   game.Step(3);
   EXPECT_NE(UIGame::instance.Get(), before);
-  EXPECT_FALSE(PlayerManager::isLoadBonusBoss);
 }
 
-TEST_F(StartScene, ResetProgressAsksFirstThenKeepsTheSettingsAndForgetsTheRest) {
+TEST_F(SettingsPage, ResetProgressAsksFirstThenKeepsTheSettingsAndForgetsTheRest) {
   PlayerManager::SetHasSound(false);
   PlayerOptions::SetLanguage("de");
   PlayerManager::SetCoin(500);
@@ -171,7 +171,7 @@ TEST_F(StartScene, ResetProgressAsksFirstThenKeepsTheSettingsAndForgetsTheRest) 
   PlayerOptions::SetLanguage("en");
 }
 
-TEST_F(StartScene, TheLanguageChoiceRelabelsThePageAndPersists) {
+TEST_F(SettingsPage, TheLanguageChoiceRelabelsThePageAndPersists) {
   OpenSettings();
   engine::ui::UiNode title = Find("Options Page/Panel/Title");
   ASSERT_NE(title.graphic, nullptr);
@@ -190,7 +190,7 @@ TEST_F(StartScene, TheLanguageChoiceRelabelsThePageAndPersists) {
 
 // The advertisement screen as a person works it: a rewarded one closed during its
 // countdown pays nothing; an interstitial has no close button until it may be closed.
-TEST_F(StartScene, ARewardedAdvertisementClosedEarlyThroughThePointerPaysNothing) {
+TEST_F(SettingsPage, ARewardedAdvertisementClosedEarlyThroughThePointerPaysNothing) {
   InstallServiceViews(game.world().runtime(), true);
   Mediation::SetSdkKey("key");
   Mediation::InitializeSdk();

@@ -20,6 +20,7 @@ Runtime::~Runtime() {
   // Tear down with hooks while the systems still exist, then the systems.
   Runtime* saved = current_;
   current_ = this;
+  shuttingDown_ = true;
   for (auto& s : systems_) s->OnShutdown();
   routines_.clear();
   for (Scene* s : {active_.get(), dontDestroy_.get()}) {

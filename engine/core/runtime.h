@@ -82,6 +82,9 @@ class Runtime {
   // for an object above it), or its destroy hooks have run. Event senders skip such
   // receivers.
   bool IsBeingDestroyed(const Object& target) const;
+  // The runtime itself is going: the systems have shut down (content assets are gone) and
+  // every object's destroy hooks run. Hooks that would reach other objects' data skip it.
+  bool IsShuttingDown() const { return shuttingDown_; }
   void FlushDestroys();  // end of frame; also usable by tests outside frames
   void DestroyImmediate(GameObject* g);
   size_t ObjectCount() const;
@@ -140,6 +143,7 @@ class Runtime {
   int64_t fixedAccumulator_ = 0;
   bool inFrame_ = false;
   bool quitRequested_ = false;
+  bool shuttingDown_ = false;
   int quitCode_ = 0;
 
  public:
