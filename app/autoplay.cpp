@@ -11,9 +11,12 @@
 #include "engine/input/scripted_input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/services/mediation.h"
+#include "engine/services/store_review.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "ui/ui_page.h"
+#include "ui/service_views.h"
 #include "ui/ui_game.h"
 #include "world/bullet.h"
 #include "world/enemy.h"
@@ -47,7 +50,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
   // Launchers put their missiles at the scene's top level: look there, not at every object.
   for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
     auto* m = root->GetComponent<EnemyBulletMissle>();
-    if (!m || !root->activeInHierarchy()) continue;
+    if (!m || !root->IsActiveInHierarchy()) continue;
     Vec3 p = m->transform().position();
     if (OnScreen(cam, p, screen)) return {p, true, true};
   }
@@ -57,7 +60,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
   float bestDist = std::numeric_limits<float>::max();
   for (int i = 0; i < area->childCount(); ++i) {
     engine::GameObject& g = area->GetChild(i)->gameObject();
-    if (!g.activeInHierarchy()) continue;
+    if (!g.IsActiveInHierarchy()) continue;
     Vec3 p = g.transform().position();
     bool vehicle = false;
     if (Enemy* e = g.GetComponentInChildren<Enemy>()) {
@@ -102,6 +105,14 @@ int BestSlot(GameManager& gm, bool vehicle) {
 }  // namespace
 
 void AutoplayBot::OnEndOfFrame() {
+  // An advertisement or a dialog of the outside services covers the game: answer it first.
+  if (engine::services::Mediation::Current() || engine::services::StoreReview::CurrentPrompt() ||
+      engine::services::Mediation::IsConsentFlowShowing()) {
+    if (pressed_) input_->Release();
+    pressed_ = false;
+    DriveMenus();
+    return;
+  }
   GameManager* gm = GameManager::instance.Get();
   if (!gm) {
     DriveMenus();
@@ -127,7 +138,7 @@ void AutoplayBot::OnEndOfFrame() {
     return;
   }
   // A page over the battle (the weapon trial) wants its button first.
-  if (ui && ui->tryWeaponPage && ui->tryWeaponPage->gameObject().activeInHierarchy()) {
+  if (ui && ui->tryWeaponPage && ui->tryWeaponPage->gameObject().IsActiveInHierarchy()) {
     DriveMenus();
     return;
   }
@@ -144,10 +155,20 @@ void AutoplayBot::DriveMenus() {
   if (!ui) return;
   // What a player presses, most urgent first; a button counts once its page has faded in.
   static const char* const kButtons[] = {
+      ServiceViews::kAdClosePath,      ServiceViews::kReviewNotNowPath,   ServiceViews::kConsentAcceptPath,
       "Try Weapon Page/Skip",          "Success Page/Store Page/Continue", "Piece Page/Continue",
-      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Menu Page/Play",
+      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Select Item Page/Items/Card",
+      "Menu Page/Play",
   };
+  // A rewarded advertisement closed before its countdown ends pays nothing: wait for it.
+  const engine::services::Mediation::Showing* ad = engine::services::Mediation::Current();
+  // While a service's screen covers the game only its own buttons count.
+  const bool covered = ad || engine::services::StoreReview::CurrentPrompt() ||
+                       engine::services::Mediation::IsConsentFlowShowing();
+  int index = 0;
   for (const char* wanted : kButtons) {
+    if (covered && index++ >= 3) break;
+    if (ad && !ad->closable && std::strcmp(wanted, ServiceViews::kAdClosePath) == 0) continue;
     for (const engine::ui::UiNode& n : ui->Nodes()) {
       if (!n.rect || n.alpha < 0.95f || !n.interactable) continue;
       const std::string path = engine::ui::UiPath(*n.object);

@@ -13,7 +13,9 @@
 #include "audio/audio_center.h"
 #include "audio/audio_unit.h"
 #include "battle/buff_data.h"
+#include "battle/aim_reticle.h"
 #include "battle/camera_manager.h"
+#include "battle/hit_vignette.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
 #include "battle/global_data.h"
@@ -30,6 +32,8 @@
 #include "engine/physics/layer_mask.h"
 #include "engine/render/camera.h"
 #include "engine/render/effects.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/screen.h"
 #include "engine/render/renderer.h"
 #include "engine/rig/virtual_camera.h"
 #include "engine/services/haptics.h"
@@ -308,8 +312,8 @@ TEST_F(BattleTest, ChangingTheSlotResetsTheShotTimer) {
 
 TEST_F(BattleTest, TouchingTheSkySendsShotsAtTheOriginWithSpread) {
   auto* gd = DataManager::GlobalData();
-  int savedMask = gd->playerAimLayerMask;
-  gd->playerAimLayerMask = 0;  // the ray hits nothing
+  engine::LayerMaskField savedMask = gd->playerAimLayerMask;
+  gd->playerAimLayerMask.value = 0;  // the ray hits nothing
   Slot0("Cannon", [](WeaponData& w) { w.maxOffset = 0; });
   Vec3 dir = gm->Fire_Internal(nullptr, Vec3(0));
   Vec3 from = gm->Patroller()->muzzle->position();
@@ -586,9 +590,9 @@ TEST_F(BattleTest, GreenScreenHidesTheGroundAndPaintsTheSky) {
   EXPECT_EQ(cam->backgroundColor, engine::Color(0, 1, 0, 1));
   auto* ground = engine::GameObject::Find("PF Base Scene/Ground");
   ASSERT_NE(ground, nullptr);
-  EXPECT_FALSE(ground->GetComponent<engine::MeshRenderer>()->enabled());
+  EXPECT_FALSE(ground->GetComponent<engine::MeshRenderer>()->IsEnabled());
   gm->SetEnableGreenScreen(false);  // the ground returns, the sky stays green
-  EXPECT_TRUE(ground->GetComponent<engine::MeshRenderer>()->enabled());
+  EXPECT_TRUE(ground->GetComponent<engine::MeshRenderer>()->IsEnabled());
   EXPECT_EQ(cam->backgroundColor, engine::Color(0, 1, 0, 1));
   EXPECT_FALSE(gm->EnableGreenScreen());
 }
@@ -619,10 +623,10 @@ TEST_F(BattleTest, CameraSwitchesByName) {
   ASSERT_EQ(cm->vcams.size(), 1u);
   engine::VirtualCamera* cam = cm->vcams[0].cam.Get();
   ASSERT_EQ(cm->curVCam.Get(), cam);
-  EXPECT_TRUE(cam->gameObject().activeSelf());
+  EXPECT_TRUE(cam->gameObject().IsActiveSelf());
   cm->SetCurVCamName("Nowhere");  // only the stored name changes
   EXPECT_EQ(cm->CurVCamName(), "Nowhere");
-  EXPECT_TRUE(cam->gameObject().activeSelf());
+  EXPECT_TRUE(cam->gameObject().IsActiveSelf());
   struct Watch : engine::Component {
     int enables = 0;
     void OnEnable() override { ++enables; }
@@ -630,7 +634,7 @@ TEST_F(BattleTest, CameraSwitchesByName) {
   auto* watch = cam->gameObject().AddComponent<Watch>();
   cm->SetCurVCamName("Patrol");  // switching to the active camera turns it off and on
   EXPECT_EQ(watch->enables, 2);
-  EXPECT_TRUE(cam->gameObject().activeSelf());
+  EXPECT_TRUE(cam->gameObject().IsActiveSelf());
 }
 
 TEST_F(BattleTest, HapticsPlayOnlyWhenSwitchedOn) {
@@ -800,4 +804,54 @@ TEST_F(BattleTest, EverySoundTheControllerPlaysWithoutAPositionIsFlat) {
     ASSERT_NE(d, nullptr) << n;
     EXPECT_EQ(d->spatialBlend, 0.f) << n;
   }
+}
+
+TEST_F(BattleTest, TheReticleRingsThePointerOnlyWhileFireIsHeld) {
+  Slot0("Minigun");
+  engine::GameObject* g = engine::GameObject::Create("Aim Reticle");
+  auto* line = g->AddComponent<engine::LineRenderer>();
+  auto* reticle = g->AddComponent<AimReticle>();
+  reticle->distance = 10;
+  reticle->screenSize = 0.03f;
+  game.Step(1);
+  EXPECT_FALSE(line->IsEnabled()) << "nothing held, nothing shown";
+
+  gm->SetAimScreenPoint({120, 700});
+  gm->SetIsFiring(true);
+  game.Step(1);
+  ASSERT_TRUE(line->IsEnabled());
+  engine::Camera* cam = engine::Camera::main();
+  const engine::Ray ray = cam->ScreenPointToRay({120, 700});
+  Vec3 centre(0);
+  for (const Vec3& p : line->positions) centre += p / float(line->positions.size());
+  EXPECT_LT(glm::distance(centre, ray.origin + ray.direction * 10.f), 0.01f) << "under the pointer, 10 m out";
+  // A ring of a steady share of the screen: 3 % of its height across the radius.
+  const Vec3 edge = cam->WorldToScreenPoint(line->positions[0]);
+  const Vec3 mid = cam->WorldToScreenPoint(centre);
+  EXPECT_NEAR(glm::length(engine::Vec2(edge) - engine::Vec2(mid)), 0.03f * engine::Screen::height, 1.5f);
+
+  gm->SetIsFiring(false);
+  game.Step(1);
+  EXPECT_FALSE(line->IsEnabled());
+}
+
+TEST_F(BattleTest, ALossOfHitPointsFlashesTheEdgesRedAndFadesInRealTime) {
+  engine::GameObject* g = engine::GameObject::Create("Hit Look");
+  auto* volume = g->AddComponent<engine::PostProcessVolume>();
+  auto* flash = g->AddComponent<HitVignette>();
+  flash->volume = volume;
+  flash->duration = 0.5f;
+  game.Step(1);
+  EXPECT_EQ(volume->weight, 0);
+  PlayerManager::SetCurrentHP(PlayerManager::currentHP() - 5);
+  game.Step(1);
+  EXPECT_GT(volume->weight, 0.9f);
+  TimeManager::instance->StartBulletTime();  // slowed game time does not hold the flash
+  game.StepSeconds(0.25);
+  EXPECT_NEAR(volume->weight, 0.25f, 0.06f) << "half way: (1/2)^2";
+  game.StepSeconds(0.3);
+  EXPECT_EQ(volume->weight, 0);
+  PlayerManager::SetCurrentHP(PlayerManager::currentHP() + 5);  // a gain is no hit
+  game.Step(1);
+  EXPECT_EQ(volume->weight, 0);
 }

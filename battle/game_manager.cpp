@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
+#include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/render/screen.h"
 #include "engine/physics/physics.h"
@@ -26,6 +27,7 @@
 #include "fx/fx_weapon_firing.h"
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
+#include "ui/player_options.h"
 #include "ui/ui_game.h"
 #include "ui/ui_weapon_info.h"
 #include "world/bullet.h"
@@ -115,6 +117,10 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
+  if (engine::Runtime::Get().IsShuttingDown()) {  // the sounds' definitions are gone already
+    if (instance.Get() == this) instance = nullptr;
+    return;
+  }
   // The sound service outlives the scene: a loop left running would sound in every later one.
   if (AudioUnit* u = auFiringLoop.Get()) u->Stop();
   auFiringLoop = nullptr;
@@ -270,7 +276,7 @@ Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOff
   if (cam) {
     engine::Ray ray = cam->ScreenPointToRay(AimScreenPoint());
     engine::RaycastHit hit;
-    auto mask = static_cast<uint32_t>(DataManager::GlobalData()->playerAimLayerMask);
+    uint32_t mask = DataManager::GlobalData()->playerAimLayerMask.value;
     if (engine::Physics::Raycast(ray.origin, ray.direction, hit, engine::Physics::kInfinity, mask)) aim = hit.point;
   }
   Vec3 target = aim + targetOffset + w->maxOffset * engine::Random::InsideUnitSphere();
@@ -468,8 +474,9 @@ void GameManager::SetEnableGreenScreen(bool v) {
 
 void GameManager::SetHasSound(bool has) {
   AudioCenter* ac = AudioCenter::Instance();
-  ac->SetMusicVolume(has ? 1.f : 0.f);
-  ac->SetSfxVolume(has ? 1.f : 0.f);
+  // On means the player's own volumes (full unless the settings page lowered them).
+  ac->SetMusicVolume(has ? PlayerOptions::MusicVolume() : 0.f);
+  ac->SetSfxVolume(has ? PlayerOptions::EffectsVolume() : 0.f);
 }
 
 void GameManager::SetHasHaptic(bool has) {

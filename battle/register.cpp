@@ -1,10 +1,12 @@
 #include "battle/register.h"
 
 #include "audio/audio_data.h"
+#include "battle/aim_reticle.h"
 #include "battle/camera_manager.h"
 #include "battle/data_manager.h"
 #include "battle/game_manager.h"
 #include "battle/haptic_center.h"
+#include "battle/hit_vignette.h"
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "engine/content/registry.h"
@@ -35,7 +37,6 @@ void RegisterBattle(engine::Registry& r) {
       .Field("tryWeapon", &StageData::tryWeapon);
   r.Struct<LevelData>("LevelData").Field("Stages", &LevelData::Stages);
 
-  // Sprite fields join these lists once the sprite type exists.
   r.Asset<WeaponData>("WeaponData")
       .Field("WeaponColor", &WeaponData::WeaponColor)
       .Field("unlockPiece", &WeaponData::unlockPiece)
@@ -117,6 +118,14 @@ void RegisterBattle(engine::Registry& r) {
       .Field("vcams", &CameraManager::vcams)
       .Field("curVCamName", &CameraManager::curVCamName);
   r.Component<HapticCenter>("HapticCenter");
+  r.Component<AimReticle>("AimReticle")
+      .Field("distance", &AimReticle::distance)
+      .Field("screenSize", &AimReticle::screenSize)
+      .Field("segments", &AimReticle::segments);
+  r.Component<HitVignette>("HitVignette")
+      .Field("volume", &HitVignette::volume)
+      .Field("duration", &HitVignette::duration)
+      .Field("peak", &HitVignette::peak);
 }
 
 }  // namespace patroller

@@ -9,14 +9,17 @@
 #include "engine/ui/sprite.h"
 #include "engine/ui/widgets.h"
 #include "ui/ui_button.h"
+#include "ui/ui_card_item.h"
 #include "ui/ui_fire_area.h"
 #include "ui/ui_game.h"
 #include "ui/ui_hud.h"
 #include "ui/ui_level.h"
 #include "ui/ui_loading.h"
 #include "ui/ui_page.h"
+#include "ui/ui_player_options.h"
 #include "ui/ui_pop_tip.h"
 #include "ui/ui_weapon_info.h"
+#include "ui/ui_weapon_list.h"
 #include "tween/tween_components.h"
 
 namespace patroller {
@@ -77,6 +80,72 @@ void RegisterUi(engine::Registry& r) {
       .Field("weaponStars", &UIWeaponInfo::weaponStars)
       .Field("selectedBackground", &UIWeaponInfo::selectedBackground)
       .Field("normalBackground", &UIWeaponInfo::normalBackground);
+  r.Component<UIWeaponItem>("UIWeaponItem")
+      .Field("bgImage", &UIWeaponItem::bgImage)
+      .Field("weaponImage", &UIWeaponItem::weaponImage)
+      .Field("lockedBGSprite", &UIWeaponItem::lockedBGSprite)
+      .Field("switchImage", &UIWeaponItem::switchImage)
+      .Field("ad", &UIWeaponItem::ad)
+      .Field("equipped", &UIWeaponItem::equipped)
+      .Field("buy", &UIWeaponItem::buy)
+      .Field("buyCoinText", &UIWeaponItem::buyCoinText)
+      .Field("stars", &UIWeaponItem::stars)
+      .Field("redBackgroundImage", &UIWeaponItem::redBackgroundImage)
+      .Field("blueBackgroundImage", &UIWeaponItem::blueBackgroundImage)
+      .Field("purpleBackgroundImage", &UIWeaponItem::purpleBackgroundImage)
+      .Field("orangeBackgroundImage", &UIWeaponItem::orangeBackgroundImage)
+      .Field("greenBackgroundImage", &UIWeaponItem::greenBackgroundImage)
+      .Field("index", &UIWeaponItem::index)
+      .Method("OnSelect", &UIWeaponItem::OnSelect)
+      .Method("UpdateUI", &UIWeaponItem::UpdateUI);
+  r.Component<UIWeaponList>("UIWeaponList")
+      .Field("weaponListContainer", &UIWeaponList::weaponListContainer)
+      .Field("weaponListItemPrefab", &UIWeaponList::weaponListItemPrefab)
+      .Field("currentWeaponItems", &UIWeaponList::currentWeaponItems)
+      .Field("equipItButonn", &UIWeaponList::equipItButonn)
+      .Field("cancelButonn", &UIWeaponList::cancelButonn)
+      .Field("weaponImage", &UIWeaponList::weaponImage)
+      .Field("weaponNameText", &UIWeaponList::weaponNameText)
+      .Field("bulletDamageText", &UIWeaponList::bulletDamageText)
+      .Field("fireIntervalText", &UIWeaponList::fireIntervalText)
+      .Field("rightInfo", &UIWeaponList::rightInfo)
+      .Field("leftInfo", &UIWeaponList::leftInfo)
+      .Field("selectedWeaponStars", &UIWeaponList::selectedWeaponStars)
+      .Method("Reload", &UIWeaponList::Reload)
+      .Method("OnEquipIt", &UIWeaponList::OnEquipIt)
+      .Method("OnCancel", &UIWeaponList::OnCancel)
+      .Method("OnClose", &UIWeaponList::OnClose);
+  r.Component<UICardItem>("UICardItem")
+      .Field("backgroundImage", &UICardItem::backgroundImage)
+      .Field("title", &UICardItem::title)
+      .Field("subTitle", &UICardItem::subTitle)
+      .Field("itemImage", &UICardItem::itemImage)
+      .Field("adButton", &UICardItem::adButton)
+      .Field("content", &UICardItem::content)
+      .Field("buttonText", &UICardItem::buttonText)
+      .Field("ownedObject", &UICardItem::ownedObject)
+      .Field("weaponStars", &UICardItem::weaponStars)
+      .Field("redBackgroundImage", &UICardItem::redBackgroundImage)
+      .Field("blueBackgroundImage", &UICardItem::blueBackgroundImage)
+      .Field("purpleBackgroundImage", &UICardItem::purpleBackgroundImage)
+      .Field("orangeBackgroundImage", &UICardItem::orangeBackgroundImage)
+      .Field("greenBackgroundImage", &UICardItem::greenBackgroundImage)
+      .Field("selectedBackgroundImage", &UICardItem::selectedBackgroundImage)
+      .Field("addHPSprite", &UICardItem::addHPSprite)
+      .Field("addCoinSprite", &UICardItem::addCoinSprite)
+      .Field("addShieldSprite", &UICardItem::addShieldSprite)
+      .Method("OnSelectItem", &UICardItem::OnSelectItem)
+      .Method("SetAdDisabled", &UICardItem::SetAdDisabled);
+  r.Component<UISelectItem>("UISelectItem")
+      .Field("cardItem", &UISelectItem::cardItem)
+      .Field("items", &UISelectItem::items)
+      .Field("continueButton", &UISelectItem::continueButton)
+      .Field("rollButton", &UISelectItem::rollButton)
+      .Field("OnContinueEvent", &UISelectItem::OnContinueEvent)
+      .Field("hintDelay", &UISelectItem::hintDelay)
+      .Field("hintStep", &UISelectItem::hintStep)
+      .Method("OnRoll", &UISelectItem::OnRoll)
+      .Method("OnContinue", &UISelectItem::OnContinue);
   r.Component<UIHealthBar>("UIHealthBar")
       .Field("marker", &UIHealthBar::marker)
       .Field("sliderWhite", &UIHealthBar::sliderWhite)
@@ -158,7 +227,33 @@ void RegisterUi(engine::Registry& r) {
       .Field("bossImageObject", &UIHomeLevel::bossImageObject)
       .Field("endlessInfo", &UIHomeLevel::endlessInfo);
   r.Component<UILevelInfo>("UILevelInfo").Field("textName", &UILevelInfo::textName).Field("textNum", &UILevelInfo::textNum);
-  r.Asset<SocialLinks>("SocialLinks").Field("urls", &SocialLinks::urls);
+  r.Component<UIPlayerOptions>("UIPlayerOptions")
+      .Field("musicSlider", &UIPlayerOptions::musicSlider)
+      .Field("effectsSlider", &UIPlayerOptions::effectsSlider)
+      .Field("languageDropdown", &UIPlayerOptions::languageDropdown)
+      .Field("reducedMotionSwitch", &UIPlayerOptions::reducedMotionSwitch)
+      .Field("largeTextSwitch", &UIPlayerOptions::largeTextSwitch)
+      .Field("resetConfirmObject", &UIPlayerOptions::resetConfirmObject)
+      .Field("developerObject", &UIPlayerOptions::developerObject)
+      .Method("OnAskResetProgress", &UIPlayerOptions::OnAskResetProgress)
+      .Method("OnConfirmResetProgress", &UIPlayerOptions::OnConfirmResetProgress)
+      .Method("OnCancelResetProgress", &UIPlayerOptions::OnCancelResetProgress)
+      .Method("OnShowPrivacy", &UIPlayerOptions::OnShowPrivacy)
+      .Method("OnShowSocialMedia", &UIPlayerOptions::OnShowSocialMedia)
+      .Method("OnSelectBonusboss", &UIPlayerOptions::OnSelectBonusboss)
+      .Method("OnSelectBloodType", &UIPlayerOptions::OnSelectBloodType)
+      .Method("OnSelectLevel", &UIPlayerOptions::OnSelectLevel)
+      .Method("OnUnlockAllWeapon", &UIPlayerOptions::OnUnlockAllWeapon)
+      .Method("OnShowQuillDebugger", &UIPlayerOptions::OnShowQuillDebugger);
+  r.Component<UILocalizedText>("UILocalizedText").Field("key", &UILocalizedText::key);
+  r.Asset<SocialLinks>("SocialLinks")
+      .Field("urls", &SocialLinks::urls)
+      .Check([](SocialLinks& l, const engine::content::Value& v) {
+        if (l.urls.size() != 5) v.Get("urls").Fail("five web addresses");
+        for (size_t i = 0; i < l.urls.size(); ++i)
+          if (l.urls[i].rfind("https://", 0) != 0 && l.urls[i].rfind("http://", 0) != 0)
+            v.Get("urls")[i].Fail("an http:// or https:// address");
+      });
   r.Component<UIGame>("UIGame")
       // Pages.
       .Field("pageMenu", &UIGame::pageMenu)
@@ -221,6 +316,9 @@ void RegisterUi(engine::Registry& r) {
       .Field("bonusBossObject", &UIGame::bonusBossObject)
       .Field("quillDebuggerButtonObject", &UIGame::quillDebuggerButtonObject)
       .Field("unlockAllWeaponButton", &UIGame::unlockAllWeaponButton)
+      .Field("bonusBossDropdown", &UIGame::bonusBossDropdown)
+      .Field("bloodDropdown", &UIGame::bloodDropdown)
+      .Field("levelDropdown", &UIGame::levelDropdown)
       .Field("nextStageDelay", &UIGame::nextStageDelay)
       .Field("bossStageDelay", &UIGame::bossStageDelay)
       // What buttons call.
@@ -236,6 +334,7 @@ void RegisterUi(engine::Registry& r) {
       .Method("OnGameQuit", &UIGame::OnGameQuit)
       .Method("OnBackHome", &UIGame::OnBackHome)
       .Method("OnHideWeaponList", &UIGame::OnHideWeaponList)
+      .Method("OnShowWeapons", &UIGame::OnShowWeapons)
       .Method("OnPause", &UIGame::OnPause)
       .Method("OnResume", &UIGame::OnResume)
       .Method("OnBossRewardContinue", &UIGame::OnBossRewardContinue)
@@ -248,6 +347,9 @@ void RegisterUi(engine::Registry& r) {
       .Method("OnShowOptions", &UIGame::OnShowOptions)
       .Method("OnShowPrivacy", &UIGame::OnShowPrivacy)
       .Method("OnShowSocialMedia", &UIGame::OnShowSocialMedia)
+      .Method("OnSelectBonusboss", &UIGame::OnSelectBonusboss)
+      .Method("OnSelectBloodType", &UIGame::OnSelectBloodType)
+      .Method("OnSelectLevel", &UIGame::OnSelectLevel)
       .Method("OnUnlockAllWeapon", &UIGame::OnUnlockAllWeapon)
       .Method("OnShowQuillDebugger", &UIGame::OnShowQuillDebugger);
 }

@@ -11,27 +11,30 @@ namespace patroller {
 void EnemyTarget::Start() {
   // The bar is pinned to this node with hpOffset; the game screen draws it.
   bar_ = TargetHealthBar{};
+  combat_ui::AttachBar(bar_, transform(), hpOffset);
   SetHP(maxHp);
 }
 
 void EnemyTarget::SetHP(float v) {
   const engine::Vec3 pos = transform().position();
-  if (v < hp) {
+  if (v < hp_) {
     if (audioHit)
       if (AudioCenter* audio = AudioCenter::Instance()) audio->Play(pos, audioHit, 1);
     combat_ui::ShowHitMarker(pos);
     bar_.Width = hpWidth;
     bar_.IsShowed = true;
   }
-  hp = v;
+  hp_ = v;
   bar_.Value = maxHp != 0 ? v / maxHp : 0;
-  if (hp <= 0 && !destroyed) Destroy();
+  combat_ui::Sync(bar_);
+  if (hp_ <= 0 && !destroyed) Destroy();
 }
 
 void EnemyTarget::Destroy() {
   if (destroyed) return;  // an editor-bound call after the hit that destroyed it
   const engine::Vec3 pos = transform().position();
   bar_.IsShowed = false;
+  combat_ui::Sync(bar_);
   if (AudioCenter* audio = AudioCenter::Instance()) {
     if (audioExplode) audio->Play(pos, audioExplode, 1);
     audio->Play("UI Kill Marker");

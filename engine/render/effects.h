@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/render/roster.h"
 
 namespace engine {
@@ -25,6 +26,9 @@ class PostProcessVolume : public Component {
   float saturation = 0.25f;
   Color tint = Color(0.85f, 0.92f, 1.0f, 1);
   float contrast = 1.1f;
+  // Edges of the frame pulled towards `vignetteColor` by this much (0 none), after the grade.
+  float vignette = 0;
+  Color vignetteColor = Color(0.8f, 0.05f, 0.02f, 1);
   void OnEnable() override;
   void OnDisable() override;
   ~PostProcessVolume() override;
@@ -32,7 +36,7 @@ class PostProcessVolume : public Component {
 };
 
 // The volume's grade applied to one colour, blended by its weight: what the renderer does
-// to every pixel.
+// to every pixel (the vignette, which depends on where the pixel is, aside).
 Color ApplyGrade(const Color& c, const PostProcessVolume& v);
 
 }  // namespace engine

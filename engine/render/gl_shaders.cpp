@@ -209,8 +209,9 @@ precision highp float;
 in vec2 vUV;
 uniform sampler2D uScene;
 uniform int uCount;
-uniform vec4 uGrade[4];   // weight, saturation, contrast, unused
+uniform vec4 uGrade[4];   // weight, saturation, contrast, vignette
 uniform vec3 uTint[4];
+uniform vec3 uVignette[4];
 uniform vec2 uTone;   // x: exposure, y: 1 for the filmic curve
 out vec4 oColor;
 // A filmic shoulder: mid tones kept, highlights rolled off before they clip to white.
@@ -227,6 +228,10 @@ void main() {
     vec3 g = mix(vec3(l), c, uGrade[i].y) * uTint[i];
     g = (g - 0.5) * uGrade[i].z + 0.5;
     c = mix(c, clamp(g, 0.0, 1.0), uGrade[i].x);
+    if (uGrade[i].w > 0.0) {
+      float edge = smoothstep(0.3, 0.7, length(vUV - 0.5));  // full in the corners
+      c = mix(c, uVignette[i], clamp(uGrade[i].x * uGrade[i].w * edge, 0.0, 1.0));
+    }
   }
   oColor = vec4(c, 1.0);
 }
@@ -309,6 +314,7 @@ Uniforms::Uniforms(unsigned p) {
   count = at("uCount");
   grade = at("uGrade");
   tint = at("uTint");
+  vignette = at("uVignette");
   tone = at("uTone");
   shadows = at("uShadows");
   shadowMap = at("uShadowMap");

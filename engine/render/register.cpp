@@ -99,7 +99,9 @@ void RegisterRender(Registry& r) {
       .Field("weight", &PostProcessVolume::weight)
       .Field("saturation", &PostProcessVolume::saturation)
       .Field("tint", &PostProcessVolume::tint)
-      .Field("contrast", &PostProcessVolume::contrast);
+      .Field("contrast", &PostProcessVolume::contrast)
+      .Field("vignette", &PostProcessVolume::vignette)
+      .Field("vignetteColor", &PostProcessVolume::vignetteColor);
   r.Component<ParticleSystem>("ParticleSystem")
       .Field("duration", &ParticleSystem::duration)
       .Field("looping", &ParticleSystem::looping)

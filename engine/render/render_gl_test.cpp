@@ -39,7 +39,7 @@ class OffscreenFrame : public ::testing::Test {
     auto display = Display::Open(o, error);
     if (!display) GTEST_SKIP() << "no offscreen surface here: " << error;
     rs = w.runtime().AddSystem(std::make_unique<RenderSystem>(std::move(display)));
-    if (!rs->hasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
+    if (!rs->HasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
     GameObject* cg = GameObject::Create("Main Camera");
     cg->tag = "MainCamera";
     cam = cg->AddComponent<Camera>();
@@ -174,6 +174,23 @@ TEST_F(OffscreenFrame, PostVolumeBlendsItsGradeByWeight) {
   ExpectPixel(AtWorld({0, 0, -0.5f}), 0, 0, 0, 255);  // keeps the frame readable
   Color full = ApplyGrade(Color(0.8f, 0.2f, 0.1f, 1), *vol);
   EXPECT_LT(full.r - full.b, 0.8f - 0.1f) << "the grade desaturates";
+}
+
+TEST_F(OffscreenFrame, AVignetteTintsTheEdgesByWeightAndLeavesTheMiddle) {
+  cam->backgroundColor = Color(0.2f, 0.4f, 0.6f, 1);
+  GameObject* v = GameObject::Create("Hit");
+  auto* vol = v->AddComponent<PostProcessVolume>();
+  vol->saturation = vol->contrast = 1;
+  vol->tint = Color::White();
+  vol->vignette = 1;
+  vol->vignetteColor = Color(1, 0, 0, 1);
+  vol->weight = 1;
+  w.Step();
+  ExpectPixel(At(kW / 2, kH / 2), 51, 102, 153, 1);  // the middle keeps the scene
+  ExpectPixel(At(0, 0), 255, 0, 0, 3);               // a corner is all vignette
+  vol->weight = 0.5f;
+  w.Step();
+  ExpectPixel(At(0, kH - 1), (51 + 255) / 2, 51, 77, 3);
 }
 
 TEST_F(OffscreenFrame, OutlineDrawsAroundTheSilhouetteOnly) {
@@ -368,12 +385,12 @@ TEST_F(OffscreenFrame, PumpedEventsReachTheRuntimeAndTheSink) {
   w.Step();
   EXPECT_EQ(probe->seen, (std::vector<std::string>{"blur", "focus", "pause", "resume"}));
   EXPECT_EQ(sunk, 5);
-  EXPECT_FALSE(w.runtime().QuitRequested());
+  EXPECT_FALSE(w.runtime().IsQuitRequested());
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   w.Step();
-  EXPECT_TRUE(w.runtime().QuitRequested());
+  EXPECT_TRUE(w.runtime().IsQuitRequested());
   EXPECT_EQ(w.runtime().QuitCode(), 0);
 }
 

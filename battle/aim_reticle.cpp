@@ -1,0 +1,39 @@
+#include "battle/aim_reticle.h"
+
+#include <cmath>
+#include <vector>
+
+#include "battle/camera_manager.h"
+#include "battle/game_manager.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+
+namespace patroller {
+
+void AimReticle::LateUpdate() {
+  auto* line = GetComponent<engine::LineRenderer>();
+  if (!line) return;
+  GameManager* gm = GameManager::instance.Get();
+  engine::Camera* cam = CameraManager::instance ? CameraManager::instance->main.Get() : engine::Camera::main();
+  const bool show = gm && cam && gm->IsFiring();
+  line->SetEnabled(show);
+  if (!show) return;
+  const engine::Ray ray = cam->ScreenPointToRay(gm->AimScreenPoint());
+  const engine::Vec3 centre = ray.origin + ray.direction * distance;
+  const float radius = distance * std::tan(cam->fieldOfView * engine::math::kDeg2Rad * 0.5f) * 2 * screenSize;
+  const engine::Vec3 right = cam->transform().right(), up = cam->transform().up();
+  std::vector<engine::Vec3> pts;
+  const int n = segments < 3 ? 3 : segments;
+  pts.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    float a = 2 * engine::math::kPi * float(i) / float(n);
+    pts.push_back(centre + (right * std::cos(a) + up * std::sin(a)) * radius);
+  }
+  line->useWorldSpace = true;
+  line->loop = true;
+  line->startWidth = line->endWidth = radius * 0.22f;
+  line->SetPositions(std::move(pts));
+}
+
+}  // namespace patroller
