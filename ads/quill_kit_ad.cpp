@@ -181,7 +181,7 @@ void QuillKitAd::ReviewRate(engine::Component*) {
   // The flag is committed on its own before asking: an ask that is not remembered could
   // come again at every start. Inside a caller's transaction it could still be undone, so
   // the ask waits until that has ended.
-  if (st->InBatch()) {
+  if (st->IsInBatch()) {
     Scheduler::After(0, [] { LocalAdManager::Instance().ReviewRate(nullptr); });
     return;
   }

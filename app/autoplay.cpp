@@ -47,7 +47,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
   // Launchers put their missiles at the scene's top level: look there, not at every object.
   for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
     auto* m = root->GetComponent<EnemyBulletMissle>();
-    if (!m || !root->activeInHierarchy()) continue;
+    if (!m || !root->IsActiveInHierarchy()) continue;
     Vec3 p = m->transform().position();
     if (OnScreen(cam, p, screen)) return {p, true, true};
   }
@@ -57,7 +57,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
   float bestDist = std::numeric_limits<float>::max();
   for (int i = 0; i < area->childCount(); ++i) {
     engine::GameObject& g = area->GetChild(i)->gameObject();
-    if (!g.activeInHierarchy()) continue;
+    if (!g.IsActiveInHierarchy()) continue;
     Vec3 p = g.transform().position();
     bool vehicle = false;
     if (Enemy* e = g.GetComponentInChildren<Enemy>()) {
@@ -127,7 +127,7 @@ void AutoplayBot::OnEndOfFrame() {
     return;
   }
   // A page over the battle (the weapon trial) wants its button first.
-  if (ui && ui->tryWeaponPage && ui->tryWeaponPage->gameObject().activeInHierarchy()) {
+  if (ui && ui->tryWeaponPage && ui->tryWeaponPage->gameObject().IsActiveInHierarchy()) {
     DriveMenus();
     return;
   }

@@ -22,7 +22,7 @@ bool InstallDisplay(engine::Runtime& rt, const PlatformOptions& options, std::st
   if (!engine::InstallRender(rt, !draw, d, error)) return false;
   engine::RenderSystem* rs = rt.GetSystem<engine::RenderSystem>();
   // A window's events reach the input system through the display's event sink.
-  engine::InstallInput(rt, rs->display() && !rs->display()->offscreen());
+  engine::InstallInput(rt, rs->display() && !rs->display()->IsOffscreen());
   // After input, so that a frame's presses reach the widgets in that frame.
   engine::ui::InstallUi(rt);
   return true;
@@ -35,7 +35,7 @@ bool SaveScreenshot(engine::Runtime& rt, const std::string& path, std::string& e
     return false;
   }
   bool camera = false;
-  for (engine::Camera* c : engine::Camera::allCameras()) camera = camera || c->isActiveAndEnabled();
+  for (engine::Camera* c : engine::Camera::allCameras()) camera = camera || c->IsActiveAndEnabled();
   if (!camera) {
     // Without a camera only a black frame is left, unless something else drew into it.
     std::vector<uint8_t> rgba;

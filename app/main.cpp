@@ -151,15 +151,15 @@ int Run(const Options& o) {
   auto store = engine::Store::Open(engine::Application::DataPath() + "/profile.db");
   engine::Store::SetCurrent(store.get());
   // A profile folder the player named must hold the game: playing on unsaved would lose it.
-  if (!o.profile.empty() && !store->persistent())
+  if (!o.profile.empty() && !store->IsPersistent())
     return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
   bool playsStage = false;  // what the menu's play button does, which reports a level start
   if (scene == "SC Start" && !content->SceneExists(scene)) {
-    // No start screen yet: go straight to the stage the player stands on, counted in the
-    // level list of this run's cohort.
+    // Content without a start scene: go straight to the stage the player stands on, counted
+    // in the level list of this run's cohort.
     patroller::GameManager::ChooseLevelList();
     if (patroller::StageData* st = patroller::UIGame::StageToLoad()) {
       scene = st->scene;
@@ -194,7 +194,7 @@ int Run(const Options& o) {
   auto last = start;
   size_t shots = 0;
   std::vector<double> frameUs;  // headless: each frame's wall time, for the summary
-  while (!rt.QuitRequested() && !g_stop) {
+  while (!rt.IsQuitRequested() && !g_stop) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
     double dt = fixedDt;

@@ -149,7 +149,7 @@ TEST_F(AudioCenterTest, ReleaseFollowsClipLengthOnGameTime) {
     w.Step();
     EXPECT_TRUE(u->IsIdle());
     EXPECT_EQ(IdleCount(), idleBefore + 1);
-    EXPECT_FALSE(u->AudioSource()->enabled());
+    EXPECT_FALSE(u->AudioSource()->IsEnabled());
     EXPECT_EQ(u->transform().parent(), center->idleArea.Get());
   }
 }

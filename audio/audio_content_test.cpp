@@ -180,7 +180,7 @@ TEST_F(AudioContent, EveryDefinitionHasReadableClips) {
     EXPECT_EQ(cat->Item(d->name), d);
     ASSERT_FALSE(d->clips.empty()) << d->name;
     for (engine::AudioClip* clip : d->clips) {
-      ASSERT_TRUE(clip && clip->isLoaded()) << d->name;
+      ASSERT_TRUE(clip && clip->IsLoaded()) << d->name;
       EXPECT_GT(clip->length(), 0.02f) << clip->name();
       float peak = 0;
       for (float s : *clip->data()) peak = std::max(peak, std::fabs(s));
@@ -214,7 +214,7 @@ TEST_F(AudioContent, SoundTestListsEveryDefinitionHeadless) {
     ++i;
   }
   EXPECT_EQ(i, list.size());
-  EXPECT_TRUE(world_.runtime().QuitRequested());
+  EXPECT_TRUE(world_.runtime().IsQuitRequested());
 }
 
 TEST_F(AudioContent, SoundTestSceneWritesToStandardOutput) {
@@ -225,7 +225,7 @@ TEST_F(AudioContent, SoundTestSceneWritesToStandardOutput) {
   const auto& list = AudioCenter::Instance()->audioDataCategory->audioDataList;
   EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), list.size());
   EXPECT_EQ(out.rfind(list[0]->name + " ", 0), 0u);
-  EXPECT_TRUE(world_.runtime().QuitRequested());
+  EXPECT_TRUE(world_.runtime().IsQuitRequested());
 }
 
 int Lines(const std::ostringstream& out) {
@@ -240,13 +240,13 @@ TEST_F(AudioContent, SoundTestPlaysEachInTurnWithADevice) {
     engine::Runtime rt;  // a device of its own: the World's runtime has the silent mixer
     rt.AddSystem(std::make_unique<engine::content::ContentSystem>(root_.string(), registry_));
     engine::InstallAudio(rt, true);
-    ASSERT_TRUE(engine::AudioSystem::Get()->hasDevice());
+    ASSERT_TRUE(engine::AudioSystem::Get()->HasDevice());
     std::ostringstream out;
     const int n = StartSoundTest(out);
     ASSERT_GT(n, 10);
     EXPECT_TRUE(out.str().empty());  // lines come as each sound starts
     int frames = 0, maxPlaying = 0;
-    while (!rt.QuitRequested() && frames < 60 * 60 * 10) {
+    while (!rt.IsQuitRequested() && frames < 60 * 60 * 10) {
       rt.RunFrame(1.0 / 60);
       ++frames;
       int playing = 0;
@@ -257,7 +257,7 @@ TEST_F(AudioContent, SoundTestPlaysEachInTurnWithADevice) {
         EXPECT_EQ(Lines(out), 1);
       }
     }
-    EXPECT_TRUE(rt.QuitRequested());
+    EXPECT_TRUE(rt.IsQuitRequested());
     EXPECT_EQ(Lines(out), n);
     EXPECT_GE(maxPlaying, 1);
     EXPECT_LE(maxPlaying, 2);  // one at a time (a fading loop may overlap the next)

@@ -150,13 +150,13 @@ TEST(AudioDataCategory, LoadReadsEveryClip) {
   boom.clips = {engine::AudioClip::Find("Boom")};
   for (auto* c : {hit.clips[0], hit.clips[1], boom.clips[0]}) {
     ASSERT_NE(c, nullptr);
-    EXPECT_FALSE(c->isLoaded());
+    EXPECT_FALSE(c->IsLoaded());
   }
   AudioDataCategory cat;
   cat.audioDataList = {&hit, nullptr, &boom};
   cat.Load();
   for (auto* c : {hit.clips[0], hit.clips[1], boom.clips[0]}) {
-    EXPECT_TRUE(c->isLoaded());
+    EXPECT_TRUE(c->IsLoaded());
     EXPECT_EQ(c->samples(), 4);
   }
   std::filesystem::remove_all(dir);

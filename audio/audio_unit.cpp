@@ -49,7 +49,7 @@ void AudioUnit::SetPosition(const engine::Vec3& p) { transform().SetPosition(p);
 
 bool AudioUnit::IsPlaying() {
   auto* s = AudioSource();
-  return s && s->isPlaying();
+  return s && s->IsPlaying();
 }
 
 void AudioUnit::SetAudioData(patroller::AudioData* d) {
@@ -109,8 +109,8 @@ void AudioUnit::SetIsPlaying(bool on) {
     if (center_ && center_->playingArea) transform().SetParent(center_->playingArea.Get(), true);
     return;
   }
-  if (isFadingOut && s->isPlaying()) return;  // already on its way out: no jump back up
-  if (d && d->fade.y > 0 && s->isPlaying()) {
+  if (isFadingOut && s->IsPlaying()) return;  // already on its way out: no jump back up
+  if (d && d->fade.y > 0 && s->IsPlaying()) {
     isFadingOut = true;
     fadingOutTimer = 0;
     return;
@@ -126,7 +126,7 @@ float AudioUnit::FadeOutTime() const {
 
 void AudioUnit::FadeOut(float seconds) {
   engine::AudioSource* s = AudioSource();
-  if (!audioData || !s || !s->isPlaying() || !(seconds > 0)) {
+  if (!audioData || !s || !s->IsPlaying() || !(seconds > 0)) {
     Stop();
     return;
   }
@@ -142,7 +142,7 @@ void AudioUnit::Update() {
   engine::AudioSource* s = AudioSource();
   if (!d || !s) return;
   const float dt = engine::Time::deltaTime;
-  const bool playing = s->isPlaying();
+  const bool playing = s->IsPlaying();
   if (playing) {
     playingTimer += dt;
     if (target) transform().SetPosition(target->position());

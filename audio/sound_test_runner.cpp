@@ -50,7 +50,7 @@ int StartSoundTest(std::ostream& out) {
     for (AudioData* d : cat->audioDataList)
       if (d) list.push_back(d);
   engine::AudioSystem* sys = engine::AudioSystem::Get();
-  if (!sys || !sys->hasDevice() || list.empty()) {
+  if (!sys || !sys->HasDevice() || list.empty()) {
     for (AudioData* d : list) out << Line(*d) << '\n';
     out.flush();
     engine::Runtime::Get().RequestQuit(0);

@@ -312,8 +312,8 @@ TEST_F(BattleTest, ChangingTheSlotResetsTheShotTimer) {
 
 TEST_F(BattleTest, TouchingTheSkySendsShotsAtTheOriginWithSpread) {
   auto* gd = DataManager::GlobalData();
-  int savedMask = gd->playerAimLayerMask;
-  gd->playerAimLayerMask = 0;  // the ray hits nothing
+  engine::LayerMaskField savedMask = gd->playerAimLayerMask;
+  gd->playerAimLayerMask.value = 0;  // the ray hits nothing
   Slot0("Cannon", [](WeaponData& w) { w.maxOffset = 0; });
   Vec3 dir = gm->Fire_Internal(nullptr, Vec3(0));
   Vec3 from = gm->Patroller()->muzzle->position();
@@ -590,9 +590,9 @@ TEST_F(BattleTest, GreenScreenHidesTheGroundAndPaintsTheSky) {
   EXPECT_EQ(cam->backgroundColor, engine::Color(0, 1, 0, 1));
   auto* ground = engine::GameObject::Find("PF Base Scene/Ground");
   ASSERT_NE(ground, nullptr);
-  EXPECT_FALSE(ground->GetComponent<engine::MeshRenderer>()->enabled());
+  EXPECT_FALSE(ground->GetComponent<engine::MeshRenderer>()->IsEnabled());
   gm->SetEnableGreenScreen(false);  // the ground returns, the sky stays green
-  EXPECT_TRUE(ground->GetComponent<engine::MeshRenderer>()->enabled());
+  EXPECT_TRUE(ground->GetComponent<engine::MeshRenderer>()->IsEnabled());
   EXPECT_EQ(cam->backgroundColor, engine::Color(0, 1, 0, 1));
   EXPECT_FALSE(gm->EnableGreenScreen());
 }
@@ -623,10 +623,10 @@ TEST_F(BattleTest, CameraSwitchesByName) {
   ASSERT_EQ(cm->vcams.size(), 1u);
   engine::VirtualCamera* cam = cm->vcams[0].cam.Get();
   ASSERT_EQ(cm->curVCam.Get(), cam);
-  EXPECT_TRUE(cam->gameObject().activeSelf());
+  EXPECT_TRUE(cam->gameObject().IsActiveSelf());
   cm->SetCurVCamName("Nowhere");  // only the stored name changes
   EXPECT_EQ(cm->CurVCamName(), "Nowhere");
-  EXPECT_TRUE(cam->gameObject().activeSelf());
+  EXPECT_TRUE(cam->gameObject().IsActiveSelf());
   struct Watch : engine::Component {
     int enables = 0;
     void OnEnable() override { ++enables; }
@@ -634,7 +634,7 @@ TEST_F(BattleTest, CameraSwitchesByName) {
   auto* watch = cam->gameObject().AddComponent<Watch>();
   cm->SetCurVCamName("Patrol");  // switching to the active camera turns it off and on
   EXPECT_EQ(watch->enables, 2);
-  EXPECT_TRUE(cam->gameObject().activeSelf());
+  EXPECT_TRUE(cam->gameObject().IsActiveSelf());
 }
 
 TEST_F(BattleTest, HapticsPlayOnlyWhenSwitchedOn) {
@@ -814,12 +814,12 @@ TEST_F(BattleTest, TheReticleRingsThePointerOnlyWhileFireIsHeld) {
   reticle->distance = 10;
   reticle->screenSize = 0.03f;
   game.Step(1);
-  EXPECT_FALSE(line->enabled()) << "nothing held, nothing shown";
+  EXPECT_FALSE(line->IsEnabled()) << "nothing held, nothing shown";
 
   gm->SetAimScreenPoint({120, 700});
   gm->SetIsFiring(true);
   game.Step(1);
-  ASSERT_TRUE(line->enabled());
+  ASSERT_TRUE(line->IsEnabled());
   engine::Camera* cam = engine::Camera::main();
   const engine::Ray ray = cam->ScreenPointToRay({120, 700});
   Vec3 centre(0);
@@ -832,7 +832,7 @@ TEST_F(BattleTest, TheReticleRingsThePointerOnlyWhileFireIsHeld) {
 
   gm->SetIsFiring(false);
   game.Step(1);
-  EXPECT_FALSE(line->enabled());
+  EXPECT_FALSE(line->IsEnabled());
 }
 
 TEST_F(BattleTest, ALossOfHitPointsFlashesTheEdgesRedAndFadesInRealTime) {

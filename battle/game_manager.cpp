@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
+#include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/render/screen.h"
 #include "engine/physics/physics.h"
@@ -115,6 +116,10 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
+  if (engine::Runtime::Get().IsShuttingDown()) {  // the sounds' definitions are gone already
+    if (instance.Get() == this) instance = nullptr;
+    return;
+  }
   // The sound service outlives the scene: a loop left running would sound in every later one.
   if (AudioUnit* u = auFiringLoop.Get()) u->Stop();
   auFiringLoop = nullptr;
@@ -270,7 +275,7 @@ Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOff
   if (cam) {
     engine::Ray ray = cam->ScreenPointToRay(AimScreenPoint());
     engine::RaycastHit hit;
-    auto mask = static_cast<uint32_t>(DataManager::GlobalData()->playerAimLayerMask);
+    uint32_t mask = DataManager::GlobalData()->playerAimLayerMask.value;
     if (engine::Physics::Raycast(ray.origin, ray.direction, hit, engine::Physics::kInfinity, mask)) aim = hit.point;
   }
   Vec3 target = aim + targetOffset + w->maxOffset * engine::Random::InsideUnitSphere();

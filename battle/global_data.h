@@ -5,6 +5,7 @@
 #include "battle/level_data.h"
 #include "battle/weapon_data.h"
 #include "engine/content/asset.h"
+#include "engine/physics/layer_mask_field.h"
 
 namespace patroller {
 
@@ -19,7 +20,7 @@ class GlobalData : public engine::Asset {
   std::vector<WeaponData*> debrisWeapons;   // piece weapons, award order
   std::vector<BuffData*> buffs;
   bool debugMode = false;
-  int playerAimLayerMask = ~0;  // bit per physics layer
+  engine::LayerMaskField playerAimLayerMask{~0u};  // what the player's aim ray hits
   BloodType bloodType = BloodType::Default;
 };
 

@@ -23,7 +23,7 @@ HapticCenter* HapticCenter::Instance() {
 }
 
 void HapticCenter::Trigger(int pattern) {
-  if (!enabled()) return;
+  if (!IsEnabled()) return;
   engine::services::Haptics::Play(pattern);
 }
 

@@ -3,7 +3,7 @@
 
 namespace patroller {
 
-// The object-template catalogue. Held by DataManager; nothing reads from it yet.
+// The object-template catalogue, held by DataManager as content names it; it has no fields.
 class PrefabCategory : public engine::Asset {};
 
 }  // namespace patroller

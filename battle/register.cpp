@@ -37,7 +37,6 @@ void RegisterBattle(engine::Registry& r) {
       .Field("tryWeapon", &StageData::tryWeapon);
   r.Struct<LevelData>("LevelData").Field("Stages", &LevelData::Stages);
 
-  // Sprite fields join these lists once the sprite type exists.
   r.Asset<WeaponData>("WeaponData")
       .Field("WeaponColor", &WeaponData::WeaponColor)
       .Field("unlockPiece", &WeaponData::unlockPiece)

@@ -33,7 +33,7 @@ Worst SweepOrbit(patroller::testing::GameWorld& game, GameManager& gm, int width
     game.Step(1);
     engine::Camera* cam = engine::Camera::main();
     for (const auto& child : gm.targetArea->gameObject().children()) {
-      if (!child->activeInHierarchy()) continue;
+      if (!child->IsActiveInHierarchy()) continue;
       const Vec3 foot = child->transform().position();
       // Its foot and a head's height above it: the part a player aims at.
       for (Vec3 p : {foot, foot + Vec3(0, 1.8f, 0)}) {

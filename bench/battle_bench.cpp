@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/autoplay.h"
+#include "engine/audio/audio_clip.h"
 #include "testing/game_world.h"
 #include "battle/game_manager.h"
 #include "engine/input/input_system.h"
@@ -17,6 +18,7 @@ namespace {
 struct Stress {
   patroller::testing::GameWorld game{std::string(PATROLLER_SOURCE_DIR) + "/content", 5};
   explicit Stress(bool bot = true, const char* scene = "SC Stress", int warmUp = 120) {
+    engine::AudioClip::SetDecoding(engine::AudioClip::Decoding::Never);  // as the headless game
     game.LoadScene(scene);
     // The gunship must live through the whole measurement.
     patroller::PlayerManager::SetMaxHP(1000000000);

@@ -42,7 +42,7 @@ struct Battlefield {
     // 300 building pieces in 12 houses, 40 soldiers, 10 trucks with hit points to spare.
     for (int i = 0; i < 300; ++i) {
       GameObject* g = Make("Piece", {float(i % 60) - 30, float(i / 60) + 0.5f, float((i / 25) % 12) * 6 - 33}, "Building");
-      g->AddComponent<Rigidbody>()->isKinematic = true;
+      g->AddComponent<Rigidbody>()->SetIsKinematic(true);
       g->AddComponent<BoxCollider>();
     }
     for (int i = 0; i < 40; ++i) {
@@ -54,7 +54,7 @@ struct Battlefield {
     }
     for (int i = 0; i < 10; ++i) {
       GameObject* g = Make("Truck", {float(i) * 7 - 35, 1, 20}, "Enemy Vehicle");
-      g->AddComponent<Rigidbody>()->isKinematic = true;
+      g->AddComponent<Rigidbody>()->SetIsKinematic(true);
       g->AddComponent<BoxCollider>()->size = {2, 2, 4};
       g->AddComponent<patroller::EnemyTarget>()->maxHp = 1e9f;
     }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool persistent = false;
   {
     auto s = engine::Store::Open(path);
-    persistent = s->persistent();
+    persistent = s->IsPersistent();
     written = s->GetInt("coin", 0) ^ 1;
     (void)s->GetString("currentBuff", "");
     (void)s->HasKey("currentLevelId");

@@ -5,7 +5,7 @@
 #include "engine/core/math.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
-#include "world/layer_mask_field.h"
+#include "engine/physics/layer_mask_field.h"
 
 namespace patroller {
 
@@ -13,7 +13,7 @@ namespace patroller {
 // and shakes the camera through the object's impulse source.
 class FXExplosion : public engine::Component {
  public:
-  LayerMaskField layerMask{engine::LayerMask::kAllLayers};
+  engine::LayerMaskField layerMask{engine::LayerMask::kAllLayers};
   bool explodeOnStart = false;
   engine::Vec3 offset{0};  // blast centre, local space
   float radius = 5;

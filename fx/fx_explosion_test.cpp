@@ -52,7 +52,7 @@ class ExplosionTest : public ::testing::Test {
   }
   // The force an explosion force mode push gave: v = F (1 - d/r) dt / m.
   static float ForceFrom(const Rigidbody& rb, float d, float r = 5) {
-    return glm::length(rb.velocity()) * rb.mass / (engine::Time::fixedDeltaTime * (1 - d / r));
+    return glm::length(rb.velocity()) * rb.mass() / (engine::Time::fixedDeltaTime * (1 - d / r));
   }
 
   engine::testing::World w{42};

@@ -52,7 +52,7 @@ void FXRagdoll::SetEnableRagdoll(bool v) {
   if (v) {
     for (auto& ref : detachableObjects) {
       engine::GameObject* item = ref.Get();
-      if (!item || !item->activeSelf()) break;  // an item already gone ends the walk
+      if (!item || !item->IsActiveSelf()) break;  // an item already gone ends the walk
       engine::GameObject* copy = engine::Instantiate(*item);
       // The copy is a plain loose piece: the item's effect behaviour stays behind.
       for (FXUtils* fx : copy->GetComponents<FXUtils>()) {
@@ -88,7 +88,7 @@ void FXRagdoll::RemoveAll() {
     engine::Destroy(rb);
   }
   engine::Runtime& rt = engine::Runtime::Get();
-  if (!rt.InFrame()) rt.FlushDestroys();
+  if (!rt.IsInFrame()) rt.FlushDestroys();
 }
 
 }  // namespace patroller

@@ -48,7 +48,7 @@ class RagdollTest : public ::testing::Test {
       item->transform().SetLocalPosition({0.2f, 0.4f, 0});
       item->transform().SetLocalEulerAngles({0, 30, 0});
       item->AddComponent<engine::BoxCollider>()->size = Vec3(0.2f);
-      item->AddComponent<Rigidbody>()->isKinematic = true;
+      item->AddComponent<Rigidbody>()->SetIsKinematic(true);
       item->AddComponent<FXUtils>();
       ragdoll->detachableObjects.push_back(item);
     }
@@ -60,7 +60,7 @@ class RagdollTest : public ::testing::Test {
     g->transform().SetLocalPosition(local);
     g->AddComponent<engine::CapsuleCollider>()->isTrigger = true;
     auto* rb = g->AddComponent<Rigidbody>();
-    rb->isKinematic = true;
+    rb->SetIsKinematic(true);
     return rb;
   }
   GameObject* Item(int i) { return ragdoll->detachableObjects[static_cast<size_t>(i)].Get(); }
@@ -86,13 +86,13 @@ TEST_F(RagdollTest, SwitchingOnAndOffAgain) {
   ragdoll->SetEnableRagdoll(true);
   EXPECT_TRUE(ragdoll->EnableRagdoll());
   for (Rigidbody* rb : {hips, spine}) {
-    EXPECT_FALSE(rb->isKinematic) << rb->gameObject().name;
+    EXPECT_FALSE(rb->IsKinematic()) << rb->gameObject().name;
     EXPECT_FALSE(rb->GetComponent<engine::Collider>()->isTrigger) << rb->gameObject().name;
   }
-  EXPECT_TRUE(hidden->isKinematic) << "a bone not listed is left alone";
-  EXPECT_FALSE(animator->enabled());
-  EXPECT_FALSE(rig->enabled());
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Item(i)->activeSelf());
+  EXPECT_TRUE(hidden->IsKinematic()) << "a bone not listed is left alone";
+  EXPECT_FALSE(animator->IsEnabled());
+  EXPECT_FALSE(rig->IsEnabled());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Item(i)->IsActiveSelf());
   EXPECT_EQ(CopiesOf("Helmet"), 1u);
 
   w.StepSeconds(1);
@@ -100,12 +100,12 @@ TEST_F(RagdollTest, SwitchingOnAndOffAgain) {
 
   ragdoll->SetEnableRagdoll(false);
   for (Rigidbody* rb : {hips, spine}) {
-    EXPECT_TRUE(rb->isKinematic);
+    EXPECT_TRUE(rb->IsKinematic());
     EXPECT_TRUE(rb->GetComponent<engine::Collider>()->isTrigger);
   }
-  EXPECT_TRUE(animator->enabled());
-  EXPECT_TRUE(rig->enabled());
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Item(i)->activeSelf());
+  EXPECT_TRUE(animator->IsEnabled());
+  EXPECT_TRUE(rig->IsEnabled());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Item(i)->IsActiveSelf());
   w.Step();
   EXPECT_EQ(CopiesOf("Helmet"), 1u) << "the loose copies stay";
   EXPECT_EQ(CopiesOf("Rifle"), 1u);
@@ -124,7 +124,7 @@ TEST_F(RagdollTest, DetachedItemBecomesALoosePlainCopyInPlace) {
   EXPECT_EQ(copy->transform().parent(), nullptr);
   EXPECT_LT(glm::length(copy->transform().position() - pos), 1e-5f);
   EXPECT_GT(std::abs(glm::dot(copy->transform().rotation(), rot)), 0.9999f);
-  EXPECT_FALSE(copy->GetComponent<Rigidbody>()->isKinematic);
+  EXPECT_FALSE(copy->GetComponent<Rigidbody>()->IsKinematic());
   w.Step();
   EXPECT_EQ(copy->GetComponent<FXUtils>(), nullptr) << "the effect behaviour stays with the item";
   w.StepSeconds(1);
@@ -138,7 +138,7 @@ TEST_F(RagdollTest, AnInactiveItemEndsTheWalk) {
   EXPECT_EQ(CopiesOf("Helmet"), 1u);
   EXPECT_EQ(CopiesOf("Rifle"), 0u);
   EXPECT_EQ(CopiesOf("Radio"), 0u);
-  EXPECT_TRUE(Item(2)->activeSelf()) << "C was never reached";
+  EXPECT_TRUE(Item(2)->IsActiveSelf()) << "C was never reached";
 }
 
 TEST_F(RagdollTest, MissingAnimatorRigAndItemsAreSkipped) {
@@ -148,17 +148,17 @@ TEST_F(RagdollTest, MissingAnimatorRigAndItemsAreSkipped) {
   ragdoll->rigidbodies.push_back(nullptr);
   ragdoll->SetEnableRagdoll(true);
   ragdoll->SetEnableRagdoll(false);
-  EXPECT_TRUE(animator->enabled());
-  EXPECT_TRUE(hips->isKinematic);
+  EXPECT_TRUE(animator->IsEnabled());
+  EXPECT_TRUE(hips->IsKinematic());
 }
 
 TEST_F(RagdollTest, PropertiesApplyToEveryBody) {
   ragdoll->SetCollisionDetecionMode(engine::CollisionDetectionMode::Continuous);
   EXPECT_EQ(ragdoll->CollisionDetecionMode(), engine::CollisionDetectionMode::Continuous);
-  EXPECT_EQ(spine->collisionDetectionMode, engine::CollisionDetectionMode::Continuous);
+  EXPECT_EQ(spine->collisionDetectionMode(), engine::CollisionDetectionMode::Continuous);
   ragdoll->SetIsKinematic(false);
   EXPECT_FALSE(ragdoll->IsKinematic());
-  EXPECT_FALSE(hips->isKinematic);
+  EXPECT_FALSE(hips->IsKinematic());
   EXPECT_TRUE(ragdoll->IsTrigger());
   ragdoll->SetIsTrigger(false);
   EXPECT_FALSE(spine->GetComponent<engine::Collider>()->isTrigger);
@@ -207,7 +207,7 @@ TEST_F(RagdollTest, RigBuilderNamedByObjectFindsTheRigComponent) {
     w.runtime().Awaken(*g);
     EXPECT_EQ(r->rigBuilder.Get(), c.found ? other : nullptr) << c.typeName;
     r->SetEnableRagdoll(true);
-    EXPECT_TRUE(g->transform().enabled());
+    EXPECT_TRUE(g->transform().IsEnabled());
   }
 }
 

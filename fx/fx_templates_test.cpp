@@ -91,13 +91,13 @@ TEST_F(FXTemplatesTest, VehicleExplosionThrowsNearbyDebrisAndShakes) {
   piece->transform().SetPosition({2, 10, 0});
   piece->AddComponent<engine::BoxCollider>();
   auto* rb = piece->AddComponent<engine::Rigidbody>();
-  rb->useGravity = false;
+  rb->SetUseGravity(false);
   GameObject* soldier = GameObject::Create("Soldier");
   soldier->SetLayer(engine::LayerMask::NameToLayer("Enemy"));
   soldier->transform().SetPosition({-2, 10, 0});
   soldier->AddComponent<engine::BoxCollider>();
   auto* srb = soldier->AddComponent<engine::Rigidbody>();
-  srb->useGravity = false;
+  srb->SetUseGravity(false);
   w.Step(2);
   engine::Instantiate(engine::Resources::Load("FX Explosion Vehicle"), {0, 10, 0}, engine::Quat(1, 0, 0, 0));
   w.StepSeconds(0.1);

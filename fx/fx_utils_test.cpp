@@ -40,17 +40,17 @@ TEST_F(FXUtilsTest, SettingIsPlayingToItsValueSwitchesNothing) {
   w.Step();
   child->SetActive(false);  // switched off by other means
   fx->SetIsPlaying(true);
-  EXPECT_FALSE(child->activeSelf()) << "the same value must not switch objects back";
+  EXPECT_FALSE(child->IsActiveSelf()) << "the same value must not switch objects back";
 
   fx->SetIsPlaying(false);
   EXPECT_FALSE(fx->IsPlaying());
   EXPECT_FALSE(ps->emission.enabled);
   child->SetActive(true);
   fx->SetIsPlaying(false);
-  EXPECT_TRUE(child->activeSelf());
+  EXPECT_TRUE(child->IsActiveSelf());
 
   fx->SetIsPlaying(true);
-  EXPECT_TRUE(child->activeSelf());
+  EXPECT_TRUE(child->IsActiveSelf());
   EXPECT_TRUE(ps->emission.enabled);
 }
 
@@ -68,7 +68,7 @@ TEST_F(FXUtilsTest, AutoDestroyStopsAtItsTimeAndRemovesAfterTheDelay) {
   ASSERT_TRUE(obj);
   EXPECT_FALSE(fx->IsPlaying());
   EXPECT_FALSE(ps->emission.enabled);
-  EXPECT_FALSE(child->activeSelf());
+  EXPECT_FALSE(child->IsActiveSelf());
   EXPECT_FALSE(fx->enableAutoDestroy);
   // Emitted particles live out their lives while the object waits for its removal.
   int left = ps->particleCount();
@@ -110,7 +110,7 @@ TEST_F(FXUtilsTest, AutoEnableSwitchesPlaybackOnOnce) {
   EXPECT_EQ(ps->particleCount(), 0);
   w.StepSeconds(0.1);
   EXPECT_TRUE(fx->IsPlaying());
-  EXPECT_TRUE(child->activeSelf());
+  EXPECT_TRUE(child->IsActiveSelf());
   EXPECT_FALSE(fx->enableAutoEnable);
   fx->SetIsPlaying(false);
   w.StepSeconds(1.5);
@@ -233,9 +233,9 @@ TEST_F(FXUtilsTest, PlayOnceRestartsEveryEmitter) {
   ps->duration = 0.1f;
   ps->startLifetime = {0.1f, 0.1f};
   w.StepSeconds(0.5);
-  ASSERT_FALSE(ps->isPlaying());
+  ASSERT_FALSE(ps->IsPlaying());
   fx->PlayOnce();
-  EXPECT_TRUE(ps->isPlaying());
+  EXPECT_TRUE(ps->IsPlaying());
   w.StepSeconds(0.05);
   EXPECT_GT(ps->particleCount(), 0);
 
@@ -244,13 +244,13 @@ TEST_F(FXUtilsTest, PlayOnceRestartsEveryEmitter) {
   ps->startLifetime = {2, 2};
   fx->PlayOnce();
   w.StepSeconds(0.5);
-  ASSERT_TRUE(ps->isPlaying());
+  ASSERT_TRUE(ps->IsPlaying());
   ASSERT_GT(ps->time(), 0.4f);
   fx->PlayOnce();
   EXPECT_EQ(ps->time(), 0);
   EXPECT_EQ(ps->particleCount(), 0);
   w.StepSeconds(0.7);
-  EXPECT_TRUE(ps->isEmitting()) << "a fresh cycle of 1 s, not the rest of the old one";
+  EXPECT_TRUE(ps->IsEmitting()) << "a fresh cycle of 1 s, not the rest of the old one";
 }
 
 TEST_F(FXUtilsTest, MissingTargetsAreSkipped) {

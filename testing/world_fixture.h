@@ -55,7 +55,7 @@ class WorldFixture : public ::testing::Test {
   static std::vector<T*> Live() {
     std::vector<T*> out;
     for (T* c : engine::FindObjectsOfType<T>(true))
-      if (!c->gameObject().isDeferred()) out.push_back(c);
+      if (!c->gameObject().IsDeferred()) out.push_back(c);
     return out;
   }
 
@@ -104,7 +104,7 @@ class WorldFixture : public ::testing::Test {
     debris = engine::GameObject::Create("Debris Area", &root->transform());
     engine::GameObject* ship = Object("Patroller", gunshipPos, "Patroller", &root->transform());
     ship->AddComponent<engine::BoxCollider>()->size = Vec3(4, 2, 4);
-    ship->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    ship->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
     gunship = ship->AddComponent<patroller::Patroller>();
     auto* gm = root->AddComponent<GameManager>();
     // Held still: no orbit, so the gunship stays where the test puts it.

@@ -39,8 +39,8 @@ struct Events {
   std::vector<std::string> seen;
   template <class T>
   void Watch(T& t) {
-    t.onInComplete.AddListener([this, &t] { seen.push_back(std::string("in") + (t.gameObject().activeSelf() ? "" : "/inactive")); });
-    t.onOutComplete.AddListener([this, &t] { seen.push_back(std::string("out") + (t.gameObject().activeSelf() ? "" : "/inactive")); });
+    t.onInComplete.AddListener([this, &t] { seen.push_back(std::string("in") + (t.gameObject().IsActiveSelf() ? "" : "/inactive")); });
+    t.onOutComplete.AddListener([this, &t] { seen.push_back(std::string("out") + (t.gameObject().IsActiveSelf() ? "" : "/inactive")); });
   }
 };
 
@@ -233,11 +233,11 @@ TEST_F(TweenWorld, OutCompletionOrderAndFlagsOnlyAtCompletion) {
     *disactive = true;
     w.Step();
     Call(t, "ForceSetState0");
-    EXPECT_TRUE(g->activeSelf()) << "ForceSetState never deactivates";
+    EXPECT_TRUE(g->IsActiveSelf()) << "ForceSetState never deactivates";
     Call(t, "ForceOut");
     w.StepSeconds(0.3);
     EXPECT_EQ(ev.seen, c.expected);
-    EXPECT_FALSE(g->activeSelf());
+    EXPECT_FALSE(g->IsActiveSelf());
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(TweenWorld, TriggerOutMakesAPulseWithBothEvents) {
   o->ForceIn();
   w.StepSeconds(0.3);
   EXPECT_TRUE(outStartedBeforeEvent);
-  EXPECT_FALSE(g->GetComponent<engine::Outline>()->enabled()) << "disableWhenOut switches the effect off";
+  EXPECT_FALSE(g->GetComponent<engine::Outline>()->IsEnabled()) << "disableWhenOut switches the effect off";
 }
 
 TEST_F(TweenWorld, ExternalTimeIsAskedAtEachStart) {

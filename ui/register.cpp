@@ -9,6 +9,7 @@
 #include "engine/ui/sprite.h"
 #include "engine/ui/widgets.h"
 #include "ui/ui_button.h"
+#include "ui/ui_card_item.h"
 #include "ui/ui_fire_area.h"
 #include "ui/ui_game.h"
 #include "ui/ui_hud.h"
@@ -17,6 +18,7 @@
 #include "ui/ui_page.h"
 #include "ui/ui_pop_tip.h"
 #include "ui/ui_weapon_info.h"
+#include "ui/ui_weapon_list.h"
 #include "tween/tween_components.h"
 
 namespace patroller {
@@ -77,6 +79,72 @@ void RegisterUi(engine::Registry& r) {
       .Field("weaponStars", &UIWeaponInfo::weaponStars)
       .Field("selectedBackground", &UIWeaponInfo::selectedBackground)
       .Field("normalBackground", &UIWeaponInfo::normalBackground);
+  r.Component<UIWeaponItem>("UIWeaponItem")
+      .Field("bgImage", &UIWeaponItem::bgImage)
+      .Field("weaponImage", &UIWeaponItem::weaponImage)
+      .Field("lockedBGSprite", &UIWeaponItem::lockedBGSprite)
+      .Field("switchImage", &UIWeaponItem::switchImage)
+      .Field("ad", &UIWeaponItem::ad)
+      .Field("equipped", &UIWeaponItem::equipped)
+      .Field("buy", &UIWeaponItem::buy)
+      .Field("buyCoinText", &UIWeaponItem::buyCoinText)
+      .Field("stars", &UIWeaponItem::stars)
+      .Field("redBackgroundImage", &UIWeaponItem::redBackgroundImage)
+      .Field("blueBackgroundImage", &UIWeaponItem::blueBackgroundImage)
+      .Field("purpleBackgroundImage", &UIWeaponItem::purpleBackgroundImage)
+      .Field("orangeBackgroundImage", &UIWeaponItem::orangeBackgroundImage)
+      .Field("greenBackgroundImage", &UIWeaponItem::greenBackgroundImage)
+      .Field("index", &UIWeaponItem::index)
+      .Method("OnSelect", &UIWeaponItem::OnSelect)
+      .Method("UpdateUI", &UIWeaponItem::UpdateUI);
+  r.Component<UIWeaponList>("UIWeaponList")
+      .Field("weaponListContainer", &UIWeaponList::weaponListContainer)
+      .Field("weaponListItemPrefab", &UIWeaponList::weaponListItemPrefab)
+      .Field("currentWeaponItems", &UIWeaponList::currentWeaponItems)
+      .Field("equipItButonn", &UIWeaponList::equipItButonn)
+      .Field("cancelButonn", &UIWeaponList::cancelButonn)
+      .Field("weaponImage", &UIWeaponList::weaponImage)
+      .Field("weaponNameText", &UIWeaponList::weaponNameText)
+      .Field("bulletDamageText", &UIWeaponList::bulletDamageText)
+      .Field("fireIntervalText", &UIWeaponList::fireIntervalText)
+      .Field("rightInfo", &UIWeaponList::rightInfo)
+      .Field("leftInfo", &UIWeaponList::leftInfo)
+      .Field("selectedWeaponStars", &UIWeaponList::selectedWeaponStars)
+      .Method("Reload", &UIWeaponList::Reload)
+      .Method("OnEquipIt", &UIWeaponList::OnEquipIt)
+      .Method("OnCancel", &UIWeaponList::OnCancel)
+      .Method("OnClose", &UIWeaponList::OnClose);
+  r.Component<UICardItem>("UICardItem")
+      .Field("backgroundImage", &UICardItem::backgroundImage)
+      .Field("title", &UICardItem::title)
+      .Field("subTitle", &UICardItem::subTitle)
+      .Field("itemImage", &UICardItem::itemImage)
+      .Field("adButton", &UICardItem::adButton)
+      .Field("content", &UICardItem::content)
+      .Field("buttonText", &UICardItem::buttonText)
+      .Field("ownedObject", &UICardItem::ownedObject)
+      .Field("weaponStars", &UICardItem::weaponStars)
+      .Field("redBackgroundImage", &UICardItem::redBackgroundImage)
+      .Field("blueBackgroundImage", &UICardItem::blueBackgroundImage)
+      .Field("purpleBackgroundImage", &UICardItem::purpleBackgroundImage)
+      .Field("orangeBackgroundImage", &UICardItem::orangeBackgroundImage)
+      .Field("greenBackgroundImage", &UICardItem::greenBackgroundImage)
+      .Field("selectedBackgroundImage", &UICardItem::selectedBackgroundImage)
+      .Field("addHPSprite", &UICardItem::addHPSprite)
+      .Field("addCoinSprite", &UICardItem::addCoinSprite)
+      .Field("addShieldSprite", &UICardItem::addShieldSprite)
+      .Method("OnSelectItem", &UICardItem::OnSelectItem)
+      .Method("SetAdDisabled", &UICardItem::SetAdDisabled);
+  r.Component<UISelectItem>("UISelectItem")
+      .Field("cardItem", &UISelectItem::cardItem)
+      .Field("items", &UISelectItem::items)
+      .Field("continueButton", &UISelectItem::continueButton)
+      .Field("rollButton", &UISelectItem::rollButton)
+      .Field("OnContinueEvent", &UISelectItem::OnContinueEvent)
+      .Field("hintDelay", &UISelectItem::hintDelay)
+      .Field("hintStep", &UISelectItem::hintStep)
+      .Method("OnRoll", &UISelectItem::OnRoll)
+      .Method("OnContinue", &UISelectItem::OnContinue);
   r.Component<UIHealthBar>("UIHealthBar")
       .Field("marker", &UIHealthBar::marker)
       .Field("sliderWhite", &UIHealthBar::sliderWhite)
@@ -236,6 +304,7 @@ void RegisterUi(engine::Registry& r) {
       .Method("OnGameQuit", &UIGame::OnGameQuit)
       .Method("OnBackHome", &UIGame::OnBackHome)
       .Method("OnHideWeaponList", &UIGame::OnHideWeaponList)
+      .Method("OnShowWeapons", &UIGame::OnShowWeapons)
       .Method("OnPause", &UIGame::OnPause)
       .Method("OnResume", &UIGame::OnResume)
       .Method("OnBossRewardContinue", &UIGame::OnBossRewardContinue)

@@ -6,6 +6,7 @@
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
 #include "battle/weapon_data.h"
+#include "engine/audio/audio_source.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -82,7 +83,7 @@ void UIGame::StartUp() {
     else
       ShowGamePage();
   }
-  if (pageGame && pageGame->gameObject().activeSelf()) {
+  if (pageGame && pageGame->gameObject().IsActiveSelf()) {
     pageGame->In();
     SetCurrentTime(15);
   }
@@ -97,7 +98,7 @@ void UIGame::StartUp() {
         self->OnResume();
         return true;
       }
-      if (self->pageGame && self->pageGame->gameObject().activeInHierarchy() && GameManager::instance &&
+      if (self->pageGame && self->pageGame->gameObject().IsActiveInHierarchy() && GameManager::instance &&
           !GameManager::instance->IsGameOver()) {
         self->OnPause();
         return true;
@@ -108,6 +109,9 @@ void UIGame::StartUp() {
 }
 
 void UIGame::PrepareStartScene() {
+  // The boot screen has made the level list ready; a start straight into this scene
+  // (a developer's --scene) must not read an uninitialised list as endless play.
+  GameManager::ChooseLevelList();
   if (!LevelManager::currentStage()) {
     LevelManager::endlessIndex = 0;
     PlayerManager::ClearBuffs();
@@ -250,9 +254,23 @@ void UIGame::SetCurWeaponIndex(int value) {
 }
 
 void UIGame::SetIsGamePaused(bool v) {
+  const bool was = isGamePaused_;
   isGamePaused_ = v;
   if (GameManager* gm = GameManager::instance.Get()) gm->SetIsGamePaused(v);
   engine::Time::timeScale = v ? 0.f : 1.f;
+  // Sounds run on real time: the battle's hold with the clock, and go on where they were.
+  if (v && !was) {
+    heldSounds_.clear();
+    for (engine::AudioSource* s : engine::FindObjectsOfType<engine::AudioSource>())
+      if (s->IsPlaying()) {
+        s->Pause();
+        heldSounds_.emplace_back(s);
+      }
+  } else if (!v && was) {
+    for (auto& s : heldSounds_)
+      if (s && s->IsPaused()) s->UnPause();
+    heldSounds_.clear();
+  }
 }
 
 void UIGame::SetShieldCountText(const std::string& text) {
@@ -293,7 +311,7 @@ void UIGame::PauseForBackground() {
   // Only a running battle pauses; the player resumes it from the pause page.
   GameManager* gm = GameManager::instance.Get();
   if (!gm || gm->IsGameOver() || isGamePaused_) return;
-  if (!pageGame || !pageGame->gameObject().activeInHierarchy()) return;
+  if (!pageGame || !pageGame->gameObject().IsActiveInHierarchy()) return;
   pausedByFocus_ = true;
   OnPause();
 }

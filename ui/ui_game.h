@@ -21,6 +21,9 @@
 #include "engine/rx/subscription.h"
 #include "progression/card_item.h"
 
+namespace engine {
+class AudioSource;
+}
 namespace engine::ui {
 class Button;
 class Dropdown;
@@ -145,6 +148,8 @@ class UIGame : public engine::Component {
   // Slides the weapon list in with `weapon` selected; `completed` runs when it is hidden.
   void OnShowWeaponList(WeaponData* weapon, std::function<void()> completed);
   void OnHideWeaponList();
+  // The menu's weapons button: the list with the first equipped weapon selected.
+  void OnShowWeapons();
   // The pause page's own buttons (the page opens and closes with the pause flag).
   void OnPause();
   void OnResume();
@@ -225,6 +230,7 @@ class UIGame : public engine::Component {
   // closes, but pay only once.
   bool rewardPaid_ = false, coinsTripled_ = false, revived_ = false, piecesAdded_ = false, nextLevelShown_ = false;
   bool pausedByFocus_ = false;
+  std::vector<engine::Ref<engine::AudioSource>> heldSounds_;  // paused with the game
   int backListener_ = 0;
   std::string shieldText_;
   int damageMarkers_ = 0;

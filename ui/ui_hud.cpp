@@ -212,7 +212,7 @@ void UIClickCircleArea::Start() {
   if (!ui) return;
   engine::Ref<UIClickCircleArea> self(this);
   listener_ = ui->AddPressListener([self](const engine::ui::PointerEventData& d) {
-    if (!self || !self->gameObject().activeInHierarchy()) return;
+    if (!self || !self->gameObject().IsActiveInHierarchy()) return;
     auto* rt = self->GetComponent<engine::ui::RectTransform>();
     if (!rt || !rt->ContainsScreenPoint(d.screenPosition)) return;
     if (UIClickCircle* ring = self->clickCircle.Get()) {

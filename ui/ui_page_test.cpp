@@ -53,19 +53,19 @@ TEST_F(PageTest, DeactivationFollowsTheCloseUnlessAnInComesFirst) {
   page->disactiveWhenOut = true;
   page->Out();
   w.StepSeconds(0.9);
-  EXPECT_TRUE(g->activeSelf());
+  EXPECT_TRUE(g->IsActiveSelf());
   w.StepSeconds(0.2);
-  EXPECT_FALSE(g->activeSelf()) << "deactivated delayDisactive (1 s) after the close";
+  EXPECT_FALSE(g->IsActiveSelf()) << "deactivated delayDisactive (1 s) after the close";
 
   page->activeWhenIn = true;
   page->In();
-  EXPECT_TRUE(g->activeSelf());
+  EXPECT_TRUE(g->IsActiveSelf());
   w.Step();
   page->Out();
   w.StepSeconds(0.5);
   page->In();
   w.StepSeconds(1.5);
-  EXPECT_TRUE(g->activeSelf()) << "an In within the second cancels the deactivation";
+  EXPECT_TRUE(g->IsActiveSelf()) << "an In within the second cancels the deactivation";
   EXPECT_TRUE(page->State());
 }
 

@@ -10,7 +10,7 @@ void BreakableLight::Start() { rb_ = GetComponent<engine::Rigidbody>(); }
 
 void BreakableLight::Update() {
   engine::Rigidbody* rb = rb_.Get();
-  if (rb && !rb->isKinematic && !gameObject().IsMarkedForDestroy()) engine::Destroy(&gameObject());
+  if (rb && !rb->IsKinematic() && !gameObject().IsMarkedForDestroy()) engine::Destroy(&gameObject());
 }
 
 }  // namespace patroller

@@ -23,7 +23,7 @@ std::vector<Box> HeldPieces(engine::GameObject& building) {
   for (const auto& child : building.children()) {
     auto* box = child->GetComponent<engine::BoxCollider>();
     auto* rb = child->GetComponent<engine::Rigidbody>();
-    if (!box || !rb || !rb->IsKinematic() || !child->activeInHierarchy()) continue;
+    if (!box || !rb || !rb->IsKinematic() || !child->IsActiveInHierarchy()) continue;
     const engine::Mat4& m = child->transform().localToWorldMatrix();
     engine::Vec3 lo(1e30f), hi(-1e30f);
     for (int i = 0; i < 8; ++i) {

@@ -27,7 +27,7 @@ TEST(BuildingScreenshotTest, HitShowsTheBackgroundThroughTheHole) {
   auto display = engine::Display::Open(o, error);
   if (!display) GTEST_SKIP() << "no offscreen surface here: " << error;
   auto* rs = w.runtime().AddSystem(std::make_unique<engine::RenderSystem>(std::move(display)));
-  if (!rs->hasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
+  if (!rs->HasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
 
   engine::GameObject* cg = engine::GameObject::Create("Main Camera");
   cg->tag = "MainCamera";

@@ -177,7 +177,8 @@ void BulletRailgun::Sweep(float dt) {
       Pass(hit.point);
     }
     if (destroyed) return;
-    if (c->gameObject().layer() == ground) {
+    c = hit.collider.Get();  // the pass may have removed it
+    if (c && c->gameObject().layer() == ground) {
       transform().SetPosition(from + path * (hit.distance / length));
       Destroy(hit.point);
       return;

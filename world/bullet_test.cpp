@@ -35,7 +35,7 @@ class BulletTest : public WorldFixture {
   }
   EnemyTarget* Vehicle(const std::string& name, const Vec3& pos, float hp = 100, const char* layer = "Enemy Vehicle") {
     GameObject* g = Object(name, pos, layer);
-    g->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    g->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
     g->AddComponent<engine::BoxCollider>()->size = Vec3(2);
     auto* t = g->AddComponent<EnemyTarget>();
     t->maxHp = hp;
@@ -46,7 +46,7 @@ class BulletTest : public WorldFixture {
     GameObject* house = Object("House", pos);
     auto* b = house->AddComponent<Building>();
     GameObject* piece = &Box("Piece", pos, Vec3(1), "Building", &house->transform())->gameObject();
-    piece->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    piece->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
     return {b, piece};
   }
   template <class B = Bullet>
@@ -92,7 +92,7 @@ TEST_F(BulletTest, OnlyTheFirstVehicleColliderReportedIsDamaged) {
 TEST_F(BulletTest, AVehicleColliderWithoutATargetTakesTheHitForNothing) {
   // Made first, so it is reported first; the real target behind it is left alone.
   GameObject* wreck = Object("Wreck", {1.5f, 1, 0}, "Enemy Vehicle");
-  wreck->AddComponent<engine::Rigidbody>()->isKinematic = true;
+  wreck->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
   wreck->AddComponent<engine::BoxCollider>()->size = Vec3(2);
   EnemyTarget* truck = Vehicle("Truck", {-1.5f, 1, 0});
   w.Step(1);
@@ -129,7 +129,7 @@ TEST_P(BulletBreakTest, PiecesBreakLooseByChanceWhileKillsAndDamageAlwaysHappen)
   EXPECT_FLOAT_EQ(truck->HP(), 90);
   auto* rb = piece->GetComponent<engine::Rigidbody>();
   if (c.breaks) {
-    EXPECT_FALSE(rb->isKinematic);
+    EXPECT_FALSE(rb->IsKinematic());
     EXPECT_EQ(piece->layer(), Layer("Debris"));
     EXPECT_EQ(piece->parent(), debris);
     EXPECT_NEAR(piece->transform().position().y, 0.5f, 1e-5f) << "keeps its world position";
@@ -137,7 +137,7 @@ TEST_P(BulletBreakTest, PiecesBreakLooseByChanceWhileKillsAndDamageAlwaysHappen)
     EXPECT_EQ(house->lastHidePos, shotPos) << "the hole is centred on the shot, not the hit";
     EXPECT_FLOAT_EQ(house->lastHideRadius, 2);
   } else {
-    EXPECT_TRUE(rb->isKinematic);
+    EXPECT_TRUE(rb->IsKinematic());
     EXPECT_EQ(piece->layer(), Layer("Building"));
     EXPECT_EQ(house->hideCount, 0) << "no hole either";
   }
@@ -154,7 +154,7 @@ TEST_F(BulletTest, FliesForwardAtItsSpeedAndEndsOnItsFirstContact) {
   AudioData* fireSound = b->audioFire = Sound();
   AudioData* hitSound = b->audioHit = Sound();
   auto* rb = b->gameObject().AddComponent<engine::Rigidbody>();
-  rb->useGravity = false;
+  rb->SetUseGravity(false);
   b->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.2f;
   Ref<GameObject> shot = &b->gameObject();
   w.Step(1);
@@ -178,7 +178,7 @@ TEST_F(BulletTest, TwoContactsInOneStepEndTheShotOnce) {
   b->speed = 20;
   b->hitPrefab = CountingPrefab("Hit");
   AudioData* hitSound = b->audioHit = Sound();
-  b->gameObject().AddComponent<engine::Rigidbody>()->useGravity = false;
+  b->gameObject().AddComponent<engine::Rigidbody>()->SetUseGravity(false);
   b->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
   Ref<GameObject> shot = &b->gameObject();
   w.StepSeconds(0.3);
@@ -240,7 +240,7 @@ TEST_F(BulletTest, RailgunPiercesARowOfVehiclesAndEndsOnTheGround) {
   slug->destructionInterval = 0.05f;
   slug->hitPrefab = CountingPrefab("Hit");
   slug->hitMedPrefab = CountingPrefab("Hit Med");
-  slug->gameObject().AddComponent<engine::Rigidbody>()->useGravity = false;
+  slug->gameObject().AddComponent<engine::Rigidbody>()->SetUseGravity(false);
   slug->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
   Ref<GameObject> shot = &slug->gameObject();
   w.StepSeconds(0.4);
@@ -261,9 +261,9 @@ class RailgunTest : public BulletTest {
   slug->speed = 90;
   slug->destructionInterval = 0.1f;
   auto* rb = slug->gameObject().AddComponent<engine::Rigidbody>();
-  rb->mass = 0.1f;
-  rb->useGravity = false;
-  rb->collisionDetectionMode = engine::CollisionDetectionMode::ContinuousDynamic;
+  rb->SetMass(0.1f);
+  rb->SetUseGravity(false);
+  rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousDynamic);
   slug->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
   return slug;
  }
@@ -278,7 +278,7 @@ TEST_F(RailgunTest, ShippedRailgunDamagesEveryTruckOfARowFromAnyDistance) {
     std::vector<EnemyTarget*> row;
     for (int i = 0; i < 3; ++i) {
       GameObject* g = Object("Truck", {0, 0, start + 20 + 22 * static_cast<float>(i)}, "Enemy Vehicle");
-      g->AddComponent<engine::Rigidbody>()->isKinematic = true;
+      g->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
       auto* box = g->AddComponent<engine::BoxCollider>();
       box->size = {2.2f, 2.2f, 4.6f};
       box->center = {0, 1.3f, 0};
@@ -327,7 +327,7 @@ TEST_F(RailgunTest, ShippedRailgunNeverPassesThroughTheGround) {
 TEST_F(BulletTest, RailgunIsPushedEachFrameOnTopOfItsLaunchVelocity) {
   auto* slug = Shot<BulletRailgun>({0, 5, 0}, {0, 5, 10}, 0, 0, 0);
   slug->speed = 10;
-  slug->gameObject().AddComponent<engine::Rigidbody>()->useGravity = false;
+  slug->gameObject().AddComponent<engine::Rigidbody>()->SetUseGravity(false);
   slug->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
   w.StepSeconds(1);
   const Vec3 pos = slug->transform().position();

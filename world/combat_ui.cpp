@@ -1,5 +1,10 @@
 #include "world/combat_ui.h"
 
+#include "engine/core/transform.h"
+#include "ui/ui_game.h"
+#include "ui/ui_hud.h"
+#include "ui/ui_pop_tip.h"
+
 namespace patroller::combat_ui {
 
 namespace {
@@ -20,8 +25,29 @@ void Keep(std::vector<T>& v, T item) {
 }
 }  // namespace
 
-void ShowHitMarker(const engine::Vec3& worldPos) { Keep(markers(), worldPos); }
-void PostTip(const std::string& text) { Keep(tips(), text); }
+void ShowHitMarker(const engine::Vec3& worldPos) {
+  Keep(markers(), worldPos);
+  if (UIGame* ui = UIGame::instance.Get(); ui && ui->areaHitMarker) ui->areaHitMarker->Add(worldPos);
+}
+void PostTip(const std::string& text) {
+  Keep(tips(), text);
+  if (UIGame* ui = UIGame::instance.Get(); ui && ui->popTipGeneral) ui->popTipGeneral->AddPureText(text);
+}
+
+void AttachBar(TargetHealthBar& bar, engine::Transform& target, const engine::Vec3& offset) {
+  UIGame* ui = UIGame::instance.Get();
+  if (!ui || !ui->areaHealthBar) return;
+  bar.widget = ui->areaHealthBar->AddHealthBar(target, offset);
+  Sync(bar);
+}
+
+void Sync(TargetHealthBar& bar) {
+  UIHealthBar* w = bar.widget.Get();
+  if (!w) return;
+  if (bar.Width > 0 && w->Width() != bar.Width) w->SetWidth(bar.Width);
+  if (w->Value() != bar.Value) w->SetValue(bar.Value);
+  if (w->IsShowed() != bar.IsShowed) w->SetIsShowed(bar.IsShowed);
+}
 const std::vector<engine::Vec3>& HitMarkers() { return markers(); }
 const std::vector<std::string>& Tips() { return tips(); }
 void Clear() {

@@ -2,7 +2,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "world/layer_mask_field.h"
+#include "engine/physics/layer_mask_field.h"
 
 namespace engine {
 class Animator;
@@ -36,7 +36,7 @@ class Enemy : public engine::Component {
   engine::Prefab bloodGreenFxPrefab;
   engine::Prefab burnFxPrefab;
   AudioData* audioDie = nullptr;
-  LayerMaskField raycastMask;
+  engine::LayerMaskField raycastMask;
   engine::Vec2 onAttackReactionTimeRange{0, 0};  // seconds
   engine::Vec2 animationSpeedMultiplier{0, 0};
   IdleAction idleAction = IdleAction::Idle;

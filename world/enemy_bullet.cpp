@@ -88,7 +88,10 @@ void EnemyBulletMissle::Destroy() {
     jet->Destroy();
   }
   jetFx = nullptr;
-  if (auto* target = GetComponent<EnemyTarget>()) target->uiHealthBar().IsShowed = false;
+  if (auto* target = GetComponent<EnemyTarget>()) {
+    target->uiHealthBar().IsShowed = false;
+    combat_ui::Sync(target->uiHealthBar());
+  }
   engine::Destroy(&gameObject());
 }
 

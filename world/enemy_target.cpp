@@ -11,6 +11,7 @@ namespace patroller {
 void EnemyTarget::Start() {
   // The bar is pinned to this node with hpOffset; the game screen draws it.
   bar_ = TargetHealthBar{};
+  combat_ui::AttachBar(bar_, transform(), hpOffset);
   SetHP(maxHp);
 }
 
@@ -25,6 +26,7 @@ void EnemyTarget::SetHP(float v) {
   }
   hp = v;
   bar_.Value = maxHp != 0 ? v / maxHp : 0;
+  combat_ui::Sync(bar_);
   if (hp <= 0 && !destroyed) Destroy();
 }
 
@@ -32,6 +34,7 @@ void EnemyTarget::Destroy() {
   if (destroyed) return;  // an editor-bound call after the hit that destroyed it
   const engine::Vec3 pos = transform().position();
   bar_.IsShowed = false;
+  combat_ui::Sync(bar_);
   if (AudioCenter* audio = AudioCenter::Instance()) {
     if (audioExplode) audio->Play(pos, audioExplode, 1);
     audio->Play("UI Kill Marker");

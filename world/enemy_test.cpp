@@ -235,7 +235,7 @@ TEST_P(EnemyDeathTest, DeathSwitchesEverythingOnceWithTheChosenBlood) {
   EXPECT_TRUE(e->weapon->IsDead());
   EXPECT_EQ(gunRenderer->sharedMaterial, e->weapon->matDead);
   EXPECT_EQ(e->renderer->sharedMaterial, e->matDead);
-  EXPECT_FALSE(e->outline->enabled());
+  EXPECT_FALSE(e->outline->IsEnabled());
   EXPECT_TRUE(e->fxRagdoll->EnableRagdoll());
   ASSERT_EQ(combat_ui::HitMarkers().size(), 1u);
   EXPECT_EQ(combat_ui::HitMarkers()[0], e->head->position());
@@ -245,7 +245,7 @@ TEST_P(EnemyDeathTest, DeathSwitchesEverythingOnceWithTheChosenBlood) {
 
   int red = 0, green = 0;
   for (auto* g : engine::FindObjectsOfType<engine::Transform>()) {
-    if (g->gameObject().isDeferred()) continue;
+    if (g->gameObject().IsDeferred()) continue;
     red += g->name() == "Blood Red";
     green += g->name() == "Blood Green";
   }

@@ -32,7 +32,7 @@ class EnemyWeaponsTest : public WorldFixture {
     GameObject* g = Object("Missile", pos, "Bullet Enemy");
     g->transform().SetRotation(engine::math::LookRotation(dir));
     auto* rb = g->AddComponent<engine::Rigidbody>();
-    rb->useGravity = false;
+    rb->SetUseGravity(false);
     g->AddComponent<engine::SphereCollider>()->radius = 0.2f;
     return g->AddComponent<EnemyBulletMissle>();
   }
@@ -78,7 +78,7 @@ TEST_F(EnemyWeaponsTest, OneBulletPerFrameAlongTheLastDirectionWithAFlashAtTheMu
 TEST_F(EnemyWeaponsTest, EnemyBulletFliesAtItsSpeedUntilItsLifetimeEnds) {
   GameObject* g = Object("Enemy Bullet", {0, 5, 0}, "Bullet Enemy");
   auto* rb = g->AddComponent<engine::Rigidbody>();
-  rb->useGravity = false;
+  rb->SetUseGravity(false);
   g->AddComponent<engine::SphereCollider>()->radius = 0.1f;
   auto* b = g->AddComponent<EnemyBullet>();
   b->speed = 20;
@@ -242,7 +242,7 @@ TEST_F(EnemyWeaponsTest, LauncherWithFourPodsLaunchesEveryIntervalThenStops) {
   ASSERT_EQ(launches.size(), 4u);
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(launches[i], 2.0 * double(i + 1), 0.1) << i;
   EXPECT_EQ(launcher->MissleIndex(), 4);
-  for (auto& pod : launcher->misslePods) EXPECT_FALSE(pod->gameObject().activeSelf());
+  for (auto& pod : launcher->misslePods) EXPECT_FALSE(pod->gameObject().IsActiveSelf());
   auto missiles = Live<EnemyBulletMissle>();
   ASSERT_EQ(missiles.size(), 4u);
   EXPECT_FLOAT_EQ(missiles[0]->speed, 30);

@@ -40,7 +40,7 @@ class FigureTemplatesTest : public ::testing::Test {
   static std::vector<Snowman*> Alive() {
     std::vector<Snowman*> out;
     for (Snowman* s : engine::FindObjectsOfType<Snowman>())
-      if (!s->gameObject().isDeferred() && !s->gameObject().IsMarkedForDestroy()) out.push_back(s);
+      if (!s->gameObject().IsDeferred() && !s->gameObject().IsMarkedForDestroy()) out.push_back(s);
     return out;
   }
 
@@ -66,7 +66,7 @@ TEST_F(FigureTemplatesTest, AreaBreedsWalkingSnowmenAndAShotMeltsOne) {
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(SnowmanArea::instance.Get(), area);
   ASSERT_EQ(area->snowmanPrefabs.size(), 2u);
-  EXPECT_FALSE(areaObj->GetComponent<engine::SphereCollider>()->enabled())
+  EXPECT_FALSE(areaObj->GetComponent<engine::SphereCollider>()->IsEnabled())
       << "the area's sphere only gives a radius; as a live trigger it would meet every shot's overlap";
 
   w.StepSeconds(8);
@@ -78,7 +78,7 @@ TEST_F(FigureTemplatesTest, AreaBreedsWalkingSnowmenAndAShotMeltsOne) {
     engine::Vec3 p = s->transform().position();
     EXPECT_NEAR(p.y, 0, 0.3f);
     EXPECT_FALSE(std::abs(p.x) < 4 && std::abs(p.z) < 4) << "inside the barracks";
-    if (s->GetComponent<engine::NavMeshAgent>()->hasPath()) ++walking;
+    if (s->GetComponent<engine::NavMeshAgent>()->HasPath()) ++walking;
   }
   EXPECT_GT(walking, 0);
 
@@ -113,12 +113,12 @@ TEST_F(FigureTemplatesTest, SoldierRagdollFallsInOnePieceAndDropsItsGun) {
   engine::Transform* head = soldier->transform().Find("Pelvis/Head");
   EXPECT_NEAR(pelvis->position().y, 0.9f, 0.05f) << "alive, it stands";
   for (auto& rb : ragdoll->rigidbodies) {
-    EXPECT_TRUE(rb->isKinematic);
+    EXPECT_TRUE(rb->IsKinematic());
     EXPECT_TRUE(rb->GetComponent<engine::Collider>()->isTrigger);
   }
 
   ragdoll->SetEnableRagdoll(true);
-  EXPECT_FALSE(ragdoll->rigBuilder->enabled());
+  EXPECT_FALSE(ragdoll->rigBuilder->IsEnabled());
   w.StepSeconds(3);
   EXPECT_LT(pelvis->position().y, 0.5f) << "it lies down";
   EXPECT_GT(pelvis->position().y, -0.1f) << "on the ground, not through it";

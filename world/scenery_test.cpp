@@ -193,7 +193,7 @@ TEST_F(SceneryTest, DebrisAreaRemovesAtMostOneRestingPiecePerTick) {
   drifter->transform().SetPosition({0, 30, 0});
   drifter->AddComponent<engine::BoxCollider>();
   auto* drb = drifter->AddComponent<engine::Rigidbody>();
-  drb->useGravity = false;
+  drb->SetUseGravity(false);
   drb->SetVelocity({0, 0, 3});
   Ref<GameObject> drifting = drifter;
 
@@ -246,7 +246,7 @@ TEST_F(SceneryTest, LightFittingGoesWhenItsBodyBreaksLoose) {
     engine::Rigidbody* rb = nullptr;
     if (c.body != Body::None) {
       rb = (c.body == Body::Own ? lamp : piece)->AddComponent<engine::Rigidbody>();
-      rb->isKinematic = c.kinematicAtStart;
+      rb->SetIsKinematic(c.kinematicAtStart);
     }
     lamp->AddComponent<BreakableLight>();
     Ref<GameObject> ref = lamp;
@@ -382,7 +382,7 @@ TEST_F(SnowmanTest, SnowmenWanderAndPickNewDestinations) {
   auto alive = Alive();
   ASSERT_EQ(alive.size(), 2u);
   auto* agent = alive[0]->GetComponent<engine::NavMeshAgent>();
-  ASSERT_TRUE(agent->hasPath());
+  ASSERT_TRUE(agent->HasPath());
   Vec3 first = agent->destination();
   EXPECT_EQ(first.y, 0);
   Vec3 start = alive[0]->transform().position();

@@ -33,7 +33,7 @@ void SnowmanArea::Update() {
 void SnowmanArea::SetSnowmanCount(int v) {
   snowmanCount_ = v;
   // A scene going away takes its snowmen with it: that is no reason to breed new ones.
-  if (v <= 0 && isActiveAndEnabled() && !engine::Runtime::Get().IsBeingDestroyed(*this))
+  if (v <= 0 && IsActiveAndEnabled() && !engine::Runtime::Get().IsBeingDestroyed(*this))
     StartRoutine(BatchSpawn(batchSpawnCount));
 }
 

@@ -73,7 +73,7 @@ TEST_F(TemplatesTest, EveryWeaponsProjectileLoadsAndFliesOrCasts) {
       EXPECT_EQ(rb, nullptr) << "a ray needs no body";
     } else {
       ASSERT_NE(rb, nullptr) << name;
-      EXPECT_FALSE(rb->useGravity) << name;
+      EXPECT_FALSE(rb->UseGravity()) << name;
       EXPECT_GT(b->speed, 0) << name;
       EXPECT_NE(p.prototype()->GetComponent<engine::Collider>(), nullptr) << name;
       EXPECT_NE(p.prototype()->GetComponent<engine::MeshRenderer>(), nullptr)

@@ -179,7 +179,7 @@ AudioClip* AudioClip::Find(const std::string& name) {
 }
 
 bool AudioClip::LoadAudioData() {
-  if (isLoaded()) return true;
+  if (IsLoaded()) return true;
   switch (g_decoding.load()) {
     case Decoding::Never:
       return false;
@@ -188,13 +188,13 @@ bool AudioClip::LoadAudioData() {
       return false;
     case Decoding::OnDemand:
       Decode();
-      return isLoaded();
+      return IsLoaded();
   }
   return false;
 }
 
 void AudioClip::Decode() {
-  if (isLoaded() || path_.empty()) return;
+  if (IsLoaded() || path_.empty()) return;
   SF_INFO info{};
   SNDFILE* f = sf_open(path_.c_str(), SFM_READ, &info);
   if (!f) {

@@ -42,7 +42,7 @@ class AudioClip {
   // Asks for the samples: decodes them now (OnDemand), or queues them (Background);
   // true when they are in memory.
   bool LoadAudioData();
-  bool isLoaded() const { return data_.load() != nullptr; }
+  bool IsLoaded() const { return data_.load() != nullptr; }
   // Exactly samples() * channels() values. Shared with the mixer thread, which may still
   // hold it after the clip is gone.
   std::shared_ptr<const std::vector<float>> data() const { return data_.load(); }

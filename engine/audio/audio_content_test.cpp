@@ -73,7 +73,7 @@ TEST_F(AudioContentFiles, SourceReadsClipAndGroupByName) {
   EXPECT_FLOAT_EQ(s->outputAudioMixerGroup->volume, -6);
   EXPECT_EQ(s->rolloffMode, AudioRolloffMode::Linear);
   s->Play();
-  EXPECT_TRUE(s->isPlaying());
+  EXPECT_TRUE(s->IsPlaying());
   auto* mixer = s->outputAudioMixerGroup->audioMixer;
   EXPECT_TRUE(mixer->SetFloat("Music Volume", -20));
   EXPECT_FLOAT_EQ(s->outputAudioMixerGroup->volume, -20);

@@ -47,7 +47,7 @@ void AudioSource::Restart() {
 }
 
 void AudioSource::Play() {
-  if (!clip || !isActiveAndEnabled()) return;
+  if (!clip || !IsActiveAndEnabled()) return;
   clip->LoadAudioData();
   if (state_ != State::Stopped) position_ = 0;
   state_ = State::Playing;
@@ -70,7 +70,7 @@ void AudioSource::Stop() {
 }
 
 void AudioSource::Pause() {
-  if (!isPlaying()) return;
+  if (!IsPlaying()) return;
   pausedFrom_ = state_;
   state_ = State::Paused;
 }

@@ -43,8 +43,8 @@ class AudioSource final : public Component {
   void Pause();
   void UnPause();
   // Playing or waiting out a delay; false while paused or stopped.
-  bool isPlaying() const { return state_ == State::Playing || state_ == State::Delayed; }
-  bool isPaused() const { return state_ == State::Paused; }
+  bool IsPlaying() const { return state_ == State::Playing || state_ == State::Delayed; }
+  bool IsPaused() const { return state_ == State::Paused; }
 
   // Playback position. Set before Play to choose the start point.
   float time() const;

@@ -100,7 +100,7 @@ void AudioSystem::Publish() {
   const Vec3 lpos = l ? l->transform().position() : Vec3(0);
   const Vec3 lright = l ? l->transform().right() : math::Right();
   for (const AudioSource* s : sources_) {
-    if (s->state_ != AudioSource::State::Playing || !s->clip || !s->clip->isLoaded()) continue;
+    if (s->state_ != AudioSource::State::Playing || !s->clip || !s->clip->IsLoaded()) continue;
     MixVoice v;
     v.id = s->InstanceId();
     v.generation = s->generation_;

@@ -23,7 +23,7 @@ class AudioSystem final : public System {
   ~AudioSystem() override;
   static AudioSystem* Get();  // of the current runtime, or null
 
-  bool hasDevice() const { return device_ != 0; }
+  bool HasDevice() const { return device_ != 0; }
   // The master bus limiter, on by default; off only to measure the raw sum.
   bool IsLimiting() const { return limit_; }
   void SetLimiting(bool on) { limit_ = on; }

@@ -192,9 +192,9 @@ TEST(AudioSourceClock, PitchScalesPlayingTime) {
     s->pitch = c.pitch;
     s->Play();
     w.Step(c.frames - 1);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->IsPlaying());
     w.Step();
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->IsPlaying());
     EXPECT_EQ(s->timeSamples(), 0);
   }
 }
@@ -205,14 +205,14 @@ TEST(AudioSourceClock, DelayThenPlayFromStartPoint) {
   auto* s = MakeSource(clip.get());
   s->SetTimeSamples(24000);
   s->PlayDelayed(0.2f);
-  EXPECT_TRUE(s->isPlaying());
+  EXPECT_TRUE(s->IsPlaying());
   w.Step(11);
   EXPECT_EQ(s->timeSamples(), 24000);
   EXPECT_NEAR(Render(8)[0], 0.f, 1e-9f);  // not sounding during the delay
   w.Step(1);
   EXPECT_NEAR(Render(8)[0], 0.5f, 1e-6f);
   w.StepSeconds(0.5);  // the second half of the clip
-  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FALSE(s->IsPlaying());
 }
 
 TEST(AudioSourceClock, LoopPauseAndTimeScale) {
@@ -222,7 +222,7 @@ TEST(AudioSourceClock, LoopPauseAndTimeScale) {
   s->loop = true;
   s->Play();
   w.Step(45);  // 0.75 s: once round and halfway again
-  EXPECT_TRUE(s->isPlaying());
+  EXPECT_TRUE(s->IsPlaying());
   EXPECT_NEAR(s->time(), 0.25f, 1e-4f);
 
   Time::timeScale = 0;  // real time: a paused game does not hold sounds
@@ -231,7 +231,7 @@ TEST(AudioSourceClock, LoopPauseAndTimeScale) {
   Time::timeScale = 1;
 
   s->Pause();
-  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FALSE(s->IsPlaying());
   w.Step(30);
   EXPECT_NEAR(s->time(), 0.35f, 1e-4f);
   EXPECT_NEAR(Render(4)[0], 0.f, 1e-9f);
@@ -240,7 +240,7 @@ TEST(AudioSourceClock, LoopPauseAndTimeScale) {
   EXPECT_NEAR(s->time(), 0.45f, 1e-4f);
 
   s->Stop();
-  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FALSE(s->IsPlaying());
   EXPECT_EQ(s->time(), 0.f);
 }
 
@@ -250,17 +250,17 @@ TEST(AudioSourceClock, DisabledSourcesDoNotPlay) {
   auto* s = MakeSource(clip.get());
   s->SetEnabled(false);
   s->Play();
-  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FALSE(s->IsPlaying());
   s->SetEnabled(true);
   s->Play();
   w.Step();
   s->SetEnabled(false);  // disabling stops it
-  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FALSE(s->IsPlaying());
   w.Step();
   EXPECT_NEAR(Render(4)[0], 0.f, 1e-9f);
   s->playOnAwake = true;
   s->SetEnabled(true);
-  EXPECT_TRUE(s->isPlaying());
+  EXPECT_TRUE(s->IsPlaying());
 }
 
 TEST(AudioMixerAsset, ParametersGroupsAndErrors) {
@@ -328,7 +328,7 @@ TEST(AudioClipFile, LoadsHeaderThenSamplesAndCachesByName) {
   EXPECT_EQ(c->frequency(), 22050);
   EXPECT_EQ(c->samples(), 22050);
   EXPECT_FLOAT_EQ(c->length(), 1.f);
-  EXPECT_FALSE(c->isLoaded());
+  EXPECT_FALSE(c->IsLoaded());
   ASSERT_TRUE(c->LoadAudioData());
   EXPECT_NEAR((*c->data())[1], 0.5f, 1e-4f);
   EXPECT_EQ(AudioClip::Find("Beep 1"), c);
@@ -379,19 +379,19 @@ TEST(AudioClipFile, DecodingPolicyDecidesWhoDecodesAndWhen) {
   ASSERT_NE(quiet, nullptr);
   EXPECT_EQ(quiet->samples(), 48000);
   EXPECT_FALSE(quiet->LoadAudioData());
-  EXPECT_FALSE(quiet->isLoaded());
+  EXPECT_FALSE(quiet->IsLoaded());
 
   AudioClip::SetDecoding(AudioClip::Decoding::Background);
   AudioClip* later = AudioClip::Find("Later");  // queued as it is read
   ASSERT_NE(later, nullptr);
   AudioClip::WaitForDecodes();
-  EXPECT_TRUE(later->isLoaded());
+  EXPECT_TRUE(later->IsLoaded());
   ASSERT_EQ(later->data()->size(), 48000u);
   EXPECT_NEAR((*later->data())[47999], 0.25f, 1e-4f);
   // A clip read before the worker was asked for gets there on its first request.
   EXPECT_FALSE(quiet->LoadAudioData());
   AudioClip::WaitForDecodes();
-  EXPECT_TRUE(quiet->isLoaded());
+  EXPECT_TRUE(quiet->IsLoaded());
   AudioClip::SetDecoding(AudioClip::Decoding::OnDemand);
   std::filesystem::remove_all(dir);
 }
@@ -409,7 +409,7 @@ TEST(AudioDevice, DiskDriverReceivesTheMix) {
     Runtime rt;  // not a World: its installers would add the silent mixer first
     InstallAudio(rt, true);
     auto* sys = AudioSystem::Get();
-    ASSERT_TRUE(sys->hasDevice());
+    ASSERT_TRUE(sys->HasDevice());
     EXPECT_EQ(sys->driver(), "disk");
     auto* s = MakeSource(&clip);
     s->loop = true;
@@ -456,13 +456,13 @@ TEST(AudioDevice, FallsBackToTheDummyDriver) {
     Runtime rt;
     InstallAudio(rt, true);
     AudioSystem* sys = AudioSystem::Get();
-    EXPECT_TRUE(sys->hasDevice());
+    EXPECT_TRUE(sys->HasDevice());
     EXPECT_EQ(sys->driver(), "dummy");
     auto clip = Constant(0.5f, 0.1f);
     auto* s = MakeSource(clip.get());
     s->Play();
     for (int i = 0; i < 7; ++i) rt.RunFrame(1.0 / 60);
-    EXPECT_FALSE(s->isPlaying());  // the clocks run as they do headless
+    EXPECT_FALSE(s->IsPlaying());  // the clocks run as they do headless
   }
   ::unsetenv("SDL_AUDIODRIVER");
 }

@@ -174,7 +174,8 @@ ContentSystem::~ContentSystem() = default;
 void ContentSystem::OnShutdown() {
   templates_.clear();
   prototypes_.reset();
-  assets_.clear();
+  // The assets stay until the system goes, after the scenes: objects torn down with the
+  // runtime still read them in their destroy hooks (a firing battle stops its sound).
 }
 
 ContentSystem& ContentSystem::Get() {

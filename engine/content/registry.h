@@ -105,6 +105,24 @@ class TypeBuilder {
     return *this;
   }
 
+  // A field content sets through the type's setter, for a property kept private so that
+  // the setter is the only way in.
+  template <class C, class A>
+  TypeBuilder& Field(const char* name, void (C::*setter)(A)) {
+    static_assert(std::is_base_of_v<C, T>, "the setter must belong to the type or a base");
+    using F = std::decay_t<A>;
+    static_assert(!content::Codec<F>::kHasRefs, "a field that holds references is bound to its member");
+    FieldInfo f;
+    f.name = name;
+    f.read = [setter](void* self, const content::Value& v) {
+      F value{};
+      content::Codec<F>::Read(value, v);
+      (static_cast<T*>(self)->*setter)(value);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   template <class C>
   TypeBuilder& Method(const char* name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);

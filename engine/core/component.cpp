@@ -13,14 +13,14 @@ Component::~Component() = default;
 Transform& Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name; }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy() && awoken_;
+bool Component::IsActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && gameObject_ && gameObject_->IsActiveInHierarchy() && awoken_;
 }
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (!gameObject_ || !awoken_ || !gameObject_->activeInHierarchy() || destroyed_) return;
+  if (!gameObject_ || !awoken_ || !gameObject_->IsActiveInHierarchy() || destroyed_) return;
   if (on) {
     enabledCalled_ = true;
     OnEnable();

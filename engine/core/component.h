@@ -29,9 +29,9 @@ class Component : public Object {
   Transform& transform() const;
   const std::string& name() const;
 
-  bool enabled() const { return enabled_; }
+  bool IsEnabled() const { return enabled_; }
   void SetEnabled(bool on);
-  bool isActiveAndEnabled() const;
+  bool IsActiveAndEnabled() const;
 
   template <class T>
   T* GetComponent() const;

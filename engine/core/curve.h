@@ -17,7 +17,7 @@ class Curve {
   static Curve Linear(float t0, float v0, float t1, float v1);
   static Curve Constant(float v) { return Curve({{0, v, 0, 0}}); }
   float Evaluate(float t) const;
-  bool empty() const { return keys.empty(); }
+  bool IsEmpty() const { return keys.empty(); }
   float FirstTime() const { return keys.empty() ? 0 : keys.front().time; }
   float LastTime() const { return keys.empty() ? 0 : keys.back().time; }
   std::vector<Keyframe> keys;  // sorted by time

@@ -31,7 +31,7 @@ GameObject* GameObject::CreateImpl(std::string name, Transform* parent, bool def
   if (parent) {
     g->parent_ = &parent->gameObject();
     parent->gameObject().children_.push_back(std::move(owned));
-    g->UpdateActiveInHierarchy(parent->gameObject().activeInHierarchy());
+    g->UpdateActiveInHierarchy(parent->gameObject().IsActiveInHierarchy());
   } else {
     scene->roots_.push_back(std::move(owned));
     g->UpdateActiveInHierarchy(true);
@@ -183,7 +183,7 @@ GameObject* CloneTree(const GameObject& src, Transform* parent, std::unordered_m
   GameObject* g = GameObject::CreateDeferred(src.name, parent);
   g->tag = src.tag;
   g->SetLayer(src.layer());
-  if (!src.activeSelf()) g->SetActive(false);
+  if (!src.IsActiveSelf()) g->SetActive(false);
   map[&src] = g;
   const Transform& st = src.transform();
   Transform& t = g->transform();
@@ -211,7 +211,7 @@ GameObject* Instantiate(const GameObject& original, Transform* parent) {
   Runtime& rt = Runtime::Get();
   std::unordered_map<const Object*, Object*> map;
   std::vector<Component*> copies;
-  bool parentDeferred = parent && parent->gameObject().isDeferred();
+  bool parentDeferred = parent && parent->gameObject().IsDeferred();
   GameObject* g = CloneTree(original, parent, map, copies);
   if (Runtime::remapRefs)
     for (Component* c : copies) Runtime::remapRefs(*c, map);
@@ -232,7 +232,7 @@ GameObject* Instantiate(const GameObject& original, const Vec3& position, const 
   Runtime& rt = Runtime::Get();
   std::unordered_map<const Object*, Object*> map;
   std::vector<Component*> copies;
-  bool parentDeferred = parent && parent->gameObject().isDeferred();
+  bool parentDeferred = parent && parent->gameObject().IsDeferred();
   GameObject* g = CloneTree(original, parent, map, copies);
   g->transform().SetPositionAndRotation(position, rotation);
   if (Runtime::remapRefs)

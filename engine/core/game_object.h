@@ -36,13 +36,13 @@ class GameObject final : public Object {
   Transform& transform() { return *transform_; }
   const Transform& transform() const { return *transform_; }
 
-  bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const { return activeInHierarchy_; }
+  bool IsActiveSelf() const { return activeSelf_; }
+  bool IsActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool on);
   Scene* scene() const { return scene_; }
   bool IsMarkedForDestroy() const { return markedForDestroy_; }
   // Built by a loader and not yet awakened (its hooks have not run).
-  bool isDeferred() const { return deferred_; }
+  bool IsDeferred() const { return deferred_; }
 
   template <class T, class... A>
   T* AddComponent(A&&... args) {

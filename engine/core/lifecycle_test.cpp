@@ -90,11 +90,11 @@ TEST_F(LifecycleTest, ChildOfInactiveParentWaitsForParent) {
   GameObject* child = GameObject::Create("c", &parent->transform());
   auto* r = child->AddComponent<Recorder>();
   r->tag = "c";
-  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_FALSE(child->IsActiveInHierarchy());
   world.Step(1);
   EXPECT_TRUE(events.empty());
   parent->SetActive(true);
-  EXPECT_TRUE(child->activeInHierarchy());
+  EXPECT_TRUE(child->IsActiveInHierarchy());
   EXPECT_EQ(events.front(), "c.Awake");
 }
 

@@ -53,7 +53,7 @@ class Routine {
   ~Routine() { Destroy(); }
 
   Handle Release() { return std::exchange(h_, {}); }
-  bool Valid() const { return static_cast<bool>(h_); }
+  bool IsValid() const { return static_cast<bool>(h_); }
 
   // Awaiting a routine runs it as a child of the awaiting one.
   struct ChildAwaiter {

@@ -20,6 +20,7 @@ Runtime::~Runtime() {
   // Tear down with hooks while the systems still exist, then the systems.
   Runtime* saved = current_;
   current_ = this;
+  shuttingDown_ = true;
   for (auto& s : systems_) s->OnShutdown();
   routines_.clear();
   for (Scene* s : {active_.get(), dontDestroy_.get()}) {
@@ -118,7 +119,7 @@ void Runtime::FlushStarts() {
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i].Get();
     if (!c || c->started_ || c->destroyed_) continue;
-    if (!c->isActiveAndEnabled()) {
+    if (!c->IsActiveAndEnabled()) {
       c->startQueued_ = false;  // queued again when enabled
       continue;
     }
@@ -139,7 +140,7 @@ void Runtime::Tick(std::vector<Component*>& list, unsigned bit, void (Component:
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
     if (!c) continue;
-    if (c->isActiveAndEnabled()) (c->*hook)();
+    if (c->IsActiveAndEnabled()) (c->*hook)();
     if (!(c->ticks_ & bit)) {
       // The class does not override this hook: never call it again.
       list[i] = nullptr;
@@ -172,7 +173,7 @@ void Runtime::Broadcast(void (Component::*hook)(bool), bool value) {
       return true;
     });
     for (auto& r : all)
-      if (Component* c = r.Get(); c && c->isActiveAndEnabled()) (c->*hook)(value);
+      if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) (c->*hook)(value);
   }
 }
 void Runtime::BroadcastFocus(bool focused) { Broadcast(&Component::OnApplicationFocus, focused); }
@@ -348,7 +349,7 @@ void Runtime::DestroyImmediate(GameObject* g) {
 // ---- Routines --------------------------------------------------------------------------
 
 RoutineId Runtime::StartRoutine(Component& owner, Routine r) {
-  if (!r.Valid() || owner.destroyed_) return 0;
+  if (!r.IsValid() || owner.destroyed_) return 0;
   auto task = std::make_unique<RoutineTask>();
   task->root = r.Release();
   task->current = task->root;

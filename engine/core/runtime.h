@@ -58,9 +58,9 @@ class Runtime {
   //   routines → tweens → LateUpdate → render → end-of-frame routines → destroys →
   //   scene switch.
   void RunFrame(double unscaledDt);
-  bool InFrame() const { return inFrame_; }
+  bool IsInFrame() const { return inFrame_; }
   void RequestQuit(int code = 0) { quitRequested_ = true; quitCode_ = code; }
-  bool QuitRequested() const { return quitRequested_; }
+  bool IsQuitRequested() const { return quitRequested_; }
   int QuitCode() const { return quitCode_; }
 
   // --- Scenes --------------------------------------------------------------------------
@@ -82,6 +82,9 @@ class Runtime {
   // for an object above it), or its destroy hooks have run. Event senders skip such
   // receivers.
   bool IsBeingDestroyed(const Object& target) const;
+  // The runtime itself is going: the systems have shut down (content assets are gone) and
+  // every object's destroy hooks run. Hooks that would reach other objects' data skip it.
+  bool IsShuttingDown() const { return shuttingDown_; }
   void FlushDestroys();  // end of frame; also usable by tests outside frames
   void DestroyImmediate(GameObject* g);
   size_t ObjectCount() const;
@@ -140,6 +143,7 @@ class Runtime {
   int64_t fixedAccumulator_ = 0;
   bool inFrame_ = false;
   bool quitRequested_ = false;
+  bool shuttingDown_ = false;
   int quitCode_ = 0;
 
  public:
@@ -153,7 +157,7 @@ T* FindObjectOfType(bool includeInactive) {
   for (Scene* s : Runtime::Get().Scenes()) {
     s->Walk([&](const GameObject& g) {
       if (found) return false;
-      if (!includeInactive && !g.activeInHierarchy()) return false;
+      if (!includeInactive && !g.IsActiveInHierarchy()) return false;
       found = g.GetComponent<T>();
       return !found;
     });
@@ -166,7 +170,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
   for (Scene* s : Runtime::Get().Scenes()) {
     s->Walk([&](const GameObject& g) {
-      if (!includeInactive && !g.activeInHierarchy()) return false;
+      if (!includeInactive && !g.IsActiveInHierarchy()) return false;
       for (T* t : g.GetComponents<T>()) out.push_back(t);
       return true;
     });

@@ -69,7 +69,7 @@ void SceneManager::LoadNow(const std::string& name) {
 
 void SceneManager::LoadScene(const std::string& name) {
   Runtime& rt = Runtime::Get();
-  if (!rt.InFrame()) {
+  if (!rt.IsInFrame()) {
     LoadNow(name);
     return;
   }

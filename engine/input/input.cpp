@@ -30,8 +30,8 @@ const std::vector<Touch>& Input::touches() { return S().touches; }
 bool Input::GetKey(Key k) { return ValidKey(k) && S().key[static_cast<size_t>(k)]; }
 bool Input::GetKeyDown(Key k) { return ValidKey(k) && S().keyDown[static_cast<size_t>(k)]; }
 bool Input::GetKeyUp(Key k) { return ValidKey(k) && S().keyUp[static_cast<size_t>(k)]; }
-bool Input::anyKey() { return S().key.any() || S().button[0] || S().button[1] || S().button[2]; }
-bool Input::anyKeyDown() {
+bool Input::IsAnyKeyHeld() { return S().key.any() || S().button[0] || S().button[1] || S().button[2]; }
+bool Input::IsAnyKeyDown() {
   const InputState& s = S();
   return s.keyDown.any() || s.buttonDown[0] || s.buttonDown[1] || s.buttonDown[2];
 }

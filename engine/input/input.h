@@ -63,8 +63,8 @@ class Input {
   static bool GetKey(Key k);
   static bool GetKeyDown(Key k);
   static bool GetKeyUp(Key k);
-  static bool anyKey();
-  static bool anyKeyDown();
+  static bool IsAnyKeyHeld();
+  static bool IsAnyKeyDown();
 
   static const std::vector<PointerEvent>& pointerEvents();
 

@@ -18,7 +18,7 @@ class NavMeshAgent : public Component {
   // to the nearest point it can reach. False when there is no area or the agent is not on it.
   bool SetDestination(const Vec3& target);
   Vec3 destination() const { return destination_; }
-  bool hasPath() const { return !path_.corners.empty(); }
+  bool HasPath() const { return !path_.corners.empty(); }
   const NavMeshPath& path() const { return path_; }
   float remainingDistance() const;
   bool isStopped = false;

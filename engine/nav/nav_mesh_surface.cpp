@@ -45,12 +45,12 @@ void NavMeshSurface::CollectSources(std::vector<Vec3>& verts, std::vector<int>& 
   Scene* scene = gameObject().scene();
   if (!scene) return;
   scene->Walk([&](const GameObject& g) {
-    if (!g.activeInHierarchy()) return false;
+    if (!g.IsActiveInHierarchy()) return false;
     const uint32_t bit = 1u << g.layer();
     if (!(bit & (ground | solid))) return true;
     const bool isSolid = (bit & solid) != 0;
     for (Collider* c : g.GetComponents<Collider>()) {
-      if (!c->enabled() || c->isTrigger) continue;
+      if (!c->IsEnabled() || c->isTrigger) continue;
       const Transform& t = g.transform();
       NavObstacle box;
       if (auto* b = dynamic_cast<BoxCollider*>(c)) {

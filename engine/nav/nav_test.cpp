@@ -116,12 +116,12 @@ TEST_F(NavTest, AgentWalksRoundTheBlockToItsDestination) {
   ASSERT_TRUE(agent->SetDestination({8, 0, -1}));
   EXPECT_GT(agent->remainingDistance(), 16.f);
   bool crossed = false;
-  for (int i = 0; i < 60 * 10 && agent->hasPath(); ++i) {
+  for (int i = 0; i < 60 * 10 && agent->HasPath(); ++i) {
     w.Step();
     crossed |= InsideBlock(g->transform().position());
   }
   EXPECT_FALSE(crossed);
-  EXPECT_FALSE(agent->hasPath());
+  EXPECT_FALSE(agent->HasPath());
   EXPECT_NEAR(g->transform().position().x, 8, 0.3f);
   EXPECT_NEAR(g->transform().position().z, -1, 0.3f);
   // Faces where it last went: roughly +x.
@@ -155,7 +155,7 @@ TEST_F(NavTest, DestinationOffTheAreaSendsTheAgentToItsEdge) {
   ASSERT_TRUE(agent->SetDestination({30, 0, 0}));
   EXPECT_FALSE(agent->path().complete);
   w.StepSeconds(3);
-  EXPECT_FALSE(agent->hasPath());
+  EXPECT_FALSE(agent->HasPath());
   EXPECT_GT(g->transform().position().x, 9.f);
   EXPECT_LT(g->transform().position().x, 10.f);
 }

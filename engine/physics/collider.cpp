@@ -15,7 +15,7 @@ void Collider::Rebuild() {
   PhysicsWorld* w = PhysicsWorld::Current();
   if (!w) return;
   w->Remove(*this);
-  if (isActiveAndEnabled()) w->Queue(*this);
+  if (IsActiveAndEnabled()) w->Queue(*this);
 }
 
 void Collider::SetIsTrigger(bool on) {

@@ -53,9 +53,9 @@ TEST_F(ContactsTest, AFastBodyStoppedAtASurfaceIsToldOfTheContact) {
     GameObject* wall = Box("Wall", {0, 0, c.distance}, {4, 4, 2});
     auto* wallRec = wall->AddComponent<Recorder>();
     Rigidbody* slug = Ball("Slug", {0, 0, 0}, 0.3f);
-    slug->mass = 0.1f;
-    slug->useGravity = false;
-    slug->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+    slug->SetMass(0.1f);
+    slug->SetUseGravity(false);
+    slug->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
     auto* rec = slug->gameObject().AddComponent<Recorder>();
     slug->SetVelocity({0, 0, c.speed});
     w.StepSeconds(0.25);
@@ -78,9 +78,9 @@ TEST_F(ContactsTest, AFastBodyGlancingOffTheGroundIsToldOfTheContact) {
   for (float down : {2.f, 5.f, 9.f, 15.f, 22.f, 30.f}) {
     for (float height : {0.5f, 0.9f, 1.3f, 2.1f}) {
       Rigidbody* slug = Ball("Slug", {0, height, 0}, 0.3f);
-      slug->mass = 0.1f;
-      slug->useGravity = false;
-      slug->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+      slug->SetMass(0.1f);
+      slug->SetUseGravity(false);
+      slug->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
       auto* rec = slug->gameObject().AddComponent<Recorder>();
       slug->SetVelocity({0, -down, 90});
       w.StepSeconds(0.3);
@@ -124,10 +124,10 @@ TEST_F(ContactsTest, StaticAndKinematicPairsDoNotCollide) {
   GameObject* ground = Ground();
   auto* rec = ground->AddComponent<Recorder>();
   GameObject* piece = Box("Piece", {0, 0.4f, 0});  // sunk into the ground
-  piece->AddComponent<Rigidbody>()->isKinematic = true;
+  piece->AddComponent<Rigidbody>()->SetIsKinematic(true);
   Box("Other static", {0.5f, 0.4f, 0});
   GameObject* next = Box("Next piece", {0.9f, 0.4f, 0});
-  next->AddComponent<Rigidbody>()->isKinematic = true;
+  next->AddComponent<Rigidbody>()->SetIsKinematic(true);
   w.StepSeconds(0.5);
   EXPECT_TRUE(rec->hits.empty());
   EXPECT_EQ(physics.PairCount(), 0u) << "nothing for the step to look at";
@@ -200,7 +200,7 @@ TEST_F(ContactsTest, TriggerReportsAnEnteringColliderAndPushesNothing) {
 TEST_F(ContactsTest, TriggerCarriedByAKinematicBodySeesStaticColliders) {
   Box("Wall", {0, 0, 5});
   GameObject* probe = Object("Probe", {0, 0, 0});
-  probe->AddComponent<Rigidbody>()->isKinematic = true;
+  probe->AddComponent<Rigidbody>()->SetIsKinematic(true);
   auto* sensor = probe->AddComponent<SphereCollider>();
   sensor->isTrigger = true;
   auto* rec = probe->AddComponent<Recorder>();
@@ -217,7 +217,7 @@ TEST_F(ContactsTest, TriggerPairsOfUnsimulatedBodiesExistOnlyForAListener) {
   Ground();
   auto bone = [](const std::string& name, const Vec3& pos) {
     GameObject* g = Object(name, pos);
-    g->AddComponent<Rigidbody>()->isKinematic = true;
+    g->AddComponent<Rigidbody>()->SetIsKinematic(true);
     g->AddComponent<SphereCollider>()->isTrigger = true;
     return g;
   };
@@ -283,7 +283,7 @@ TEST_F(ContactsTest, LayersThatDoNotCollidePassThrough) {
 TEST_F(ContactsTest, ResterOnAnUnmovedKinematicBodySleepsAndWakesWhenItMoves) {
   Ground(-10);
   GameObject* lift = Box("Lift", {0, 0, 0}, {3, 1, 3});
-  lift->AddComponent<Rigidbody>()->isKinematic = true;
+  lift->AddComponent<Rigidbody>()->SetIsKinematic(true);
   Rigidbody* crate = Box("Crate", {0, 1.5f, 0})->AddComponent<Rigidbody>();
   w.StepSeconds(4);
   EXPECT_NEAR(crate->transform().position().y, 1.f, 0.03f);

@@ -16,7 +16,7 @@ class JointTest : public PhysicsFixture {
  protected:
   static Pendulum MakePendulum() {
     Rigidbody* hook = Ball("Hook", {0, 5, 0}, 0.1f);
-    hook->isKinematic = true;
+    hook->SetIsKinematic(true);
     Rigidbody* ball = Ball("Ball", {1, 5, 0}, 0.2f);
     auto* j = ball->gameObject().AddComponent<Joint>();
     j->connectedBody = hook;
@@ -87,7 +87,7 @@ TEST_F(JointTest, CopyOfAJoinedFigureGetsJointsOfItsOwn) {
   GameObject* hookObj = GameObject::Create("Hook", &root->transform());
   hookObj->transform().SetPosition({0, 5, 0});
   auto* hook = hookObj->AddComponent<Rigidbody>();
-  hook->isKinematic = true;
+  hook->SetIsKinematic(true);
   hookObj->AddComponent<SphereCollider>()->radius = 0.1f;
   GameObject* ballObj = GameObject::Create("Ball", &root->transform());
   ballObj->transform().SetPosition({1, 5, 0});

@@ -171,15 +171,15 @@ void PhysicsWorld::Deliver() {
       Collider* other = side == 0 ? ev.b.Get() : ev.a.Get();
       // The other side may be on its way out (it still touched us this step), but an
       // object switched off has left the world.
-      if (!other || Gone(self) || !self->gameObject().activeInHierarchy() ||
-          !other->gameObject().activeInHierarchy())
+      if (!other || Gone(self) || !self->gameObject().IsActiveInHierarchy() ||
+          !other->gameObject().IsActiveInHierarchy())
         continue;
       Collision collision;
       if (!ev.trigger) collision = Seen(*self, *other, ev, side == 0);
       // Disabled components hear it too (they may want to wake up); switched-off objects do not.
       for (Ref<Component>& r : Receivers(*self)) {
         // A handler may destroy either side, or this receiver, at any point.
-        if (Gone(r.Get()) || !ev.a || !ev.b || !r->gameObject().activeInHierarchy()) continue;
+        if (Gone(r.Get()) || !ev.a || !ev.b || !r->gameObject().IsActiveInHierarchy()) continue;
         if (ev.trigger) r->OnTriggerEnter(*other);
         else r->OnCollisionEnter(collision);
       }

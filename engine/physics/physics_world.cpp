@@ -206,7 +206,7 @@ void PhysicsWorld::Sync() {
 }
 
 static bool Usable(const Component& c) {
-  return c.isActiveAndEnabled() && !c.gameObject().IsMarkedForDestroy() && !c.gameObject().isDeferred();
+  return c.IsActiveAndEnabled() && !c.gameObject().IsMarkedForDestroy() && !c.gameObject().IsDeferred();
 }
 
 void PhysicsWorld::Build(Collider& c) {
@@ -300,7 +300,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
     layers |= 1u << b->colliders[i]->gameObject().layer();
   }
 
-  float mass = rb.isKinematic ? 0.f : std::max(rb.mass, 1e-4f);
+  float mass = rb.isKinematic_ ? 0.f : std::max(rb.mass_, 1e-4f);
   btVector3 inertia(0, 0, 0);
   if (mass > 0) b->shape->calculateLocalInertia(mass, inertia);
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b->shape.get(), inertia);
@@ -309,7 +309,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   auto body = std::make_unique<btRigidBody>(info);
   b->rigid = body.get();
   body->setUserPointer(b.get());
-  if (rb.isKinematic) {
+  if (rb.isKinematic_) {
     body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     body->forceActivationState(DISABLE_DEACTIVATION);
   }
@@ -327,7 +327,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   impl_->bodies.push_back(std::move(b));
   ApplyRigidbody(rb);  // before adding: gravity flags are read on add
   impl_->world->addRigidBody(raw->rigid, raw->group, raw->mask);
-  if (!rb.isKinematic) {
+  if (!rb.isKinematic_) {
     raw->rigid->setLinearVelocity(ToBt(rb.pending_.velocity) * raw->rigid->getLinearFactor());
     raw->rigid->setAngularVelocity(ToBt(rb.pending_.angularVelocity) * raw->rigid->getAngularFactor());
     if (rb.pending_.force != Vec3(0)) raw->rigid->applyCentralForce(ToBt(rb.pending_.force));
@@ -428,15 +428,15 @@ void PhysicsWorld::ApplyRigidbody(Rigidbody& rb) {
   Body* b = rb.link_.body;
   if (!b) return;
   btRigidBody& r = *b->rigid;
-  bool dynamic = !rb.isKinematic;
+  bool dynamic = !rb.isKinematic_;
   if (dynamic) {
-    float mass = std::max(rb.mass, 1e-4f);
+    float mass = std::max(rb.mass_, 1e-4f);
     btVector3 inertia(0, 0, 0);
     b->shape->calculateLocalInertia(mass, inertia);
     r.setMassProps(mass, inertia);
     r.updateInertiaTensor();
   }
-  if (rb.useGravity && dynamic) {
+  if (rb.useGravity_ && dynamic) {
     r.setFlags(r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     r.setGravity(impl_->world->getGravity());
   } else {
@@ -449,11 +449,11 @@ void PhysicsWorld::ApplyRigidbody(Rigidbody& rb) {
     float keep = std::clamp(1.f - dt * std::max(drag, 0.f), 0.f, 1.f);
     return std::clamp(1.f - std::pow(keep, 1.f / dt), 0.f, 1.f);
   };
-  r.setDamping(damping(rb.drag), damping(rb.angularDrag));
-  int k = static_cast<int>(rb.constraints);
+  r.setDamping(damping(rb.drag_), damping(rb.angularDrag_));
+  int k = static_cast<int>(rb.constraints_);
   r.setLinearFactor(btVector3((k & 2) ? 0.f : 1.f, (k & 4) ? 0.f : 1.f, (k & 8) ? 0.f : 1.f));
   r.setAngularFactor(btVector3((k & 16) ? 0.f : 1.f, (k & 32) ? 0.f : 1.f, (k & 64) ? 0.f : 1.f));
-  if (rb.collisionDetectionMode != CollisionDetectionMode::Discrete && !b->colliders.empty()) {
+  if (rb.collisionDetectionMode_ != CollisionDetectionMode::Discrete && !b->colliders.empty()) {
     btVector3 lo, hi;
     b->shape->getAabb(btTransform::getIdentity(), lo, hi);
     btVector3 half = (hi - lo) * 0.5f;
@@ -468,8 +468,8 @@ void PhysicsWorld::ApplyRigidbody(Rigidbody& rb) {
   if (dynamic) r.activate(true);
 }
 
-void PhysicsWorld::SetKinematic(Rigidbody& rb, bool on) {
-  rb.isKinematic = on;
+void PhysicsWorld::SetIsKinematic(Rigidbody& rb, bool on) {
+  rb.isKinematic_ = on;
   Body* b = rb.link_.body;
   if (!b) return;
   btRigidBody& r = *b->rigid;
@@ -484,7 +484,7 @@ void PhysicsWorld::SetKinematic(Rigidbody& rb, bool on) {
     b->stillSteps = 0;
   } else {
     r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-    float mass = std::max(rb.mass, 1e-4f);
+    float mass = std::max(rb.mass_, 1e-4f);
     btVector3 inertia(0, 0, 0);
     b->shape->calculateLocalInertia(mass, inertia);
     r.setMassProps(mass, inertia);

@@ -46,8 +46,6 @@ class PhysicsWorld final : public System {
   void Remove(Rigidbody& rb);
   void UpdateFilter(Collider& c);
   void UpdateFilter(Rigidbody& rb);
-  void ApplyRigidbody(Rigidbody& rb);
-  void SetKinematic(Rigidbody& rb, bool on);
   physics_detail::WorldImpl& impl() { return *impl_; }
 
   bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t mask, bool triggers,
@@ -58,6 +56,10 @@ class PhysicsWorld final : public System {
   std::vector<DebugShape> DebugShapes();
 
  private:
+  friend class Rigidbody;
+  // A body's properties, pushed when its setters change them.
+  void ApplyRigidbody(Rigidbody& rb);
+  void SetIsKinematic(Rigidbody& rb, bool on);
   bool bulkTeardown_ = false;
   void Build(Rigidbody& rb);
   void Build(Collider& c);

@@ -55,7 +55,7 @@ TEST_F(QueriesTest, SphereCastAllFindsEverythingAlongItsPathOnce) {
   Box("Beside", {0.5f, 0, 9}, Vec3(0.5f));          // off the centre line, within the radius
   Box("Wide", {3, 0, 12}, Vec3(1));                 // out of reach
   GameObject* body = Object("Body", {0, 0, 15});    // a body of two colliders
-  body->AddComponent<Rigidbody>()->isKinematic = true;
+  body->AddComponent<Rigidbody>()->SetIsKinematic(true);
   body->AddComponent<BoxCollider>()->size = Vec3(1);
   GameObject* part = GameObject::Create("Part", &body->transform());
   part->transform().SetPosition({0, 0, 16});
@@ -130,7 +130,7 @@ TEST_F(QueriesTest, LayerChangeAtRunTimeChangesWhatARaySees) {
 
   // The same for a body, and for a layer that collides with nothing.
   Rigidbody* ball = Ball("Ball", {3, 0, 0});
-  ball->useGravity = false;
+  ball->SetUseGravity(false);
   const Vec3 from(3, 0, -5), along(0, 0, 1);
   EXPECT_TRUE(Physics::Raycast(from, along, hit, 100.f, LayerMask::GetMask({"Default"})));
   ball->gameObject().SetLayer(LayerMask::NameToLayer("UI"));
@@ -149,7 +149,7 @@ TEST_F(QueriesTest, OverlapReturnsExactlyTheCollidersInsideInIdOrder) {
   GameObject* zone = Box("Zone", {0, 0, 0.5f});
   zone->GetComponent<Collider>()->isTrigger = true;
   Rigidbody* ball = Ball("Ball", {-1.3f, 0, 0});  // 0.2 deep
-  ball->useGravity = false;
+  ball->SetUseGravity(false);
   Collider* ballCollider = ball->GetComponent<Collider>();
 
   Collider* zoneCollider = zone->GetComponent<Collider>();

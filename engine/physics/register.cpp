@@ -24,13 +24,13 @@ void RegisterPhysics(Registry& r) {
                                                         {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
                                                         {"FreezeAll", RigidbodyConstraints::FreezeAll}});
   r.Component<Rigidbody>("Rigidbody")
-      .Field("mass", &Rigidbody::mass)
-      .Field("drag", &Rigidbody::drag)
-      .Field("angularDrag", &Rigidbody::angularDrag)
-      .Field("useGravity", &Rigidbody::useGravity)
-      .Field("isKinematic", &Rigidbody::isKinematic)
-      .Field("collisionDetectionMode", &Rigidbody::collisionDetectionMode)
-      .Field("constraints", &Rigidbody::constraints)
+      .Field("mass", &Rigidbody::SetMass)
+      .Field("drag", &Rigidbody::SetDrag)
+      .Field("angularDrag", &Rigidbody::SetAngularDrag)
+      .Field("useGravity", &Rigidbody::SetUseGravity)
+      .Field("isKinematic", &Rigidbody::SetIsKinematic)
+      .Field("collisionDetectionMode", &Rigidbody::SetCollisionDetectionMode)
+      .Field("constraints", &Rigidbody::SetConstraints)
       .Method("WakeUp", &Rigidbody::WakeUp)
       .Method("Sleep", &Rigidbody::Sleep);
   r.Component<BoxCollider>("BoxCollider")

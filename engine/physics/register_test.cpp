@@ -41,10 +41,10 @@ TEST_F(RegisterTest, ContentSetsTheFieldsAndCopiesGetTheirOwnBodies) {
   ASSERT_TRUE(crate);
   auto* proto = crate.Get<Rigidbody>();
   ASSERT_NE(proto, nullptr);
-  EXPECT_EQ(proto->mass, 2.5f);
-  EXPECT_EQ(proto->drag, 0.5f);
-  EXPECT_EQ(proto->collisionDetectionMode, CollisionDetectionMode::Continuous);
-  EXPECT_EQ(proto->constraints, RigidbodyConstraints::FreezeRotation);
+  EXPECT_EQ(proto->mass(), 2.5f);
+  EXPECT_EQ(proto->drag(), 0.5f);
+  EXPECT_EQ(proto->collisionDetectionMode(), CollisionDetectionMode::Continuous);
+  EXPECT_EQ(proto->constraints(), RigidbodyConstraints::FreezeRotation);
   auto* box = crate.prototype()->GetComponent<BoxCollider>();
   EXPECT_EQ(box->size, Vec3(2, 1, 1));
   EXPECT_EQ(box->center, Vec3(0, 0.5f, 0));

@@ -17,32 +17,32 @@ void Rigidbody::Apply() {
 }
 
 void Rigidbody::SetIsKinematic(bool on) {
-  if (isKinematic == on) return;
-  if (PhysicsWorld* w = World()) w->SetKinematic(*this, on);
-  else isKinematic = on;
+  if (isKinematic_ == on) return;
+  if (PhysicsWorld* w = World()) w->SetIsKinematic(*this, on);
+  else isKinematic_ = on;
 }
 void Rigidbody::SetMass(float m) {
-  mass = m;
+  mass_ = m;
   Apply();
 }
 void Rigidbody::SetUseGravity(bool on) {
-  useGravity = on;
+  useGravity_ = on;
   Apply();
 }
 void Rigidbody::SetDrag(float d) {
-  drag = d;
+  drag_ = d;
   Apply();
 }
 void Rigidbody::SetAngularDrag(float d) {
-  angularDrag = d;
+  angularDrag_ = d;
   Apply();
 }
 void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode m) {
-  collisionDetectionMode = m;
+  collisionDetectionMode_ = m;
   Apply();
 }
 void Rigidbody::SetConstraints(RigidbodyConstraints c) {
-  constraints = c;
+  constraints_ = c;
   Apply();
 }
 
@@ -53,7 +53,7 @@ Vec3 Rigidbody::velocity() const {
 
 void Rigidbody::SetVelocity(const Vec3& v) {
   pending_.velocity = v;
-  if (Body* b = link_.body; b && !isKinematic) {
+  if (Body* b = link_.body; b && !isKinematic_) {
     b->rigid->setLinearVelocity(ToBt(v) * b->rigid->getLinearFactor());  // frozen axes stay frozen
     if (v != Vec3(0)) b->rigid->activate(true);
   }
@@ -66,7 +66,7 @@ Vec3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
   pending_.angularVelocity = w;
-  if (Body* b = link_.body; b && !isKinematic) {
+  if (Body* b = link_.body; b && !isKinematic_) {
     b->rigid->setAngularVelocity(ToBt(w) * b->rigid->getAngularFactor());
     if (w != Vec3(0)) b->rigid->activate(true);
   }
@@ -83,18 +83,18 @@ Quat Rigidbody::rotation() const {
 }
 
 bool Rigidbody::IsSleeping() const {
-  if (isKinematic) return false;  // resting kinematic bodies are parked, not asleep
+  if (isKinematic_) return false;  // resting kinematic bodies are parked, not asleep
   Body* b = link_.body;
   return b ? b->rigid->getActivationState() == ISLAND_SLEEPING : pending_.sleep;
 }
 
 void Rigidbody::WakeUp() {
   pending_.sleep = false;
-  if (Body* b = link_.body; b && !isKinematic) b->rigid->activate(true);
+  if (Body* b = link_.body; b && !isKinematic_) b->rigid->activate(true);
 }
 
 void Rigidbody::Sleep() {
-  if (isKinematic) return;
+  if (isKinematic_) return;
   Body* b = link_.body;
   if (!b) {
     pending_.sleep = true;
@@ -106,8 +106,8 @@ void Rigidbody::Sleep() {
 }
 
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
-  if (isKinematic) return;
-  float m = std::max(mass, 1e-4f);
+  if (isKinematic_) return;
+  float m = std::max(mass_, 1e-4f);
   Body* b = link_.body;
   switch (mode) {
     case ForceMode::Force:
@@ -137,11 +137,11 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
-  if (isKinematic) return;
+  if (isKinematic_) return;
   Body* b = link_.body;
   if (!b) {
     if (mode == ForceMode::Force || mode == ForceMode::Acceleration) pending_.torque += torque;
-    else pending_.angularVelocity += torque / (mode == ForceMode::Impulse ? std::max(mass, 1e-4f) : 1.f);
+    else pending_.angularVelocity += torque / (mode == ForceMode::Impulse ? std::max(mass_, 1e-4f) : 1.f);
     return;
   }
   btRigidBody& r = *b->rigid;

@@ -26,24 +26,24 @@ inline RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstrain
 // A body driven by the physics world (or, when kinematic, by its transform). Its pose is
 // written back to the transform after each fixed step; setting the transform teleports it.
 // The centre of mass is the object's origin.
+// Its properties are set through their setters only (content too), which apply them to
+// the body at once.
 class Rigidbody final : public Component {
  public:
-  float mass = 1;
-  float drag = 0;            // per second, as a fraction of the velocity
-  float angularDrag = 0.05f;
-  bool useGravity = true;
-  bool isKinematic = false;
-  CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
-
-  bool IsKinematic() const { return isKinematic; }
+  bool IsKinematic() const { return isKinematic_; }
   // A kinematic piece switched to dynamic falls and tumbles from where it stands.
   void SetIsKinematic(bool on);
+  float mass() const { return mass_; }
   void SetMass(float m);
+  bool UseGravity() const { return useGravity_; }
   void SetUseGravity(bool on);
+  float drag() const { return drag_; }  // per second, as a fraction of the velocity
   void SetDrag(float d);
+  float angularDrag() const { return angularDrag_; }
   void SetAngularDrag(float d);
+  CollisionDetectionMode collisionDetectionMode() const { return collisionDetectionMode_; }
   void SetCollisionDetectionMode(CollisionDetectionMode m);
+  RigidbodyConstraints constraints() const { return constraints_; }
   void SetConstraints(RigidbodyConstraints c);
 
   Vec3 velocity() const;
@@ -77,7 +77,14 @@ class Rigidbody final : public Component {
  private:
   friend class PhysicsWorld;
   friend class Joint;
-  void Apply();  // pushes the fields to the body
+  void Apply();  // pushes the properties to the body
+  float mass_ = 1;
+  float drag_ = 0;
+  float angularDrag_ = 0.05f;
+  bool useGravity_ = true;
+  bool isKinematic_ = false;
+  CollisionDetectionMode collisionDetectionMode_ = CollisionDetectionMode::Discrete;
+  RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
   physics_detail::BodyLink link_;
   // Kept while there is no body (before the first step, or across a rebuild). A copy
   // starts at rest.

@@ -33,7 +33,7 @@ TEST_F(RigidbodyTest, KinematicPieceSwitchedToDynamicFallsAndTumbles) {
   Box("Pedestal", {0, 0.5f, 0});
   GameObject* piece = Box("Piece", {0.8f, 1.5f, 0});
   auto* rb = piece->AddComponent<Rigidbody>();
-  rb->isKinematic = true;
+  rb->SetIsKinematic(true);
   w.StepSeconds(1);
   EXPECT_EQ(piece->transform().position(), Vec3(0.8f, 1.5f, 0));
 
@@ -68,7 +68,7 @@ TEST_F(RigidbodyTest, VelocitySetBeforeTheBodyExistsIsKept) {
   // A projectile sets its velocity in Start, before its body joins the world.
   GameObject* g = Object("Shot", {0, 10, 0});
   auto* rb = g->AddComponent<Rigidbody>();
-  rb->useGravity = false;
+  rb->SetUseGravity(false);
   g->AddComponent<SphereCollider>()->radius = 0.1f;
   rb->SetVelocity({0, 0, 20});
   w.StepSeconds(0.5);
@@ -94,7 +94,7 @@ TEST_F(RigidbodyTest, ExplosionFallsOffWithDistanceAndLifts) {
   };
   for (const Case& c : cases) {
     Rigidbody* rb = Ball("B", c.at);
-    rb->mass = 2;
+    rb->SetMass(2);
     physics.Sync();
     rb->AddExplosionForce(10, Vec3(0), 4, c.upwards);
     Vec3 v = rb->velocity();
@@ -119,8 +119,8 @@ TEST_F(RigidbodyTest, ForceModesScaleByMassAsExpected) {
   };
   for (const Case& c : cases) {
     Rigidbody* rb = Ball("B", {0, 0, 0});
-    rb->mass = 2;
-    rb->angularDrag = 0;
+    rb->SetMass(2);
+    rb->SetAngularDrag(0);
     physics.Sync();
     bool continuous = c.mode == ForceMode::Force || c.mode == ForceMode::Acceleration;
     for (int i = 0; i < 50; ++i) {
@@ -134,7 +134,7 @@ TEST_F(RigidbodyTest, ForceModesScaleByMassAsExpected) {
 
 TEST_F(RigidbodyTest, FrozenAxesDoNotMove) {
   Rigidbody* rb = Ball("B", {0, 5, 0});
-  rb->constraints = RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation;
+  rb->SetConstraints(RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation);
   rb->SetVelocity({1, 0, 0});
   rb->SetAngularVelocity({0, 3, 0});
   w.StepSeconds(1);
@@ -153,7 +153,7 @@ TEST_F(RigidbodyTest, FastProjectileNeedsContinuousDetectionToHitAThinWall) {
   for (const Case& c : cases) {
     GameObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 0.1f});
     Rigidbody* shot = Ball("Shot", {0, 0, 0}, 0.05f);
-    shot->collisionDetectionMode = c.mode;
+    shot->SetCollisionDetectionMode(c.mode);
     auto* rec = shot->gameObject().AddComponent<Recorder>();
     shot->SetVelocity({0, 0, 400});  // 8 m per step
     w.StepSeconds(0.1);

@@ -17,7 +17,7 @@ const std::vector<Camera*>& Camera::allCameras() { return List(); }
 Camera* Camera::main() {
   Camera* first = nullptr;
   for (Camera* c : List()) {
-    if (!c->isActiveAndEnabled()) continue;
+    if (!c->IsActiveAndEnabled()) continue;
     if (c->gameObject().tag == "MainCamera") return c;
     if (!first) first = c;
   }

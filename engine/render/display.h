@@ -32,7 +32,7 @@ class Display {
   void PumpEvents(Runtime& rt);
   void Swap();
   void MakeCurrent();
-  bool offscreen() const { return options_.offscreen; }
+  bool IsOffscreen() const { return options_.offscreen; }
   // Drawable size in pixels (Screen::width/height follow it).
   int width() const { return width_; }
   int height() const { return height_; }

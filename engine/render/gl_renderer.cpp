@@ -340,7 +340,7 @@ void GlRenderer::DrawCameras(int width, int height, RenderStats& stats) {
 
   std::vector<Camera*> cams;
   for (Camera* c : Camera::allCameras())
-    if (c->isActiveAndEnabled()) cams.push_back(c);
+    if (c->IsActiveAndEnabled()) cams.push_back(c);
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   if (cams.empty()) {
     glClearColor(0, 0, 0, 1);
@@ -365,7 +365,7 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
   if (!RenderSettings::shadows || RenderSettings::shadowStrength <= 0) return false;
   const Light* sun = nullptr;
   for (const Light* l : RenderLists::Get().lights.items())
-    if (l->isActiveAndEnabled() && l->type == Light::Type::Directional && l->intensity > 0) {
+    if (l->IsActiveAndEnabled() && l->type == Light::Type::Directional && l->intensity > 0) {
       sun = l;
       break;
     }
@@ -416,7 +416,7 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
   FrustumPlanes(lightViewProj, planes);
   casters_.clear();
   for (const MeshRenderer* r : RenderLists::Get().meshRenderers.items()) {
-    if (!r->isActiveAndEnabled() || !r->castShadows) continue;
+    if (!r->IsActiveAndEnabled() || !r->castShadows) continue;
     const Material* m = r->material();
     if (!m || m->blend != Material::Blend::Opaque || m->shading == Material::Shading::Unlit) continue;
     const MeshFilter* f = r->GetComponent<MeshFilter>();
@@ -516,7 +516,7 @@ void GlRenderer::SetLighting(const View& view) {
   Vec3 sunDir(0, -1, 0), sunColor(0);
   std::vector<const Light*> points;
   for (const Light* l : RenderLists::Get().lights.items()) {
-    if (!l->isActiveAndEnabled()) continue;
+    if (!l->IsActiveAndEnabled()) continue;
     if (l->type == Light::Type::Directional) {
       if (sunColor == Vec3(0)) {
         sunDir = l->transform().forward();
@@ -577,7 +577,7 @@ void GlRenderer::CollectMeshes(const View& view, RenderStats& stats) {
   blended_.clear();
   opaque_.reserve(RenderLists::Get().meshRenderers.items().size());
   for (const MeshRenderer* r : RenderLists::Get().meshRenderers.items()) {
-    if (!r->isActiveAndEnabled()) continue;
+    if (!r->IsActiveAndEnabled()) continue;
     if (!(cullingMask & (1u << (r->gameObject().layer() & 31)))) continue;
     const MeshFilter* f = r->GetComponent<MeshFilter>();
     const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
@@ -653,7 +653,7 @@ void GlRenderer::DrawOutlines(RenderStats& stats) {
   const gl::Uniforms& u = *lit_;
   bool anyOutline = false;
   for (const Outline* o : RenderLists::Get().outlines.items()) {
-    if (!o->isActiveAndEnabled() || o->width <= 0) continue;
+    if (!o->IsActiveAndEnabled() || o->width <= 0) continue;
     if (!anyOutline) {
       anyOutline = true;
       glEnable(GL_CULL_FACE);
@@ -665,7 +665,7 @@ void GlRenderer::DrawOutlines(RenderStats& stats) {
     glUniform4f(u.color, o->color.r, o->color.g, o->color.b, 1);
     outlined_.clear();
     for (const MeshRenderer* r : o->GetComponentsInChildren<MeshRenderer>()) {
-      if (!r->isActiveAndEnabled()) continue;
+      if (!r->IsActiveAndEnabled()) continue;
       const MeshFilter* f = r->GetComponent<MeshFilter>();
       const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
       if (!mesh || mesh->triangles().empty()) continue;
@@ -734,7 +734,7 @@ void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderSta
   };
 
   for (const LineRenderer* l : RenderLists::Get().lineRenderers.items()) {
-    if (!l->isActiveAndEnabled()) continue;
+    if (!l->IsActiveAndEnabled()) continue;
     if (!(static_cast<uint32_t>(cam.cullingMask) & (1u << (l->gameObject().layer() & 31)))) continue;
     std::vector<Vec3> pts = l->WorldPoints();
     if (pts.size() < 2) continue;
@@ -771,7 +771,7 @@ void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderSta
     return m;
   }();
   for (const ParticleSystem* ps : RenderLists::Get().particleSystems.items()) {
-    if (!ps->isActiveAndEnabled() || ps->particles().empty()) continue;
+    if (!ps->IsActiveAndEnabled() || ps->particles().empty()) continue;
     if (!(static_cast<uint32_t>(cam.cullingMask) & (1u << (ps->gameObject().layer() & 31)))) continue;
     // Far to near inside one system, so alpha-blended smoke layers correctly.
     std::vector<std::pair<float, const ParticleSystem::Particle*>> order;
@@ -795,7 +795,7 @@ void GlRenderer::PostProcess(RenderStats& stats) {
   const PostProcessVolume* vols[gl::kMaxVolumes];
   int n = 0;
   for (const PostProcessVolume* v : RenderLists::Get().volumes.items())
-    if (v->isActiveAndEnabled() && v->weight > 0 && n < gl::kMaxVolumes) vols[n++] = v;
+    if (v->IsActiveAndEnabled() && v->weight > 0 && n < gl::kMaxVolumes) vols[n++] = v;
   // Always: the exposure and tone curve turn the drawn light into the finished frame.
   EnsureTarget(graded_, scene_.width, scene_.height, false);
   glBindFramebuffer(GL_FRAMEBUFFER, graded_.fbo);

@@ -46,7 +46,7 @@ class MaterialPropertyBlock {
   Color GetColor(const std::string& name, const Color& fallback = Color::White()) const;
   Vec4 GetVector(const std::string& name, const Vec4& fallback = Vec4(0)) const;
   float GetFloat(const std::string& name, float fallback = 0) const;
-  bool isEmpty() const { return vectors_.empty() && floats_.empty(); }
+  bool IsEmpty() const { return vectors_.empty() && floats_.empty(); }
   void Clear() {
     vectors_.clear();
     floats_.clear();

@@ -35,7 +35,7 @@ void ParticleSystem::Stop() {
 
 void ParticleSystem::Clear() { particles_.clear(); }
 
-bool ParticleSystem::isEmitting() const { return playing_ && emitting_; }
+bool ParticleSystem::IsEmitting() const { return playing_ && emitting_; }
 
 void ParticleSystem::Emit(int count) {
   for (int i = 0; i < count; ++i) EmitOne();
@@ -208,7 +208,7 @@ Vec3 ParticleSystem::WorldPosition(const Particle& p) const {
   return simulationSpace == ParticleSimulationSpace::World ? p.position : transform().TransformPoint(p.position);
 }
 float ParticleSystem::CurrentSize(const Particle& p) const {
-  return p.startSize * (sizeOverLifetime.empty() ? 1.f : sizeOverLifetime.Evaluate(p.Age01()));
+  return p.startSize * (sizeOverLifetime.IsEmpty() ? 1.f : sizeOverLifetime.Evaluate(p.Age01()));
 }
 Color ParticleSystem::CurrentColor(const Particle& p) const {
   Color m = colorOverLifetime.Evaluate(p.Age01());

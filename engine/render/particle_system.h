@@ -77,8 +77,8 @@ class ParticleSystem : public Component {
   void Stop();    // no more emission; live particles play out
   void Clear();   // remove every particle
   void Emit(int count);
-  bool isPlaying() const { return playing_; }
-  bool isEmitting() const;
+  bool IsPlaying() const { return playing_; }
+  bool IsEmitting() const;
   int particleCount() const { return static_cast<int>(particles_.size()); }
   const std::vector<Particle>& particles() const { return particles_; }
   // Seconds into the current cycle.

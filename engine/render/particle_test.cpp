@@ -29,7 +29,7 @@ class Particles : public ::testing::Test {
 
 TEST_F(Particles, RateOverTimeEmitsWholeParticlesAsGameTimePasses) {
   ParticleSystem* ps = Make(10);
-  EXPECT_TRUE(ps->isPlaying()) << "plays on awake";
+  EXPECT_TRUE(ps->IsPlaying()) << "plays on awake";
   struct Step {
     int frames, expected;
   };
@@ -66,11 +66,11 @@ TEST_F(Particles, SingleShotStopsPlayingWhenItsLastParticleDies) {
   w.Step(1);
   EXPECT_EQ(ps->particleCount(), 4);
   w.StepSeconds(0.3);
-  EXPECT_FALSE(ps->isEmitting());
-  EXPECT_TRUE(ps->isPlaying()) << "its particles still live";
+  EXPECT_FALSE(ps->IsEmitting());
+  EXPECT_TRUE(ps->IsPlaying()) << "its particles still live";
   w.StepSeconds(0.3);
   EXPECT_EQ(ps->particleCount(), 0);
-  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_FALSE(ps->IsPlaying());
   ps->Play();
   w.Step(1);
   EXPECT_EQ(ps->particleCount(), 4) << "plays again from the start";
@@ -82,18 +82,18 @@ TEST_F(Particles, PlayOnAwakeStartsAgainWhenTheObjectIsSwitchedOn) {
   ps->duration = 0.1f;
   ps->emission.bursts = {{0, 3, 1, 0}};
   w.StepSeconds(0.5);
-  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_FALSE(ps->IsPlaying());
   ps->gameObject().SetActive(false);
   w.Step();
   ps->gameObject().SetActive(true);
-  EXPECT_TRUE(ps->isPlaying());
+  EXPECT_TRUE(ps->IsPlaying());
   w.Step();
   EXPECT_EQ(ps->particleCount(), 3);
   ps->playOnAwake = false;
   w.StepSeconds(0.5);
   ps->gameObject().SetActive(false);
   ps->gameObject().SetActive(true);
-  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_FALSE(ps->IsPlaying());
 }
 
 TEST_F(Particles, StopLetsParticlesLiveOutClearRemovesThemEmissionSwitchesRate) {
@@ -105,7 +105,7 @@ TEST_F(Particles, StopLetsParticlesLiveOutClearRemovesThemEmissionSwitchesRate) 
   EXPECT_EQ(ps->particleCount(), 30);
   ps->emission.enabled = true;
   ps->Stop();
-  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_FALSE(ps->IsPlaying());
   w.StepSeconds(0.5);
   EXPECT_GT(ps->particleCount(), 0);
   EXPECT_LT(ps->particleCount(), 30) << "the oldest die, none are born";
@@ -260,7 +260,7 @@ TEST(NullRenderer, KeepsEveryComponentsStateAndDrawsNothing) {
   ASSERT_TRUE(InstallRender(w.runtime(), true, DisplayOptions{}, error));
   RenderSystem* rs = RenderSystem::Get();
   ASSERT_NE(rs, nullptr);
-  EXPECT_FALSE(rs->hasRenderer());
+  EXPECT_FALSE(rs->HasRenderer());
   GameObject* g = GameObject::Create("Box");
   auto* f = g->AddComponent<MeshFilter>();
   f->mesh_ = PrimitiveType::Box;

@@ -39,7 +39,7 @@ class OffscreenFrame : public ::testing::Test {
     auto display = Display::Open(o, error);
     if (!display) GTEST_SKIP() << "no offscreen surface here: " << error;
     rs = w.runtime().AddSystem(std::make_unique<RenderSystem>(std::move(display)));
-    if (!rs->hasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
+    if (!rs->HasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
     GameObject* cg = GameObject::Create("Main Camera");
     cg->tag = "MainCamera";
     cam = cg->AddComponent<Camera>();
@@ -385,12 +385,12 @@ TEST_F(OffscreenFrame, PumpedEventsReachTheRuntimeAndTheSink) {
   w.Step();
   EXPECT_EQ(probe->seen, (std::vector<std::string>{"blur", "focus", "pause", "resume"}));
   EXPECT_EQ(sunk, 5);
-  EXPECT_FALSE(w.runtime().QuitRequested());
+  EXPECT_FALSE(w.runtime().IsQuitRequested());
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   w.Step();
-  EXPECT_TRUE(w.runtime().QuitRequested());
+  EXPECT_TRUE(w.runtime().IsQuitRequested());
   EXPECT_EQ(w.runtime().QuitCode(), 0);
 }
 

@@ -51,7 +51,7 @@ void RenderSystem::OnSceneUnloading(Scene& leaving) {
     if (s == &leaving) continue;
     for (const auto& root : s->roots())
       for (RenderEnvironment* e : root->GetComponentsInChildren<RenderEnvironment>())
-        if (e->isActiveAndEnabled()) e->Apply();
+        if (e->IsActiveAndEnabled()) e->Apply();
   }
 }
 
@@ -97,7 +97,7 @@ bool InstallRender(Runtime& rt, bool headless, const DisplayOptions& options, st
   std::unique_ptr<Display> display = Display::Open(options, error);
   if (!display) return false;
   auto* rs = rt.AddSystem(std::make_unique<RenderSystem>(std::move(display)));
-  if (!rs->hasRenderer()) {
+  if (!rs->HasRenderer()) {
     error = "the OpenGL ES 3 renderer could not start";
     return false;
   }

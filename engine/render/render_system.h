@@ -34,7 +34,7 @@ class RenderSystem : public System {
 
   static RenderSystem* Get();  // of the current runtime, or null
 
-  bool hasRenderer() const { return gl_ != nullptr; }
+  bool HasRenderer() const { return gl_ != nullptr; }
   Display* display() const { return display_.get(); }
   const RenderStats& stats() const { return stats_; }
 

@@ -17,7 +17,7 @@ class Renderer : public Component {
   void SetPropertyBlock(const MaterialPropertyBlock& b) { block_ = b; }
   void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
   const MaterialPropertyBlock& propertyBlock() const { return block_; }
-  bool HasPropertyBlock() const { return !block_.isEmpty(); }
+  bool HasPropertyBlock() const { return !block_.IsEmpty(); }
 
   // The colour and emission this renderer draws with: the material's, overridden by the
   // block's "_Color" and "_EmissionColor".

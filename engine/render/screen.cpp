@@ -10,6 +10,6 @@ namespace engine {
 void Screen::SetTitle(const std::string& title) {
   RenderSystem* rs = RenderSystem::Get();
   Display* d = rs ? rs->display() : nullptr;
-  if (d && d->window() && !d->offscreen()) SDL_SetWindowTitle(d->window(), title.c_str());
+  if (d && d->window() && !d->IsOffscreen()) SDL_SetWindowTitle(d->window(), title.c_str());
 }
 }  // namespace engine

@@ -45,7 +45,7 @@ class UiFrame : public ::testing::Test {
     auto display = Display::Open(o, error);
     if (!display) GTEST_SKIP() << "no offscreen surface here: " << error;
     rs = w.runtime().AddSystem(std::make_unique<RenderSystem>(std::move(display)));
-    if (!rs->hasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
+    if (!rs->HasRenderer()) GTEST_SKIP() << "no GLES 3 renderer";
     GameObject* cg = GameObject::Create("Main Camera");
     cam = cg->AddComponent<Camera>();
     cam->backgroundColor = Color(0, 0, 0, 1);

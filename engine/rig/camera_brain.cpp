@@ -75,7 +75,7 @@ void CameraBrain::LateUpdate() {
 
   CameraPose target = best->State();
   if (blending_) {
-    if (VirtualCamera* f = from_.Get(); f && f->isActiveAndEnabled() && f != best) {
+    if (VirtualCamera* f = from_.Get(); f && f->IsActiveAndEnabled() && f != best) {
       f->UpdateState(dt, false);
       fromPose_ = f->State();
     } else {
@@ -100,7 +100,7 @@ void CameraBrain::LateUpdate() {
 void CameraBrain::Apply() {
   hasPose_ = true;
   output_ = pose_;
-  if (ImpulseListener* l = GetComponent<ImpulseListener>(); l && l->enabled()) {
+  if (ImpulseListener* l = GetComponent<ImpulseListener>(); l && l->IsEnabled()) {
     ImpulseListener::Shake s = l->Sample(pose_.position, pose_.rotation);
     output_.position += s.position;
     output_.rotation = output_.rotation * s.rotation;

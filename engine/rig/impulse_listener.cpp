@@ -25,7 +25,7 @@ ImpulseListener::Shake ImpulseListener::Sample(const Vec3& position, const Quat&
 }
 
 void ImpulseListener::LateUpdate() {
-  if (CameraBrain* b = GetComponent<CameraBrain>(); b && b->enabled()) return;
+  if (CameraBrain* b = GetComponent<CameraBrain>(); b && b->IsEnabled()) return;
   Transform& t = transform();
   Vec3 base = t.position() - applied_.position;
   Quat baseRot = t.rotation() * glm::inverse(applied_.rotation);
@@ -34,7 +34,7 @@ void ImpulseListener::LateUpdate() {
 }
 
 void ImpulseListener::OnDisable() {
-  if (CameraBrain* b = GetComponent<CameraBrain>(); b && b->enabled()) return;
+  if (CameraBrain* b = GetComponent<CameraBrain>(); b && b->IsEnabled()) return;
   Transform& t = transform();
   t.SetPositionAndRotation(t.position() - applied_.position, t.rotation() * glm::inverse(applied_.rotation));
   applied_ = {};

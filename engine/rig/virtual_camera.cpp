@@ -29,7 +29,7 @@ void VirtualCamera::OnDisable() {
 std::vector<VirtualCamera*> VirtualCamera::Candidates() {
   std::vector<VirtualCamera*> out;
   for (const auto& r : Enabled())
-    if (VirtualCamera* v = r.Get(); v && v->isActiveAndEnabled()) out.push_back(v);
+    if (VirtualCamera* v = r.Get(); v && v->IsActiveAndEnabled()) out.push_back(v);
   return out;
 }
 

@@ -88,7 +88,7 @@ TEST(Subject, DestroyedWhileSubscribedOrDelivering) {
     Subject<int> s;
     kept = s.Subscribe([&](const int&) { calls.push_back("kept"); });
   }
-  EXPECT_FALSE(kept.active());
+  EXPECT_FALSE(kept.IsActive());
   kept.Dispose();  // after the subject: a no-op
 
   auto owned = std::make_unique<Subject<int>>();

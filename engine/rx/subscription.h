@@ -42,7 +42,7 @@ class [[nodiscard]] Subscription {
     source_.reset();
     id_ = 0;
   }
-  bool active() const { return id_ != 0 && !source_.expired(); }
+  bool IsActive() const { return id_ != 0 && !source_.expired(); }
 
   // Hands the subscription to `owner`: it ends when the object is destroyed.
   void AddTo(GameObject& owner);

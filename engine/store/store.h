@@ -28,7 +28,7 @@ class Store {
   // "<path>.corrupt-<UTC timestamp>" (with its -wal/-shm) with a warning, and a fresh one
   // is made in its place. A file that merely cannot be opened now (locked by another
   // process, no permission) is left alone. If no file can be used the store lives in
-  // memory, with an error logged (persistent() is false): the game goes on unsaved.
+  // memory, with an error logged (IsPersistent() is false): the game goes on unsaved.
   static std::unique_ptr<Store> Open(const std::string& path);
   static std::unique_ptr<Store> OpenInMemory();
   ~Store();  // checkpoints and closes
@@ -55,13 +55,13 @@ class Store {
   // before the exception goes on. A throwing batch rethrows. A write that fails inside
   // any batch (an I/O error: logged) undoes the whole outermost batch, which returns false.
   bool Batch(const std::function<void()>& writes);
-  bool InBatch() const { return batchDepth_ > 0; }
+  bool IsInBatch() const { return batchDepth_ > 0; }
 
   // Moves the WAL into the main file and truncates it. Not inside a batch (returns false).
   bool Checkpoint();
 
   const std::string& path() const { return path_; }  // ":memory:" for in-memory stores
-  bool persistent() const { return persistent_; }
+  bool IsPersistent() const { return persistent_; }
   // Pages in the WAL after the last commit (0 after a checkpoint; 0 in memory).
   int walPages() const { return walPages_; }
   int walLimitPages = 4096;  // ~16 MB at the default page size

@@ -59,7 +59,7 @@ TEST_F(StoreFile, ValuesSurviveCloseAndReopen) {
   const std::string withNul("a\0b", 3);
   {
     auto s = Store::Open(path);
-    ASSERT_TRUE(s->persistent());
+    ASSERT_TRUE(s->IsPersistent());
     EXPECT_TRUE(s->SetInt("coin", 5));
     s->SetInt("coin", 12);  // overwrite
     s->SetInt("min", INT_MIN);
@@ -87,7 +87,7 @@ TEST_F(StoreFile, ValuesSurviveCloseAndReopen) {
 
 TEST(Store, DefaultsAreGivenAtTheRead) {
   auto s = Store::OpenInMemory();
-  EXPECT_FALSE(s->persistent());
+  EXPECT_FALSE(s->IsPersistent());
   EXPECT_EQ(s->GetInt("missing", 42), 42);
   EXPECT_EQ(s->GetString("missing", "dflt"), "dflt");
   EXPECT_FALSE(s->HasKey("missing")) << "reading with a default stores nothing";
@@ -177,7 +177,7 @@ TEST_F(StoreFile, ThrowingBatchesLeaveNothingOfTheirOwn) {
     throw std::runtime_error("out of stock");
   }),
                std::runtime_error);
-  EXPECT_FALSE(s->InBatch());
+  EXPECT_FALSE(s->IsInBatch());
   EXPECT_EQ(s->GetInt("coin"), 5);
   EXPECT_EQ(s->GetString("owned"), "A");
 
@@ -311,7 +311,7 @@ TEST_F(StoreFile, DamagedFilesAreMovedAsideAndPlayGoesOnFresh) {
     logs.Clear();
 
     auto s = Store::Open(path);
-    EXPECT_TRUE(s->persistent());
+    EXPECT_TRUE(s->IsPersistent());
     EXPECT_TRUE(logs.Contains("moved aside as")) << (logs.Lines().empty() ? "" : logs.Lines()[0]);
     EXPECT_EQ(s->GetInt("coin", -1), -1);
     EXPECT_TRUE(s->SetInt("coin", 3));
@@ -341,7 +341,7 @@ TEST_F(StoreFile, LockedOrUnusablePathsAreLeftAloneAndPlayGoesOnInMemory) {
             SQLITE_OK);
   {
     auto s = Store::Open(path);
-    EXPECT_FALSE(s->persistent());
+    EXPECT_FALSE(s->IsPersistent());
     EXPECT_TRUE(logs.Contains("will not be saved"));
     EXPECT_FALSE(logs.Contains("moved aside"));
     EXPECT_TRUE(s->SetInt("coin", 1)) << "the in-memory stand-in still works";
@@ -356,7 +356,7 @@ TEST_F(StoreFile, LockedOrUnusablePathsAreLeftAloneAndPlayGoesOnInMemory) {
   const std::string folder = (dir / "a-folder").string();
   fs::create_directory(folder);
   auto s = Store::Open(folder);
-  EXPECT_FALSE(s->persistent());
+  EXPECT_FALSE(s->IsPersistent());
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(Aside().empty());
 }
@@ -364,7 +364,7 @@ TEST_F(StoreFile, LockedOrUnusablePathsAreLeftAloneAndPlayGoesOnInMemory) {
 TEST_F(StoreFile, OpenMakesMissingFolders) {
   const std::string nested = (dir / "a" / "b" / "profile.db").string();
   auto s = Store::Open(nested);
-  EXPECT_TRUE(s->persistent());
+  EXPECT_TRUE(s->IsPersistent());
   EXPECT_TRUE(s->SetInt("coin", 1));
   EXPECT_TRUE(fs::exists(nested));
 }

@@ -77,7 +77,7 @@ void TweenHandle::Kill() {
 }
 bool TweenHandle::IsActive() const {
   auto t = tween_.lock();
-  return t && t->active();
+  return t && t->IsActive();
 }
 
 // --- System -------------------------------------------------------------------------------
@@ -89,11 +89,11 @@ void TweenSystem::OnAfterRoutines(float) {
     std::shared_ptr<Tween> t = tweens_[i];
     t->Advance();
   }
-  std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->active(); });
+  std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->IsActive(); });
 }
 
 size_t TweenSystem::ActiveCount() const {
-  return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t->active(); }));
+  return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t->IsActive(); }));
 }
 
 void TweenSystem::KillTarget(const Object& target) {

@@ -26,7 +26,7 @@ class Tween {
   bool yoyo = false;      // every second play runs backwards
   std::function<void()> onComplete;
 
-  bool active() const { return !dead_; }
+  bool IsActive() const { return !dead_; }
   void Kill() { dead_ = true; }  // at once, without completing
 
   // Filled by Tweens::To.

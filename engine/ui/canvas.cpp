@@ -57,7 +57,7 @@ GroupState EffectiveGroup(const GameObject& g) {
   for (const GameObject* o = &g; o; o = o->parent()) {
     auto* rt = RectTransform::Of(*o);
     CanvasGroup* cg = rt ? rt->Parts().canvasGroup : nullptr;
-    if (!cg || !cg->enabled()) continue;
+    if (!cg || !cg->IsEnabled()) continue;
     s.alpha *= cg->Alpha();
     s.interactable = s.interactable && cg->IsInteractable();
     s.blocksPointer = s.blocksPointer && cg->IsBlocksPointer();

@@ -24,7 +24,7 @@ bool Finite(float v) { return std::isfinite(v); }
 std::vector<RectTransform*> LayoutChildren(const GameObject& g) {
   std::vector<RectTransform*> out;
   for (auto& c : g.children())
-    if (c->activeInHierarchy() && IsLayoutChild(*c))
+    if (c->IsActiveInHierarchy() && IsLayoutChild(*c))
       if (auto* rt = RectTransform::Of(*c)) out.push_back(rt);
   return out;
 }
@@ -60,14 +60,14 @@ const UiParts& PartsOf(const GameObject& g) {
 
 bool IsLayoutChild(const GameObject& g) {
   auto* le = PartsOf(g).element;
-  return !(le && le->enabled() && le->IsIgnoreLayout());
+  return !(le && le->IsEnabled() && le->IsIgnoreLayout());
 }
 
 Vec2 LayoutMinSize(const GameObject& g) {
   Vec2 s(0);
   const UiParts& parts = PartsOf(g);
-  if (auto* lg = parts.group; lg && lg->enabled()) s = lg->MinSize(g);
-  if (auto* le = parts.element; le && le->enabled())
+  if (auto* lg = parts.group; lg && lg->IsEnabled()) s = lg->MinSize(g);
+  if (auto* le = parts.element; le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->minSize_[a] >= 0) s[a] = le->minSize_[a];
   return s;
@@ -76,12 +76,12 @@ Vec2 LayoutMinSize(const GameObject& g) {
 Vec2 LayoutPreferredSize(const GameObject& g) {
   Vec2 s(-1);
   const UiParts& parts = PartsOf(g);
-  if (auto* lg = parts.group; lg && lg->enabled()) s = lg->PreferredSize(g);
+  if (auto* lg = parts.group; lg && lg->IsEnabled()) s = lg->PreferredSize(g);
   else if (auto* src = parts.source) s = src->PreferredSize();
   auto* rt = RectTransform::Of(g);
   for (int a = 0; a < 2; ++a)
     if (s[a] < 0) s[a] = rt ? rt->SizeDelta()[a] : 0;
-  if (auto* le = parts.element; le && le->enabled())
+  if (auto* le = parts.element; le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->preferredSize_[a] >= 0) s[a] = le->preferredSize_[a];
   return glm::max(s, LayoutMinSize(g));
@@ -89,7 +89,7 @@ Vec2 LayoutPreferredSize(const GameObject& g) {
 
 Vec2 LayoutFlexibleSize(const GameObject& g) {
   Vec2 s(0);
-  if (auto* le = PartsOf(g).element; le && le->enabled())
+  if (auto* le = PartsOf(g).element; le && le->IsEnabled())
     for (int a = 0; a < 2; ++a)
       if (le->flexibleSize_[a] >= 0) s[a] = le->flexibleSize_[a];
   return s;
@@ -137,7 +137,7 @@ ChildSizes SizesOf(const RectTransform& c, const LayoutGroup& group) {
     if (group.ControlsChildSize(a)) continue;
     // A child sizing itself to its content is as big as the content, already this pass.
     float own = c.SizeDelta()[a];
-    if (fit && fit->enabled() && fit->FitOn(a) != ContentSizeFitter::Fit::Unconstrained)
+    if (fit && fit->IsEnabled() && fit->FitOn(a) != ContentSizeFitter::Fit::Unconstrained)
       own = fit->FitOn(a) == ContentSizeFitter::Fit::MinSize ? s.min[a] : s.pref[a];
     s.min[a] = s.pref[a] = own * c.transform().localScale()[a];
   }
@@ -365,7 +365,7 @@ struct Pass {
                    t.localRotation() != rt->seenRotation();
     const UiParts& parts = rt->Parts();
     if (changed) {
-      if (auto* fit = parts.fitter; fit && fit->enabled()) {
+      if (auto* fit = parts.fitter; fit && fit->IsEnabled()) {
         for (int a = 0; a < 2; ++a) {
           if (fit->FitOn(a) == ContentSizeFitter::Fit::Unconstrained) continue;
           Vec2 v = fit->FitOn(a) == ContentSizeFitter::Fit::MinSize ? LayoutMinSize(g) : LayoutPreferredSize(g);
@@ -373,12 +373,12 @@ struct Pass {
         }
       }
       rt->Recompute(parentRect, parentMatrix, scale, screenHeight);
-      if (auto* lg = parts.group; lg && lg->enabled()) lg->Arrange(*rt);
+      if (auto* lg = parts.group; lg && lg->IsEnabled()) lg->Arrange(*rt);
     }
     const Rect own = rt->LocalRect();
     const glm::mat3 m = rt->CanvasMatrix();
     for (auto& c : g.children())
-      if (c->activeInHierarchy()) Visit(*c, own, m, changed);
+      if (c->IsActiveInHierarchy()) Visit(*c, own, m, changed);
   }
 };
 }  // namespace

@@ -24,7 +24,7 @@ template <class T>
 T* Nearest(GameObject* g, GameObject** owner = nullptr) {
   for (; g; g = g->parent())
     for (auto& c : g->components()) {
-      if (!c->enabled()) continue;
+      if (!c->IsEnabled()) continue;
       if (auto* t = dynamic_cast<T*>(c.get())) {
         if (Runtime::Current() && Runtime::Current()->IsBeingDestroyed(*c)) continue;
         if (owner) *owner = g;
@@ -42,9 +42,9 @@ GameObject* NearestOwner(GameObject* g) {
 }
 template <class T>
 T* On(GameObject* g) {
-  if (!g || !g->activeInHierarchy()) return nullptr;
+  if (!g || !g->IsActiveInHierarchy()) return nullptr;
   for (auto& c : g->components())
-    if (c->enabled())
+    if (c->IsEnabled())
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
   return nullptr;
 }
@@ -107,7 +107,7 @@ void UiSystem::Rebuild() {
   const Vec2 screen = ScreenSize();
   std::vector<Canvas*> canvases;
   for (Canvas* c : Canvas::All())
-    if (c->isActiveAndEnabled() && c->IsRoot()) canvases.push_back(c);
+    if (c->IsActiveAndEnabled() && c->IsRoot()) canvases.push_back(c);
   std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
     if (a->SortOrder() != b->SortOrder()) return a->SortOrder() < b->SortOrder();
     return a->InstanceId() < b->InstanceId();
@@ -123,7 +123,7 @@ void UiSystem::Rebuild() {
         auto* rt = RectTransform::Of(g);
         if (!rt) return;
         const UiParts& parts = rt->Parts();
-        if (CanvasGroup* cg = parts.canvasGroup; cg && cg->enabled()) {
+        if (CanvasGroup* cg = parts.canvasGroup; cg && cg->IsEnabled()) {
           group.alpha *= cg->Alpha();
           group.interactable = group.interactable && cg->IsInteractable();
           group.blocksPointer = group.blocksPointer && cg->IsBlocksPointer();
@@ -131,28 +131,28 @@ void UiSystem::Rebuild() {
         UiNode n;
         n.object = &g;
         n.rect = rt;
-        n.graphic = parts.graphic && parts.graphic->enabled() ? parts.graphic : nullptr;
+        n.graphic = parts.graphic && parts.graphic->IsEnabled() ? parts.graphic : nullptr;
         n.canvas = canvas;
         n.alpha = group.alpha;
         n.interactable = group.interactable;
         n.blocksPointer = group.blocksPointer;
         n.clip = clip;
         self.nodes_.push_back(n);
-        if (parts.mask && parts.mask->enabled()) {
+        if (parts.mask && parts.mask->IsEnabled()) {
           Rect r = rt->ScreenRect();
           if (clip >= 0) r = Intersect(r, self.clips_[static_cast<size_t>(clip)]);
           self.clips_.push_back(r);
           clip = static_cast<int>(self.clips_.size()) - 1;
         }
         for (auto& ch : g.children())
-          if (ch->activeInHierarchy()) Visit(*ch, group, clip);
+          if (ch->IsActiveInHierarchy()) Visit(*ch, group, clip);
       }
     };
     Walker w{*this, c};
     w.Visit(c->gameObject(), GroupState{}, -1);
   }
   for (const UiNode& n : nodes_)
-    if (Selectable* s = n.rect->Parts().selectable; s && s->enabled()) s->ApplyTint();
+    if (Selectable* s = n.rect->Parts().selectable; s && s->IsEnabled()) s->ApplyTint();
 }
 
 void UiSystem::ForceRebuildLayout() {
@@ -164,7 +164,7 @@ GameObject* UiSystem::Raycast(Vec2 p) const {
   for (size_t i = nodes_.size(); i-- > 0;) {
     const UiNode& n = nodes_[i];
     if (!n.graphic || !n.graphic->IsRaycastTarget() || !n.blocksPointer) continue;
-    if (!n.graphic->isActiveAndEnabled()) continue;
+    if (!n.graphic->IsActiveAndEnabled()) continue;
     if (n.clip >= 0 && !clips_[static_cast<size_t>(n.clip)].Contains(p)) continue;
     if (n.rect->ContainsScreenPoint(p)) return n.object;
   }
@@ -300,7 +300,7 @@ void UiSystem::Dispatch(const PointerEventInput& e) {
         p.pressed = false;
         if (auto* up = Nearest<IPointerUpHandler>(p.captured.Get())) up->OnPointerUp(d);
         GameObject* ct = p.clickTarget.Get();
-        if (!cancel && ct && ct->activeInHierarchy() && Within(hit, ct))
+        if (!cancel && ct && ct->IsActiveInHierarchy() && Within(hit, ct))
           if (auto* c = On<IPointerClickHandler>(ct)) c->OnPointerClick(d);
       }
       p.captured = p.clickTarget = p.dragTarget = nullptr;

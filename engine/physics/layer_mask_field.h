@@ -1,20 +1,21 @@
 #pragma once
-// A layer mask as designers write it: a list of layer names (or a raw number).
+// A layer mask as designers write it: a list of layer names (or a raw number). Every
+// designer-editable mask field has this type.
 #include <cstdint>
 
 #include "engine/content/registry.h"
 #include "engine/physics/layer_mask.h"
 
-namespace patroller {
+namespace engine {
 struct LayerMaskField {
   uint32_t value = 0;
 };
-}  // namespace patroller
+}  // namespace engine
 
 namespace engine::content {
 template <>
-struct Codec<patroller::LayerMaskField, void> {
-  static void Read(patroller::LayerMaskField& out, const Value& v) {
+struct Codec<LayerMaskField, void> {
+  static void Read(LayerMaskField& out, const Value& v) {
     if (v.IsNumber()) {
       // Casting anything outside the unsigned 32-bit range is undefined (and 2^32 became 0).
       const double d = v.AsNumber();
@@ -32,6 +33,6 @@ struct Codec<patroller::LayerMaskField, void> {
     }
   }
   static constexpr bool kHasRefs = false;
-  static void Remap(patroller::LayerMaskField&, const RefMap&) {}
+  static void Remap(LayerMaskField&, const RefMap&) {}
 };
 }  // namespace engine::content

@@ -1,5 +1,5 @@
 // Layer masks written by designers: names, or a raw number that must be a 32-bit mask.
-#include "world/layer_mask_field.h"
+#include "engine/physics/layer_mask_field.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,10 +12,10 @@
 #include "engine/core/game_object.h"
 #include "engine/testing/world.h"
 
-namespace patroller {
+namespace engine {
 namespace {
 
-struct MaskHolder : engine::Component {
+struct MaskHolder : Component {
   LayerMaskField mask;
 };
 
@@ -25,20 +25,20 @@ class LayerMaskFieldTest : public ::testing::Test {
     root = std::filesystem::temp_directory_path() / ("patroller-mask-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "templates");
     registry.Component<MaskHolder>("MaskHolder").Field("mask", &MaskHolder::mask);
-    w.runtime().AddSystem(std::make_unique<engine::content::ContentSystem>(root.string(), registry));
+    w.runtime().AddSystem(std::make_unique<content::ContentSystem>(root.string(), registry));
   }
   ~LayerMaskFieldTest() override { std::filesystem::remove_all(root); }
   // The mask read from a template whose field is `json`.
   uint32_t Read(const std::string& name, const std::string& json) {
     std::ofstream(root / "templates" / (name + ".json"))
         << R"({"components": [{"type": "MaskHolder", "mask": )" << json << "}]}";
-    engine::Prefab p = engine::Resources::Load(name);
+    Prefab p = Resources::Load(name);
     return p.prototype()->GetComponent<MaskHolder>()->mask.value;
   }
 
   std::filesystem::path root;
-  engine::Registry registry;
-  engine::testing::World w;
+  Registry registry;
+  testing::World w;
 };
 
 TEST_F(LayerMaskFieldTest, NumbersMustBeWholeAndFitThirtyTwoBits) {
@@ -51,7 +51,7 @@ TEST_F(LayerMaskFieldTest, NumbersMustBeWholeAndFitThirtyTwoBits) {
     try {
       Read(name, bad);
       ADD_FAILURE() << "accepted";
-    } catch (const engine::content::ContentError& e) {
+    } catch (const content::ContentError& e) {
       EXPECT_NE(e.file.find(name + ".json"), std::string::npos) << e.file;
       EXPECT_NE(e.path.find("mask"), std::string::npos) << e.path;
     }
@@ -59,4 +59,4 @@ TEST_F(LayerMaskFieldTest, NumbersMustBeWholeAndFitThirtyTwoBits) {
 }
 
 }  // namespace
-}  // namespace patroller
+}  // namespace engine
