@@ -11,9 +11,12 @@
 #include "engine/input/scripted_input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/services/mediation.h"
+#include "engine/services/store_review.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "ui/ui_page.h"
+#include "ui/service_views.h"
 #include "ui/ui_game.h"
 #include "world/bullet.h"
 #include "world/enemy.h"
@@ -102,6 +105,14 @@ int BestSlot(GameManager& gm, bool vehicle) {
 }  // namespace
 
 void AutoplayBot::OnEndOfFrame() {
+  // An advertisement or a dialog of the outside services covers the game: answer it first.
+  if (engine::services::Mediation::Current() || engine::services::StoreReview::CurrentPrompt() ||
+      engine::services::Mediation::IsConsentFlowShowing()) {
+    if (pressed_) input_->Release();
+    pressed_ = false;
+    DriveMenus();
+    return;
+  }
   GameManager* gm = GameManager::instance.Get();
   if (!gm) {
     DriveMenus();
@@ -144,10 +155,15 @@ void AutoplayBot::DriveMenus() {
   if (!ui) return;
   // What a player presses, most urgent first; a button counts once its page has faded in.
   static const char* const kButtons[] = {
+      ServiceViews::kAdClosePath,      ServiceViews::kReviewNotNowPath,   ServiceViews::kConsentAcceptPath,
       "Try Weapon Page/Skip",          "Success Page/Store Page/Continue", "Piece Page/Continue",
-      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Menu Page/Play",
+      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Select Item Page/Items/Card",
+      "Menu Page/Play",
   };
+  // A rewarded advertisement closed before its countdown ends pays nothing: wait for it.
+  const engine::services::Mediation::Showing* ad = engine::services::Mediation::Current();
   for (const char* wanted : kButtons) {
+    if (ad && !ad->closable && std::strcmp(wanted, ServiceViews::kAdClosePath) == 0) continue;
     for (const engine::ui::UiNode& n : ui->Nodes()) {
       if (!n.rect || n.alpha < 0.95f || !n.interactable) continue;
       const std::string path = engine::ui::UiPath(*n.object);

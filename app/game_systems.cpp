@@ -20,6 +20,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/services/scheduler.h"
 #include "engine/tween/tween.h"
+#include "ui/player_options.h"
+#include "ui/service_views.h"
 
 namespace patroller::app {
 
@@ -45,6 +47,8 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
   engine::InstallNav(rt);
   engine::InstallTweens(rt);
   engine::services::InstallServices(rt);
+  // The services close their own screens until the program says a person (or the bot) will.
+  InstallServiceViews(rt, autoplay);
   if (showColliders) {
     engine::Physics::debugView = true;
     engine::GameObject* view = engine::GameObject::Create("Collider View");
@@ -59,6 +63,9 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
 }
 
 void RunStartup() {
+  // The language the player chose on the settings page, unless the command line chose one.
+  const std::string stored = PlayerOptions::Language();
+  if (!stored.empty() && engine::Application::language == "en") PlayerOptions::SetLanguage(stored);
   if (!LocalAdManager::useEditorAd) QuillKitAd::OnGameStart();
 }
 

@@ -32,6 +32,8 @@
 #include "battle/game_manager.h"
 #include "battle/stage_data.h"
 #include "progression/level_manager.h"
+#include "app/show_view.h"
+#include "ui/service_views.h"
 #include "ui/ui_game.h"
 
 namespace {
@@ -55,6 +57,7 @@ struct Options {
   uint64_t seed = 0;
   bool seedGiven = false;
   std::string ads = "fill";
+  std::string show;
   bool editorAds = false;
 };
 
@@ -141,6 +144,10 @@ int Run(const Options& o) {
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
   patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages, o.showColliders);
+  // In a window the player closes advertisements and answers the review prompt.
+  patroller::InstallServiceViews(rt, o.autoplay || !headless);
+  if (!o.show.empty() && !patroller::app::ShowViewOnStart(rt, o.show))
+    return Fail("--show: \"" + o.show + "\" is not one of settings, ad, rewarded, consent, review", 2);
   if (o.checkContent) {
     rt.GetSystem<engine::content::ContentSystem>()->CheckAll();
     std::printf("content ok: %s\n", root.c_str());
@@ -283,6 +290,7 @@ int main(int argc, char** argv) {
   app.add_flag("--sound-test", o.soundTest, "Play every sound definition in turn");
   app.add_option("--ads", o.ads, "How the advertising network answers: fill, nofill or slow")->capture_default_str();
   app.add_flag("--editor-ads", o.editorAds, "With --dev: the ad service that grants at once, without outside services");
+  app.add_option("--show", o.show, "Open one screen a second after start: settings, ad, rewarded, consent or review");
   app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
   try {
     app.parse(argc, argv);

@@ -60,7 +60,7 @@ AudioCenter* AudioCenter::BuildDefault() {
 
 void AudioCenter::Awake() {
   instance = this;
-  idleAudioUnits.clear();
+  idleAudioUnits_.clear();
 }
 
 engine::AudioMixerGroup* AudioCenter::GroupFor(int g) const {
@@ -76,9 +76,9 @@ engine::AudioMixerGroup* AudioCenter::GroupFor(int g) const {
 
 AudioUnit* AudioCenter::GetIdleAudioUnit() {
   if (enableRecycle) {
-    while (!idleAudioUnits.empty()) {
-      AudioUnit* u = idleAudioUnits.front().Get();
-      idleAudioUnits.pop_front();
+    while (!idleAudioUnits_.empty()) {
+      AudioUnit* u = idleAudioUnits_.front().Get();
+      idleAudioUnits_.pop_front();
       if (!u || u->gameObject().IsMarkedForDestroy()) continue;
       u->inIdleQueue_ = false;
       return u;
@@ -103,7 +103,7 @@ AudioUnit* AudioCenter::GetIdleAudioUnit() {
   if (!u) u = g ? g->AddComponent<AudioUnit>() : nullptr;
   if (!u) return nullptr;
   u->center_ = this;
-  audioUnits.emplace_back(u);
+  audioUnits_.emplace_back(u);
   return u;
 }
 
@@ -137,7 +137,7 @@ AudioUnit* AudioCenter::Play(const engine::Vec3& position, patroller::AudioData*
 
 int AudioCenter::SoundingCount() const {
   int n = 0;
-  for (const auto& r : audioUnits)
+  for (const auto& r : audioUnits_)
     if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying()) ++n;
   return n;
 }
@@ -145,7 +145,7 @@ int AudioCenter::SoundingCount() const {
 std::string AudioCenter::SoundingSummary() const {
   std::string music, loops;
   int sounding = 0, fading = 0;
-  for (const auto& r : audioUnits) {
+  for (const auto& r : audioUnits_) {
     AudioUnit* u = r.Get();
     if (!u || u->IsIdle() || !u->IsPlaying()) continue;
     ++sounding;
@@ -165,7 +165,7 @@ std::string AudioCenter::SoundingSummary() const {
 
 int AudioCenter::MusicPlayingCount() const {
   int n = 0;
-  for (const auto& r : audioUnits)
+  for (const auto& r : audioUnits_)
     if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() &&
                                 IsMusic(*u->AudioData()))
       ++n;
@@ -174,7 +174,7 @@ int AudioCenter::MusicPlayingCount() const {
 
 int AudioCenter::LoopsPlayingCount() const {
   int n = 0;
-  for (const auto& r : audioUnits)
+  for (const auto& r : audioUnits_)
     if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() &&
                                 u->AudioData()->loop && !IsMusic(*u->AudioData()))
       ++n;
@@ -182,9 +182,9 @@ int AudioCenter::LoopsPlayingCount() const {
 }
 
 void AudioCenter::Claim(AudioUnit& u) {
-  for (auto it = idleAudioUnits.begin(); it != idleAudioUnits.end(); ++it)
+  for (auto it = idleAudioUnits_.begin(); it != idleAudioUnits_.end(); ++it)
     if (it->Get() == &u) {
-      idleAudioUnits.erase(it);
+      idleAudioUnits_.erase(it);
       break;
     }
   u.inIdleQueue_ = false;
@@ -201,8 +201,8 @@ AudioUnit* AudioCenter::Play(const engine::Vec3& position, const std::string& na
 }
 
 void AudioCenter::PlayQueued(const engine::Vec3& position, patroller::AudioData* d, float volume) {
-  if (static_cast<long>(playQueue.size()) > playQueueMaxLength) return;  // a negative length accepts nothing
-  playQueue.push_back({{position.x, position.y}, d, volume});
+  if (static_cast<long>(playQueue_.size()) > playQueueMaxLength) return;  // a negative length accepts nothing
+  playQueue_.push_back({{position.x, position.y}, d, volume});
 }
 
 void AudioCenter::PlayQueued(const engine::Vec2& position, const std::string& name, float volume) {
@@ -216,26 +216,26 @@ float AudioCenter::VolumeToDecibels(float v) {
 }
 
 void AudioCenter::SetMusicVolume(float v) {
-  musicVolume = v;
+  musicVolume_ = v;
   if (!audioMixer) return;
   audioMixer->SetFloat("Music Volume", VolumeToDecibels(v));
   audioMixer->SetFloat("Overlay Music Volume", VolumeToDecibels(v));
 }
 
 void AudioCenter::SetSfxVolume(float v) {
-  sfxVolume = v;
+  sfxVolume_ = v;
   if (!audioMixer) return;
   audioMixer->SetFloat("Sound FX Volume", VolumeToDecibels(v));
   audioMixer->SetFloat("UI Volume", VolumeToDecibels(v));
 }
 
 void AudioCenter::SetEnvVolume(float v) {
-  envVolume = v;
+  envVolume_ = v;
   if (audioMixer) audioMixer->SetFloat("Env Volume", VolumeToDecibels(v));
 }
 
 AudioUnit* AudioCenter::GetAudioUnit(int audioId) const {
-  for (const auto& r : audioUnits)
+  for (const auto& r : audioUnits_)
     if (AudioUnit* u = r.Get(); u && u->id == audioId) return u;
   return nullptr;
 }
@@ -250,17 +250,17 @@ void AudioCenter::Release(AudioUnit& u) {
   // two sounds would then share it.
   if (u.inIdleQueue_) return;
   u.inIdleQueue_ = true;
-  idleAudioUnits.emplace_back(&u);
+  idleAudioUnits_.emplace_back(&u);
   if (idleArea) u.transform().SetParent(idleArea.Get(), true);
 }
 
 void AudioCenter::Update() {
-  if (playQueue.empty()) return;
-  playQueueTimer += engine::Time::deltaTime;
-  if (playQueueTimer < playQueueGap) return;
-  playQueueTimer = 0;
-  PlayQueueInfo info = playQueue.front();
-  playQueue.pop_front();
+  if (playQueue_.empty()) return;
+  playQueueTimer_ += engine::Time::deltaTime;
+  if (playQueueTimer_ < playQueueGap) return;
+  playQueueTimer_ = 0;
+  PlayQueueInfo info = playQueue_.front();
+  playQueue_.pop_front();
   Play(engine::Vec3(info.pos, 0), info.audioData, info.volume);
 }
 

@@ -56,22 +56,22 @@ class AudioCenter final : public engine::Component {
   void PlayQueued(const engine::Vec3& position, patroller::AudioData* audioData, float volume = 1);
   void PlayQueued(const engine::Vec2& position, const std::string& name, float volume = 1);
 
-  float MusicVolume() const { return musicVolume; }
+  float MusicVolume() const { return musicVolume_; }
   void SetMusicVolume(float v);
-  float SfxVolume() const { return sfxVolume; }
+  float SfxVolume() const { return sfxVolume_; }
   void SetSfxVolume(float v);
-  float EnvVolume() const { return envVolume; }
+  float EnvVolume() const { return envVolume_; }
   void SetEnvVolume(float v);
   // -70 dB below 0, then linear from -70 dB at 0 to 0 dB at 1 and above.
   static float VolumeToDecibels(float v);
 
-  int NextAudioID() { return ++audioID; }
-  AudioUnit* GetAudioUnit(int audioID) const;
+  int NextAudioID() { return ++audioID_; }
+  AudioUnit* GetAudioUnit(int audioID_) const;
   AudioUnit* GetIdleAudioUnit();
 
-  const std::vector<engine::Ref<AudioUnit>>& AudioUnits() const { return audioUnits; }
-  const std::deque<engine::Ref<AudioUnit>>& IdleAudioUnits() const { return idleAudioUnits; }
-  const std::deque<PlayQueueInfo>& PlayQueue() const { return playQueue; }
+  const std::vector<engine::Ref<AudioUnit>>& AudioUnits() const { return audioUnits_; }
+  const std::deque<engine::Ref<AudioUnit>>& IdleAudioUnits() const { return idleAudioUnits_; }
+  const std::deque<PlayQueueInfo>& PlayQueue() const { return playQueue_; }
   // The player of the current music track, or null.
   AudioUnit* Music() const { return music_.Get(); }
   // Players that are sounding now, fading ones included.
@@ -96,12 +96,12 @@ class AudioCenter final : public engine::Component {
   void Claim(AudioUnit& unit);  // out of the idle queue
   engine::AudioMixerGroup* GroupFor(int mixerGroup) const;
 
-  float musicVolume = 1, sfxVolume = 1, envVolume = 1;
-  std::vector<engine::Ref<AudioUnit>> audioUnits;
-  std::deque<engine::Ref<AudioUnit>> idleAudioUnits;
-  std::deque<PlayQueueInfo> playQueue;
-  float playQueueTimer = 0;
-  int audioID = 0;
+  float musicVolume_ = 1, sfxVolume_ = 1, envVolume_ = 1;
+  std::vector<engine::Ref<AudioUnit>> audioUnits_;
+  std::deque<engine::Ref<AudioUnit>> idleAudioUnits_;
+  std::deque<PlayQueueInfo> playQueue_;
+  float playQueueTimer_ = 0;
+  int audioID_ = 0;
   std::shared_ptr<engine::AudioMixer> ownMixer_;  // the code-built service's mixer
   engine::Ref<AudioUnit> music_;
 };

@@ -38,7 +38,7 @@ AudioData* AudioDataCategory::Item(int id) const {
 }
 
 void AudioDataCategory::Load() {
-  if (isAudioClipsLoaded) return;
+  if (isAudioClipsLoaded_) return;
   for (AudioData* d : audioDataList) {
     if (!d) continue;
     for (engine::AudioClip* c : d->clips)

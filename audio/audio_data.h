@@ -51,7 +51,7 @@ class AudioDataCategory : public engine::Asset {
   void Load();
 
  private:
-  bool isAudioClipsLoaded = false;  // nothing sets it
+  bool isAudioClipsLoaded_ = false;  // nothing sets it
 };
 
 }  // namespace patroller

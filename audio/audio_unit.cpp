@@ -16,16 +16,16 @@ namespace patroller {
 constexpr float kTimeEpsilon = 1e-4f;
 
 engine::AudioSource* AudioUnit::AudioSource() {
-  if (!audioSource) {
+  if (!audioSource_) {
     engine::AudioSource* s = GetComponent<engine::AudioSource>();
     if (!s) s = gameObject().AddComponent<engine::AudioSource>();
-    audioSource = s;
+    audioSource_ = s;
   }
-  return audioSource.Get();
+  return audioSource_.Get();
 }
 
 void AudioUnit::ApplyVolume() {
-  if (auto* s = AudioSource()) s->volume = dataVolume * fadeVolumeMultiplier * volume;
+  if (auto* s = AudioSource()) s->volume = dataVolume_ * fadeVolumeMultiplier_ * volume_;
 }
 
 float AudioUnit::Volume() {
@@ -34,14 +34,14 @@ float AudioUnit::Volume() {
 }
 
 void AudioUnit::SetVolume(float v) {
-  volume = v;
+  volume_ = v;
   ApplyVolume();
 }
 
 void AudioUnit::SetPitch(float p) {
-  pitch = p;
+  pitch_ = p;
   // Clamped here, once: the release is timed by the pitch the source really plays.
-  if (auto* s = AudioSource()) s->pitch = engine::AudioSource::ClampPitch(dataPitch * pitch);
+  if (auto* s = AudioSource()) s->pitch = engine::AudioSource::ClampPitch(dataPitch_ * pitch_);
 }
 
 engine::Vec3 AudioUnit::Position() const { return transform().position(); }
@@ -53,20 +53,20 @@ bool AudioUnit::IsPlaying() {
 }
 
 void AudioUnit::SetAudioData(patroller::AudioData* d) {
-  audioData = d;
+  audioData_ = d;
   if (!d) return;
   engine::AudioSource* s = AudioSource();
-  dataVolume = d->Volume();
-  dataPitch = d->Pitch();
+  dataVolume_ = d->Volume();
+  dataPitch_ = d->Pitch();
   s->clip = d->Clip();
-  s->pitch = engine::AudioSource::ClampPitch(dataPitch * pitch);
+  s->pitch = engine::AudioSource::ClampPitch(dataPitch_ * pitch_);
   s->loop = d->loop;
   s->spatialBlend = d->spatialBlend;
   int start = 0;
   if (d->randomStartPos && s->clip)
     start = static_cast<int>(std::floor(engine::Random::Value() * static_cast<float>(s->clip->samples())));
   s->SetTimeSamples(start);
-  if (d->fade.x > 0) fadeVolumeMultiplier = 0;
+  if (d->fade.x > 0) fadeVolumeMultiplier_ = 0;
   if (center_)
     if (engine::AudioMixerGroup* g = center_->GroupFor(static_cast<int>(d->mixerGroup))) s->outputAudioMixerGroup = g;
 }
@@ -77,7 +77,7 @@ engine::Routine AudioUnit::ReleaseAfter(double seconds) {
 }
 
 void AudioUnit::SetIsPlaying(bool on) {
-  patroller::AudioData* d = audioData;
+  patroller::AudioData* d = audioData_;
   engine::AudioSource* s = AudioSource();
   if (on) {
     if (!d) return;
@@ -89,30 +89,30 @@ void AudioUnit::SetIsPlaying(bool on) {
       return;
     }
     // A fade-in starts from silence; starting at full volume would click for a frame.
-    fadeVolumeMultiplier = d->fade.x > 0 ? 0.f : 1.f;
-    playingTimer = 0;
+    fadeVolumeMultiplier_ = d->fade.x > 0 ? 0.f : 1.f;
+    playingTimer_ = 0;
     // A fade-out cut short by the scheduled release must not carry over to this play.
-    isFadingOut = false;
-    fadingOutTimer = 0;
+    isFadingOut_ = false;
+    fadingOutTimer_ = 0;
     fadeOutTime_ = 0;
-    SetVolume(volume);
-    curDelay = d->Delay();
+    SetVolume(volume_);
+    curDelay_ = d->Delay();
     s->SetEnabled(true);
-    if (curDelay > 0)
-      s->PlayDelayed(curDelay);
+    if (curDelay_ > 0)
+      s->PlayDelayed(curDelay_);
     else
       s->Play();
     StopAllRoutines();
     // The clip plays for length / pitch seconds (pitch 2 is twice as fast).
     const float p = engine::AudioSource::ClampPitch(s->pitch);
-    if (!s->loop && s->clip) StartRoutine(ReleaseAfter(curDelay + s->clip->length() / p));
+    if (!s->loop && s->clip) StartRoutine(ReleaseAfter(curDelay_ + s->clip->length() / p));
     if (center_ && center_->playingArea) transform().SetParent(center_->playingArea.Get(), true);
     return;
   }
-  if (isFadingOut && s->IsPlaying()) return;  // already on its way out: no jump back up
+  if (isFadingOut_ && s->IsPlaying()) return;  // already on its way out: no jump back up
   if (d && d->fade.y > 0 && s->IsPlaying()) {
-    isFadingOut = true;
-    fadingOutTimer = 0;
+    isFadingOut_ = true;
+    fadingOutTimer_ = 0;
     return;
   }
   OnAudioFinishPlaying();
@@ -121,46 +121,46 @@ void AudioUnit::SetIsPlaying(bool on) {
 
 float AudioUnit::FadeOutTime() const {
   if (fadeOutTime_ > 0) return fadeOutTime_;
-  return audioData ? audioData->fade.y : 0.f;
+  return audioData_ ? audioData_->fade.y : 0.f;
 }
 
 void AudioUnit::FadeOut(float seconds) {
   engine::AudioSource* s = AudioSource();
-  if (!audioData || !s || !s->IsPlaying() || !(seconds > 0)) {
+  if (!audioData_ || !s || !s->IsPlaying() || !(seconds > 0)) {
     Stop();
     return;
   }
   // Picks up from the current level: a fade-in cut short does not jump up first.
-  const float from = fadeVolumeMultiplier;
+  const float from = fadeVolumeMultiplier_;
   fadeOutTime_ = seconds;
-  isFadingOut = true;
-  fadingOutTimer = (1 - std::clamp(from, 0.f, 1.f)) * seconds;
+  isFadingOut_ = true;
+  fadingOutTimer_ = (1 - std::clamp(from, 0.f, 1.f)) * seconds;
 }
 
 void AudioUnit::Update() {
-  patroller::AudioData* d = audioData;
+  patroller::AudioData* d = audioData_;
   engine::AudioSource* s = AudioSource();
   if (!d || !s) return;
   const float dt = engine::Time::deltaTime;
   const bool playing = s->IsPlaying();
   if (playing) {
-    playingTimer += dt;
-    if (target) transform().SetPosition(target->position());
+    playingTimer_ += dt;
+    if (target_) transform().SetPosition(target_->position());
     // Linear fade-in; it lands on exactly 1 rather than on the last frame's fraction.
-    if (d->fade.x > 0 && !isFadingOut && fadeVolumeMultiplier < 1) {
-      fadeVolumeMultiplier = std::min(1.f, playingTimer / d->fade.x);
+    if (d->fade.x > 0 && !isFadingOut_ && fadeVolumeMultiplier_ < 1) {
+      fadeVolumeMultiplier_ = std::min(1.f, playingTimer_ / d->fade.x);
       ApplyVolume();
     }
   }
-  if (playing && d->fade.y > 0 && !d->loop && s->clip && s->clip->length() - s->time() <= d->fade.y) isFadingOut = true;
-  if (playing && isFadingOut) {
+  if (playing && d->fade.y > 0 && !d->loop && s->clip && s->clip->length() - s->time() <= d->fade.y) isFadingOut_ = true;
+  if (playing && isFadingOut_) {
     const float length = FadeOutTime();
-    fadingOutTimer += dt;
-    fadeVolumeMultiplier = length > 0 ? std::max(0.f, (length - fadingOutTimer) / length) : 0.f;
+    fadingOutTimer_ += dt;
+    fadeVolumeMultiplier_ = length > 0 ? std::max(0.f, (length - fadingOutTimer_) / length) : 0.f;
     ApplyVolume();
-    if (fadingOutTimer >= length - kTimeEpsilon) {
-      isFadingOut = false;
-      fadingOutTimer = 0;
+    if (fadingOutTimer_ >= length - kTimeEpsilon) {
+      isFadingOut_ = false;
+      fadingOutTimer_ = 0;
       fadeOutTime_ = 0;
       OnAudioFinishPlaying();
       s->Stop();
@@ -171,7 +171,7 @@ void AudioUnit::Update() {
 void AudioUnit::OnAudioFinishPlaying() {
   StopAllRoutines();
   id = -1;
-  target = nullptr;
+  target_ = nullptr;
   if (center_)
     center_->Release(*this);
   else if (auto* s = AudioSource())

@@ -21,14 +21,14 @@ class AudioUnit final : public engine::Component {
   AudioUnit() = default;
   AudioUnit(const AudioUnit& o) : Component(o), id(o.id) {}  // a copy starts fresh
 
-  patroller::AudioData* AudioData() const { return audioData; }
+  patroller::AudioData* AudioData() const { return audioData_; }
   void SetAudioData(patroller::AudioData* d);  // prepares the player for `d`
   engine::AudioSource* AudioSource();           // found on first use (added if missing)
-  engine::Transform* Target() const { return target.Get(); }
-  void SetTarget(engine::Transform* t) { target = t; }
+  engine::Transform* Target() const { return target_.Get(); }
+  void SetTarget(engine::Transform* t) { target_ = t; }
   float Volume();  // the source's current volume
   void SetVolume(float v);
-  float Pitch() const { return pitch; }
+  float Pitch() const { return pitch_; }
   void SetPitch(float p);
   engine::Vec3 Position() const;
   void SetPosition(const engine::Vec3& p);
@@ -44,11 +44,11 @@ class AudioUnit final : public engine::Component {
   void Update() override;
 
   // Read-only views for the service and tests.
-  float DataVolume() const { return dataVolume; }
-  float DataPitch() const { return dataPitch; }
-  float FadeVolumeMultiplier() const { return fadeVolumeMultiplier; }
-  float CurDelay() const { return curDelay; }
-  bool IsFadingOut() const { return isFadingOut; }
+  float DataVolume() const { return dataVolume_; }
+  float DataPitch() const { return dataPitch_; }
+  float FadeVolumeMultiplier() const { return fadeVolumeMultiplier_; }
+  float CurDelay() const { return curDelay_; }
+  bool IsFadingOut() const { return isFadingOut_; }
   bool IsIdle() const { return inIdleQueue_; }
 
  private:
@@ -57,18 +57,18 @@ class AudioUnit final : public engine::Component {
   float FadeOutTime() const;
   engine::Routine ReleaseAfter(double seconds);
 
-  patroller::AudioData* audioData = nullptr;
-  engine::Ref<engine::AudioSource> audioSource;
-  engine::Ref<engine::Transform> target;
-  float volume = 1;
-  float dataVolume = 1;
-  float fadeVolumeMultiplier = 1;
-  float pitch = 1;
-  float dataPitch = 1;
-  float playingTimer = 0;
-  float fadingOutTimer = 0;
-  bool isFadingOut = false;
-  float curDelay = 0;
+  patroller::AudioData* audioData_ = nullptr;
+  engine::Ref<engine::AudioSource> audioSource_;
+  engine::Ref<engine::Transform> target_;
+  float volume_ = 1;
+  float dataVolume_ = 1;
+  float fadeVolumeMultiplier_ = 1;
+  float pitch_ = 1;
+  float dataPitch_ = 1;
+  float playingTimer_ = 0;
+  float fadingOutTimer_ = 0;
+  bool isFadingOut_ = false;
+  float curDelay_ = 0;
   float fadeOutTime_ = 0;  // > 0: a fade-out length that overrides the definition's
 
   engine::Ref<AudioCenter> center_;

@@ -27,6 +27,7 @@
 #include "fx/fx_weapon_firing.h"
 #include "progression/level_manager.h"
 #include "progression/player_manager.h"
+#include "ui/player_options.h"
 #include "ui/ui_game.h"
 #include "ui/ui_weapon_info.h"
 #include "world/bullet.h"
@@ -473,8 +474,9 @@ void GameManager::SetEnableGreenScreen(bool v) {
 
 void GameManager::SetHasSound(bool has) {
   AudioCenter* ac = AudioCenter::Instance();
-  ac->SetMusicVolume(has ? 1.f : 0.f);
-  ac->SetSfxVolume(has ? 1.f : 0.f);
+  // On means the player's own volumes (full unless the settings page lowered them).
+  ac->SetMusicVolume(has ? PlayerOptions::MusicVolume() : 0.f);
+  ac->SetSfxVolume(has ? PlayerOptions::EffectsVolume() : 0.f);
 }
 
 void GameManager::SetHasHaptic(bool has) {

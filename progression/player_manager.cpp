@@ -70,7 +70,7 @@ std::vector<WeaponData*> PlayerManager::CurrentWeapons() {
   const GlobalData* g = DataManager::GlobalData();
   std::vector<WeaponData*> slots(maxWeaponCount, nullptr);
   for (int i = 0; i < maxWeaponCount; ++i) {
-    WeaponData* w = WeaponManager::GetWeapon(ProfileStore().GetString(SlotKey(currentWeaponKey, i), ""));
+    WeaponData* w = WeaponManager::GetWeapon(ProfileStore().GetString(SlotKey(kCurrentWeaponKey, i), ""));
     if (!w && i < static_cast<int>(g->initialWeapons.size())) w = g->initialWeapons[i];
     slots[i] = w;
   }
@@ -84,7 +84,7 @@ void PlayerManager::SetCurrentWeapons(const std::vector<WeaponData*>& weapons) {
   engine::Store& store = ProfileStore();
   store.Batch([&] {
     for (int i = 0; i < maxWeaponCount; ++i)
-      store.SetString(SlotKey(currentWeaponKey, i), weapons[i] ? weapons[i]->name : std::string());
+      store.SetString(SlotKey(kCurrentWeaponKey, i), weapons[i] ? weapons[i]->name : std::string());
   });
 }
 
@@ -106,7 +106,7 @@ void PlayerManager::SetCurrentTryWeapon(const WeaponData* weapon) {
 void PlayerManager::ClearTryWeapons() { SetCurrentTryWeapon(nullptr); }
 
 std::vector<BuffData*> PlayerManager::CurrentBuffs() {
-  std::string stored = ProfileStore().GetString(currentBuffKey, "");
+  std::string stored = ProfileStore().GetString(kCurrentBuffKey, "");
   const std::vector<BuffData*>& table = DataManager::GlobalData()->buffs;
   std::vector<BuffData*> out;
   size_t start = 0;
@@ -130,17 +130,17 @@ void PlayerManager::SetCurrentBuffs(const std::vector<BuffData*>& buffs) {
     if (i) joined += ',';
     if (buffs[i]) joined += buffs[i]->name;
   }
-  ProfileStore().SetString(currentBuffKey, joined);
+  ProfileStore().SetString(kCurrentBuffKey, joined);
 }
 void PlayerManager::ClearBuffs() { SetCurrentBuffs({}); }
 
-bool PlayerManager::hasSound() { return GetBool(soundSwitchKey, true); }
-void PlayerManager::SetHasSound(bool on) { SetBool(soundSwitchKey, on); }
-bool PlayerManager::hasHaptic() { return GetBool(hapticSwitchKey, true); }
-void PlayerManager::SetHasHaptic(bool on) { SetBool(hapticSwitchKey, on); }
-bool PlayerManager::enabledGreenScreen() { return GetBool(greenScreenSwitchKey, false); }
-void PlayerManager::SetEnabledGreenScreen(bool on) { SetBool(greenScreenSwitchKey, on); }
-bool PlayerManager::isShowGuide() { return GetBool(showGuideKey, true); }
-void PlayerManager::SetIsShowGuide(bool on) { SetBool(showGuideKey, on); }
+bool PlayerManager::hasSound() { return GetBool(kSoundSwitchKey, true); }
+void PlayerManager::SetHasSound(bool on) { SetBool(kSoundSwitchKey, on); }
+bool PlayerManager::hasHaptic() { return GetBool(kHapticSwitchKey, true); }
+void PlayerManager::SetHasHaptic(bool on) { SetBool(kHapticSwitchKey, on); }
+bool PlayerManager::enabledGreenScreen() { return GetBool(kGreenScreenSwitchKey, false); }
+void PlayerManager::SetEnabledGreenScreen(bool on) { SetBool(kGreenScreenSwitchKey, on); }
+bool PlayerManager::isShowGuide() { return GetBool(kShowGuideKey, true); }
+void PlayerManager::SetIsShowGuide(bool on) { SetBool(kShowGuideKey, on); }
 
 }  // namespace patroller

@@ -73,12 +73,12 @@ class PlayerManager {
   static engine::Subject<int>& reduceHPSubject();
 
  private:
-  static constexpr const char* currentWeaponKey = "currentWeapon";
-  static constexpr const char* currentBuffKey = "currentBuff";
-  static constexpr const char* showGuideKey = "showGuide";
-  static constexpr const char* soundSwitchKey = "soundSwitch";
-  static constexpr const char* hapticSwitchKey = "hapticSwitch";
-  static constexpr const char* greenScreenSwitchKey = "greenScreenSwitch";
+  static constexpr const char* kCurrentWeaponKey = "currentWeapon";
+  static constexpr const char* kCurrentBuffKey = "currentBuff";
+  static constexpr const char* kShowGuideKey = "showGuide";
+  static constexpr const char* kSoundSwitchKey = "soundSwitch";
+  static constexpr const char* kHapticSwitchKey = "hapticSwitch";
+  static constexpr const char* kGreenScreenSwitchKey = "greenScreenSwitch";
 };
 
 }  // namespace patroller

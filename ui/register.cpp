@@ -16,6 +16,7 @@
 #include "ui/ui_level.h"
 #include "ui/ui_loading.h"
 #include "ui/ui_page.h"
+#include "ui/ui_player_options.h"
 #include "ui/ui_pop_tip.h"
 #include "ui/ui_weapon_info.h"
 #include "ui/ui_weapon_list.h"
@@ -226,7 +227,33 @@ void RegisterUi(engine::Registry& r) {
       .Field("bossImageObject", &UIHomeLevel::bossImageObject)
       .Field("endlessInfo", &UIHomeLevel::endlessInfo);
   r.Component<UILevelInfo>("UILevelInfo").Field("textName", &UILevelInfo::textName).Field("textNum", &UILevelInfo::textNum);
-  r.Asset<SocialLinks>("SocialLinks").Field("urls", &SocialLinks::urls);
+  r.Component<UIPlayerOptions>("UIPlayerOptions")
+      .Field("musicSlider", &UIPlayerOptions::musicSlider)
+      .Field("effectsSlider", &UIPlayerOptions::effectsSlider)
+      .Field("languageDropdown", &UIPlayerOptions::languageDropdown)
+      .Field("reducedMotionSwitch", &UIPlayerOptions::reducedMotionSwitch)
+      .Field("largeTextSwitch", &UIPlayerOptions::largeTextSwitch)
+      .Field("resetConfirmObject", &UIPlayerOptions::resetConfirmObject)
+      .Field("developerObject", &UIPlayerOptions::developerObject)
+      .Method("OnAskResetProgress", &UIPlayerOptions::OnAskResetProgress)
+      .Method("OnConfirmResetProgress", &UIPlayerOptions::OnConfirmResetProgress)
+      .Method("OnCancelResetProgress", &UIPlayerOptions::OnCancelResetProgress)
+      .Method("OnShowPrivacy", &UIPlayerOptions::OnShowPrivacy)
+      .Method("OnShowSocialMedia", &UIPlayerOptions::OnShowSocialMedia)
+      .Method("OnSelectBonusboss", &UIPlayerOptions::OnSelectBonusboss)
+      .Method("OnSelectBloodType", &UIPlayerOptions::OnSelectBloodType)
+      .Method("OnSelectLevel", &UIPlayerOptions::OnSelectLevel)
+      .Method("OnUnlockAllWeapon", &UIPlayerOptions::OnUnlockAllWeapon)
+      .Method("OnShowQuillDebugger", &UIPlayerOptions::OnShowQuillDebugger);
+  r.Component<UILocalizedText>("UILocalizedText").Field("key", &UILocalizedText::key);
+  r.Asset<SocialLinks>("SocialLinks")
+      .Field("urls", &SocialLinks::urls)
+      .Check([](SocialLinks& l, const engine::content::Value& v) {
+        if (l.urls.size() != 5) v.Get("urls").Fail("five web addresses");
+        for (size_t i = 0; i < l.urls.size(); ++i)
+          if (l.urls[i].rfind("https://", 0) != 0 && l.urls[i].rfind("http://", 0) != 0)
+            v.Get("urls")[i].Fail("an http:// or https:// address");
+      });
   r.Component<UIGame>("UIGame")
       // Pages.
       .Field("pageMenu", &UIGame::pageMenu)
@@ -289,6 +316,9 @@ void RegisterUi(engine::Registry& r) {
       .Field("bonusBossObject", &UIGame::bonusBossObject)
       .Field("quillDebuggerButtonObject", &UIGame::quillDebuggerButtonObject)
       .Field("unlockAllWeaponButton", &UIGame::unlockAllWeaponButton)
+      .Field("bonusBossDropdown", &UIGame::bonusBossDropdown)
+      .Field("bloodDropdown", &UIGame::bloodDropdown)
+      .Field("levelDropdown", &UIGame::levelDropdown)
       .Field("nextStageDelay", &UIGame::nextStageDelay)
       .Field("bossStageDelay", &UIGame::bossStageDelay)
       // What buttons call.
@@ -317,6 +347,9 @@ void RegisterUi(engine::Registry& r) {
       .Method("OnShowOptions", &UIGame::OnShowOptions)
       .Method("OnShowPrivacy", &UIGame::OnShowPrivacy)
       .Method("OnShowSocialMedia", &UIGame::OnShowSocialMedia)
+      .Method("OnSelectBonusboss", &UIGame::OnSelectBonusboss)
+      .Method("OnSelectBloodType", &UIGame::OnSelectBloodType)
+      .Method("OnSelectLevel", &UIGame::OnSelectLevel)
       .Method("OnUnlockAllWeapon", &UIGame::OnUnlockAllWeapon)
       .Method("OnShowQuillDebugger", &UIGame::OnShowQuillDebugger);
 }

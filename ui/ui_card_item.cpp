@@ -4,6 +4,7 @@
 #include "battle/buff_data.h"
 #include "battle/weapon_data.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/ui/graphic.h"
 #include "progression/player_manager.h"
@@ -188,6 +189,7 @@ void UISelectItem::SelectItem(UICardItem& card) {
   for (UICardItem* c : Cards())
     if (!c->IsSelect()) c->SetShowAdButton(c != &card);
   card.Select();
+  if (card.cardItem()) engine::log::Info("UISelectItem: took a {} card", card.title ? card.title->GetText() : "");
   if (continueButton) continueButton->SetActive(true);
   if (rollButton) rollButton->SetActive(false);
   // The pick never deals weapons; a weapon card here grants nothing.

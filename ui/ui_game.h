@@ -230,6 +230,7 @@ class UIGame : public engine::Component {
   // closes, but pay only once.
   bool rewardPaid_ = false, coinsTripled_ = false, revived_ = false, piecesAdded_ = false, nextLevelShown_ = false;
   bool pausedByFocus_ = false;
+  bool listenDropdowns_ = true;  // off while the settings page fills its drop-downs
   std::vector<engine::Ref<engine::AudioSource>> heldSounds_;  // paused with the game
   int backListener_ = 0;
   std::string shieldText_;

@@ -42,6 +42,10 @@ void UIGame::ReloadSuccessStore() {
     widget->OnSelectedEvent
         .Subscribe([self, ref, price, adCard](const CardItem& c) {
           if (!self || !ref) return;
+          const bool weaponCard = c.Type == Kind::NewWeapon || c.Type == Kind::NewWeapon2;
+          // Owned already (bought here or from the other card): free from now on, even
+          // when the balance is below the weapon's price.
+          if (!adCard && weaponCard && c.Weapon && WeaponManager::GetWeaponLevel(c.Weapon) > 0) *price = 0;
           if (!adCard && PlayerManager::coin() < *price) return;
           ref->Select();
           if (adCard) {
@@ -52,8 +56,6 @@ void UIGame::ReloadSuccessStore() {
             });
             return;
           }
-          const bool weaponCard = c.Type == Kind::NewWeapon || c.Type == Kind::NewWeapon2;
-          if (weaponCard && c.Weapon && WeaponManager::GetWeaponLevel(c.Weapon) > 0) *price = 0;
           // The coins and what they buy are one transaction (Buy prices an owned weapon at 0).
           if (!c.Buy()) return;
           if (weaponCard) self->OnShowWeaponList(c.Weapon, [] {});

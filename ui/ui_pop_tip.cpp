@@ -12,7 +12,7 @@ namespace patroller {
 
 using engine::Vec3;
 
-void UIPopTip::Add(PopTipType type, const PopTipValue& value) { infos.push_back({type, value}); }
+void UIPopTip::Add(PopTipType type, const PopTipValue& value) { infos_.push_back({type, value}); }
 
 void UIPopTip::AddPureText(const std::string& text) {
   PopTipValue v;
@@ -21,23 +21,23 @@ void UIPopTip::AddPureText(const std::string& text) {
 }
 
 void UIPopTip::Clear() {
-  for (auto& item : activeItems)
+  for (auto& item : activeItems_)
     if (item) engine::Destroy(&item->gameObject());
-  activeItems.clear();
-  infos.clear();
+  activeItems_.clear();
+  infos_.clear();
 }
 
 void UIPopTip::Update() {
-  if (infos.empty()) return;
+  if (infos_.empty()) return;
   addTimer_ += engine::Time::deltaTime;
   if (addTimer_ < addTime) return;
   addTimer_ = 0;
-  Info info = infos.front();
-  infos.pop_front();
+  Info info = infos_.front();
+  infos_.pop_front();
   UIPopTipItem* item = nullptr;
-  while (!idleItems.empty() && !item) {
-    item = idleItems.front().Get();
-    idleItems.pop_front();
+  while (!idleItems_.empty() && !item) {
+    item = idleItems_.front().Get();
+    idleItems_.pop_front();
   }
   if (!item) {
     engine::GameObject* g = engine::Instantiate(popTipItemPrefab, &transform());
@@ -50,19 +50,19 @@ void UIPopTip::Update() {
   item->SetType(info.type);
   item->Reset();
   item->isActive = true;
-  activeItems.push_back(item);
+  activeItems_.push_back(item);
   MoveAll();
 }
 
 void UIPopTip::MoveAll() {
-  for (auto& item : activeItems)
+  for (auto& item : activeItems_)
     if (item) item->Step();
-  if (activeItems.empty()) return;
-  UIPopTipItem* oldest = activeItems.front().Get();
+  if (activeItems_.empty()) return;
+  UIPopTipItem* oldest = activeItems_.front().Get();
   if (oldest && oldest->step + 1 == static_cast<int>(stepInfos.size())) {
-    activeItems.pop_front();
+    activeItems_.pop_front();
     oldest->isActive = false;
-    idleItems.push_back(oldest);
+    idleItems_.push_back(oldest);
   }
 }
 
@@ -155,9 +155,9 @@ void UIPopTipItem::Update() {
     Out();
     isActive = false;
     // The oldest message retires to the pool, as the stack pops from its bottom.
-    if (!popTip_->activeItems.empty()) {
-      popTip_->idleItems.push_back(popTip_->activeItems.front());
-      popTip_->activeItems.pop_front();
+    if (!popTip_->activeItems_.empty()) {
+      popTip_->idleItems_.push_back(popTip_->activeItems_.front());
+      popTip_->activeItems_.pop_front();
     }
   }
 }

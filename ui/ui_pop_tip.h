@@ -51,9 +51,9 @@ class UIPopTip : public engine::Component {
   void AddPureText(const std::string& text = "TEXT");
   void Clear();
 
-  const std::deque<engine::Ref<UIPopTipItem>>& ActiveItems() const { return activeItems; }
-  const std::deque<engine::Ref<UIPopTipItem>>& IdleItems() const { return idleItems; }
-  size_t Waiting() const { return infos.size(); }
+  const std::deque<engine::Ref<UIPopTipItem>>& ActiveItems() const { return activeItems_; }
+  const std::deque<engine::Ref<UIPopTipItem>>& IdleItems() const { return idleItems_; }
+  size_t Waiting() const { return infos_.size(); }
 
   void Update() override;
 
@@ -61,9 +61,9 @@ class UIPopTip : public engine::Component {
   friend class UIPopTipItem;
   void MoveAll();
   float addTimer_ = 0;
-  std::deque<Info> infos;
-  std::deque<engine::Ref<UIPopTipItem>> activeItems;
-  std::deque<engine::Ref<UIPopTipItem>> idleItems;
+  std::deque<Info> infos_;
+  std::deque<engine::Ref<UIPopTipItem>> activeItems_;
+  std::deque<engine::Ref<UIPopTipItem>> idleItems_;
 };
 
 class UIPopTipItem : public engine::Component {

@@ -48,11 +48,11 @@ void Bullet::Start() {
 }
 
 void Bullet::Update() {
-  if (!destroyed && IsOutsideBattlefield(transform().position())) Remove();
+  if (!destroyed_ && IsOutsideBattlefield(transform().position())) Remove();
 }
 
 void Bullet::OnCollisionEnter(const engine::Collision& collision) {
-  if (destroyed || collision.contactCount() == 0) return;
+  if (destroyed_ || collision.contactCount() == 0) return;
   OnHit(collision.GetContact(0).point);
 }
 
@@ -111,21 +111,21 @@ void Bullet::ProcessDestruction(const engine::Vec3& hitPos) {
 }
 
 void Bullet::Destroy(const engine::Vec3& hitPos) {
-  if (destroyed) return;
+  if (destroyed_) return;
   PlayAt(transform().position(), audioHit);
   if (hitPrefab) engine::Instantiate(hitPrefab, hitPos, transform().rotation());
   Remove();
 }
 
 void Bullet::Remove() {
-  if (destroyed) return;
+  if (destroyed_) return;
   if (FXUtils* trail = fx.Get()) {
     trail->transform().SetParent(nullptr, true);
     trail->Destroy();
   }
   fx = nullptr;
   engine::Destroy(&gameObject());
-  destroyed = true;
+  destroyed_ = true;
 }
 
 void BulletLaser::Start() {
@@ -153,7 +153,7 @@ void BulletRailgun::Update() {
   const float dt = engine::Time::deltaTime;
   transform().Translate(transform().forward() * speed * dt);
   Sweep(dt);
-  if (destructionTimer > 0) destructionTimer -= dt;
+  if (destructionTimer_ > 0) destructionTimer_ -= dt;
   Bullet::Update();
 }
 
@@ -162,7 +162,7 @@ void BulletRailgun::Sweep(float dt) {
   const engine::Vec3 path = transform().position() - from;
   const float length = glm::length(path);
   swept_ = transform().position();
-  if (destroyed || !(length > 0)) return;
+  if (destroyed_ || !(length > 0)) return;
   const uint32_t mask = engine::LayerMask::CollisionMask(gameObject().layer());
   const int ground = engine::LayerMask::NameToLayer("Ground");
   // Soldiers' colliders are triggers: the slug passes through them too.
@@ -172,11 +172,11 @@ void BulletRailgun::Sweep(float dt) {
     if (!c) continue;  // removed by an earlier pass of this sweep
     // The timer runs down along the path: what lies further on is met later in the frame.
     const float at = dt * hit.distance / length;
-    if (destructionTimer - at <= 0) {
-      destructionTimer = destructionInterval + at;
+    if (destructionTimer_ - at <= 0) {
+      destructionTimer_ = destructionInterval + at;
       Pass(hit.point);
     }
-    if (destroyed) return;
+    if (destroyed_) return;
     c = hit.collider.Get();  // the pass may have removed it
     if (c && c->gameObject().layer() == ground) {
       transform().SetPosition(from + path * (hit.distance / length));
@@ -187,8 +187,8 @@ void BulletRailgun::Sweep(float dt) {
 }
 
 void BulletRailgun::OnHit(const engine::Vec3& hitPos) {
-  if (destructionTimer > 0) return;
-  destructionTimer = destructionInterval;
+  if (destructionTimer_ > 0) return;
+  destructionTimer_ = destructionInterval;
   Pass(hitPos);
 }
 

@@ -36,7 +36,7 @@ class Bullet : public engine::Component {
   virtual void OnHit(const engine::Vec3& hitPos);
   void ProcessDestruction(const engine::Vec3& hitPos);
   void Destroy(const engine::Vec3& hitPos);
-  bool IsDestroyed() const { return destroyed; }
+  bool IsDestroyed() const { return destroyed_; }
 
   void Start() override;
   void Update() override;
@@ -45,7 +45,7 @@ class Bullet : public engine::Component {
  protected:
   // Ends the shot without an impact: the trail is handed off, the object removed.
   void Remove();
-  bool destroyed = false;
+  bool destroyed_ = false;
 };
 
 // An instant ray: resolves in its start step, needs no contact.
@@ -68,12 +68,12 @@ class BulletRailgun : public Bullet {
   void OnHit(const engine::Vec3& hitPos) override;
   void Update() override;
   void OnCollisionEnter(const engine::Collision&) override {}
-  float DestructionTimer() const { return destructionTimer; }
+  float DestructionTimer() const { return destructionTimer_; }
 
  private:
   void Pass(const engine::Vec3& hitPos);
   void Sweep(float dt);
-  float destructionTimer = 0;
+  float destructionTimer_ = 0;
   float radius_ = 0;
   engine::Vec3 swept_{0};  // where the last sweep ended
 };

@@ -38,15 +38,15 @@ void Enemy::Start() {
     a->SetFloat("SpeedMultiplier", VectorUtils::Random(animationSpeedMultiplier));
     a->SetInteger("IdleIndex", static_cast<int>(idleAction));
   }
-  onAttackReactionTime = VectorUtils::Random(onAttackReactionTimeRange);
-  shootTimer = VectorUtils::Random(shootInterval);
+  onAttackReactionTime_ = VectorUtils::Random(onAttackReactionTimeRange);
+  shootTimer_ = VectorUtils::Random(shootInterval);
 }
 
 void Enemy::LateUpdate() {
-  if (isDead || !isAlerted) return;
+  if (isDead_ || !isAlerted_) return;
   const float dt = engine::Time::deltaTime;
-  onAttackReactionTimer += dt;
-  if (onAttackReactionTimer > onAttackReactionTime)
+  onAttackReactionTimer_ += dt;
+  if (onAttackReactionTimer_ > onAttackReactionTime_)
     if (engine::Animator* a = animator.Get()) a->SetInteger("OnAttackIndex", static_cast<int>(onAttackAction));
 
   EnemyWeapon* gun = weapon.Get();
@@ -61,21 +61,21 @@ void Enemy::LateUpdate() {
   engine::Quat cur = gun->transform().rotation();
   gun->transform().SetRotation(glm::normalize(engine::Quat(aim.w, aim.x, cur.y, cur.z)));
 
-  shootTimer -= dt;
-  if (isShooting) {
-    if (shootTimer < 0) {
-      shootTimer = VectorUtils::Random(shootInterval);
-      isShooting = false;
+  shootTimer_ -= dt;
+  if (isShooting_) {
+    if (shootTimer_ < 0) {
+      shootTimer_ = VectorUtils::Random(shootInterval);
+      isShooting_ = false;
     }
     // The frame that ends a burst may still fire its last shot.
-    fireTimer += dt;
-    if (fireTimer > fireInterval) {
-      fireTimer = 0;
+    fireTimer_ += dt;
+    if (fireTimer_ > fireInterval) {
+      fireTimer_ = 0;
       Shoot();
     }
-  } else if (shootTimer < 0) {
-    shootTimer = VectorUtils::Random(shootTime);
-    if (HasSightOfPatroller()) isShooting = true;
+  } else if (shootTimer_ < 0) {
+    shootTimer_ = VectorUtils::Random(shootTime);
+    if (HasSightOfPatroller()) isShooting_ = true;
   }
 }
 
@@ -105,12 +105,12 @@ bool Enemy::HasSightOfPatroller() const {
 }
 
 void Enemy::SetIsDead(bool v) {
-  if (v == isDead) return;
-  isDead = v;
+  if (v == isDead_) return;
+  isDead_ = v;
   if (EnemyWeapon* gun = weapon.Get()) gun->SetIsDead(true);
-  if (engine::Outline* o = outline.Get()) o->SetEnabled(!isDead);
-  if (FXRagdoll* r = fxRagdoll.Get()) r->SetEnableRagdoll(isDead);
-  if (!isDead) return;
+  if (engine::Outline* o = outline.Get()) o->SetEnabled(!isDead_);
+  if (FXRagdoll* r = fxRagdoll.Get()) r->SetEnableRagdoll(isDead_);
+  if (!isDead_) return;
 
   if (engine::Renderer* body = renderer.Get()) body->sharedMaterial = matDead;
   const engine::Vec3 headPos = head ? head->position() : transform().position();
@@ -131,16 +131,16 @@ void Enemy::SetIsDead(bool v) {
 }
 
 void Enemy::Burn(float time) {
-  if (burnTimer <= 0 && burnFxPrefab) {
+  if (burnTimer_ <= 0 && burnFxPrefab) {
     engine::GameObject* fire = engine::Instantiate(burnFxPrefab, transform().position(), transform().rotation());
     fire->transform().SetParent(&transform(), true);
-    burnFX = fire->GetComponent<FXUtils>();
+    burnFX_ = fire->GetComponent<FXUtils>();
     if (auto* ps = fire->GetComponentInChildren<engine::ParticleSystem>()) {
       ps->shape.shapeType = engine::ParticleShapeType::MeshSurface;
       ps->shape.meshRenderer = dynamic_cast<engine::MeshRenderer*>(renderer.Get());
     }
   }
-  burnTimer += time;
+  burnTimer_ += time;
 }
 
 }  // namespace patroller

@@ -49,32 +49,32 @@ class Enemy : public engine::Component {
   // Sight rays longer than this see nothing.
   static constexpr float kSightDistance = 500;
 
-  bool IsDead() const { return isDead; }
+  bool IsDead() const { return isDead_; }
   void SetIsDead(bool v);
-  bool IsAlerted() const { return isAlerted; }
-  void SetIsAlerted(bool v) { isAlerted = v; }
+  bool IsAlerted() const { return isAlerted_; }
+  void SetIsAlerted(bool v) { isAlerted_ = v; }
   bool HasSightOfPatroller() const;
   void Burn(float time);
 
   // Run-time state, readable for the HUD and tests.
-  float OnAttackReactionTime() const { return onAttackReactionTime; }
-  bool IsShooting() const { return isShooting; }
-  float ShootTimer() const { return shootTimer; }
+  float OnAttackReactionTime() const { return onAttackReactionTime_; }
+  bool IsShooting() const { return isShooting_; }
+  float ShootTimer() const { return shootTimer_; }
 
   void Start() override;
   void LateUpdate() override;
 
  private:
   void Shoot();
-  float onAttackReactionTime = 0;
-  float onAttackReactionTimer = 0;
-  float fireTimer = 0;
-  float shootTimer = 0;
-  bool isShooting = false;
-  float burnTimer = 0;
-  engine::Ref<FXUtils> burnFX;
-  bool isDead = false;
-  bool isAlerted = false;
+  float onAttackReactionTime_ = 0;
+  float onAttackReactionTimer_ = 0;
+  float fireTimer_ = 0;
+  float shootTimer_ = 0;
+  bool isShooting_ = false;
+  float burnTimer_ = 0;
+  engine::Ref<FXUtils> burnFX_;
+  bool isDead_ = false;
+  bool isAlerted_ = false;
 };
 
 }  // namespace patroller

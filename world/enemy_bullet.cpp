@@ -16,60 +16,60 @@
 namespace patroller {
 
 void EnemyBullet::Start() {
-  rb = GetComponent<engine::Rigidbody>();
-  if (rb) rb->SetVelocity(transform().forward() * speed);
+  rb_ = GetComponent<engine::Rigidbody>();
+  if (rb_) rb_->SetVelocity(transform().forward() * speed);
 }
 
 void EnemyBullet::Update() {
-  lifeTimer += engine::Time::deltaTime;
-  if (lifeTimer > lifeTime || Bullet::IsOutsideBattlefield(transform().position())) {
+  lifeTimer_ += engine::Time::deltaTime;
+  if (lifeTimer_ > lifeTime || Bullet::IsOutsideBattlefield(transform().position())) {
     Destroy();
     return;
   }
-  if (engine::Rigidbody* body = rb.Get()) {
+  if (engine::Rigidbody* body = rb_.Get()) {
     engine::Vec3 v = body->velocity();
     if (glm::length(v) > 1e-5f) transform().SetRotation(engine::math::LookRotation(v));
   }
 }
 
 void EnemyBullet::Destroy() {
-  if (destroyed) return;
-  destroyed = true;
+  if (destroyed_) return;
+  destroyed_ = true;
   engine::Destroy(&gameObject());
 }
 
 void EnemyBulletMissle::Start() {
-  rb = GetComponent<engine::Rigidbody>();
-  curDir = transform().forward();
+  rb_ = GetComponent<engine::Rigidbody>();
+  curDir_ = transform().forward();
   GameManager* gm = GameManager::instance.Get();
-  if (patroller::Patroller* p = gm ? gm->Patroller() : nullptr) patroller = &p->transform();
-  aimOffset = {aimOffsetMax * engine::Random::Range(-1.f, 1.f), aimOffsetMax * engine::Random::Range(-1.f, 1.f)};
-  aimOffset.x -= aimForward;
-  curSpeed = startSpeed;
+  if (patroller::Patroller* p = gm ? gm->Patroller() : nullptr) patroller_ = &p->transform();
+  aimOffset_ = {aimOffsetMax * engine::Random::Range(-1.f, 1.f), aimOffsetMax * engine::Random::Range(-1.f, 1.f)};
+  aimOffset_.x -= aimForward;
+  curSpeed_ = startSpeed;
 }
 
 void EnemyBulletMissle::Update() {
-  if (destroyed) return;
+  if (destroyed_) return;
   const float dt = engine::Time::deltaTime;
-  if (curSpeed < speed) curSpeed += acc * dt;
+  if (curSpeed_ < speed) curSpeed_ += acc * dt;
   const engine::Vec3 pos = transform().position();
-  engine::Vec3 targetDir = curDir;  // with no gunship to chase, fly on
-  if (engine::Transform* p = patroller.Get()) {
-    aimPos = p->position() + p->right() * aimOffset.x + p->up() * aimOffset.y;
-    const engine::Vec3 d = aimPos - pos;
+  engine::Vec3 targetDir = curDir_;  // with no gunship to chase, fly on
+  if (engine::Transform* p = patroller_.Get()) {
+    aimPos_ = p->position() + p->right() * aimOffset_.x + p->up() * aimOffset_.y;
+    const engine::Vec3 d = aimPos_ - pos;
     const float dist = glm::length(d);
     if (dist < explodeDis) Explode();
     targetDir = dist <= 0.00001f ? engine::Vec3(0) : d / dist;
   }
   const float s = engine::math::Clamp01(dirLerp * dt);
-  curDir += (targetDir - curDir) * s;
-  if (engine::Rigidbody* body = rb.Get()) body->SetVelocity(curDir * curSpeed);
-  if (glm::length(curDir) > 1e-5f) transform().SetRotation(engine::math::LookRotation(curDir));
-  if (!destroyed && Bullet::IsOutsideBattlefield(pos)) Destroy();
+  curDir_ += (targetDir - curDir_) * s;
+  if (engine::Rigidbody* body = rb_.Get()) body->SetVelocity(curDir_ * curSpeed_);
+  if (glm::length(curDir_) > 1e-5f) transform().SetRotation(engine::math::LookRotation(curDir_));
+  if (!destroyed_ && Bullet::IsOutsideBattlefield(pos)) Destroy();
 }
 
 void EnemyBulletMissle::Explode() {
-  if (destroyed) return;
+  if (destroyed_) return;
   const engine::Vec3 pos = transform().position();
   if (explosionPrefab) engine::Instantiate(explosionPrefab, pos, engine::Quat(1, 0, 0, 0));
   Destroy();
@@ -80,8 +80,8 @@ void EnemyBulletMissle::Explode() {
 }
 
 void EnemyBulletMissle::Destroy() {
-  if (destroyed) return;
-  destroyed = true;
+  if (destroyed_) return;
+  destroyed_ = true;
   if (FXUtils* jet = jetFx.Get()) {
     jet->transform().SetParent(nullptr, true);
     jet->SetIsPlaying(false);

@@ -22,17 +22,17 @@ class EnemyBullet : public engine::Component {
   float lifeTime = 2;  // seconds
 
   virtual void Destroy();
-  bool IsDestroyed() const { return destroyed; }
+  bool IsDestroyed() const { return destroyed_; }
 
   void Start() override;
   void Update() override;
 
  protected:
-  bool destroyed = false;
+  bool destroyed_ = false;
 
  private:
-  float lifeTimer = 0;
-  engine::Ref<engine::Rigidbody> rb;
+  float lifeTimer_ = 0;
+  engine::Ref<engine::Rigidbody> rb_;
 };
 
 // A homing missile: accelerates to `speed`, steers towards a point near the gunship and
@@ -55,20 +55,20 @@ class EnemyBulletMissle : public EnemyBullet {
   void Explode();
   void Destroy() override;
 
-  float CurSpeed() const { return curSpeed; }
-  engine::Vec3 CurDir() const { return curDir; }
-  engine::Vec2 AimOffset() const { return aimOffset; }
+  float CurSpeed() const { return curSpeed_; }
+  engine::Vec3 CurDir() const { return curDir_; }
+  engine::Vec2 AimOffset() const { return aimOffset_; }
 
   void Start() override;
   void Update() override;
 
  private:
-  float curSpeed = 0;
-  engine::Ref<engine::Rigidbody> rb;
-  engine::Vec3 curDir{0};
-  engine::Vec3 aimPos{0};
-  engine::Vec2 aimOffset{0};
-  engine::Ref<engine::Transform> patroller;
+  float curSpeed_ = 0;
+  engine::Ref<engine::Rigidbody> rb_;
+  engine::Vec3 curDir_{0};
+  engine::Vec3 aimPos_{0};
+  engine::Vec2 aimOffset_{0};
+  engine::Ref<engine::Transform> patroller_;
 };
 
 }  // namespace patroller

@@ -39,63 +39,63 @@ void AimRotators(engine::Transform* rotatorH, engine::Transform* rotatorV, const
   }
 }
 
-engine::Transform* EnemyMachineGunner::Gunship() const { return patroller.Get(); }
+engine::Transform* EnemyMachineGunner::Gunship() const { return patroller_.Get(); }
 
 void EnemyMachineGunner::Start() {
-  alertTime = VectorUtils::Random(alertReactionTimeRange);
-  shootTimer = VectorUtils::Random(shootInterval);
+  alertTime_ = VectorUtils::Random(alertReactionTimeRange);
+  shootTimer_ = VectorUtils::Random(shootInterval);
   GameManager* gm = GameManager::instance.Get();
   patroller::Patroller* p = gm ? gm->Patroller() : nullptr;
   if (!p) return;
-  patroller = &p->transform();
+  patroller_ = &p->transform();
 }
 
 void EnemyMachineGunner::ComputeLead() {
   leadComputed_ = true;
   GameManager* gm = GameManager::instance.Get();
   const EnemyBullet* bullet = bulletPrefab.Get<EnemyBullet>();
-  if (!gm || !patroller || !bullet || bullet->speed <= 0) return;
+  if (!gm || !patroller_ || !bullet || bullet->speed <= 0) return;
   const engine::Vec3 m = muzzle ? muzzle->position() : transform().position();
-  aimForward = gm->HoverLinearSpeed() * glm::length(patroller->position() - m) / bullet->speed;
+  aimForward_ = gm->HoverLinearSpeed() * glm::length(patroller_->position() - m) / bullet->speed;
 }
 
 void EnemyMachineGunner::Update() {
-  if (!isAlerted) return;
+  if (!isAlerted_) return;
   engine::Transform* gunship = Gunship();
   if (!gunship) return;
   // Once, but not at scene start: the gunship is only put on its orbit by the battle's
   // first update, and a lead measured from where it was loaded misses by metres.
   if (!leadComputed_) ComputeLead();
   const float dt = engine::Time::deltaTime;
-  if (alertTimer < alertTime) {
-    alertTimer += dt;
-    AimRotators(rotatorH.Get(), rotatorV.Get(), gunship->position(), alertTimer / alertTime);
+  if (alertTimer_ < alertTime_) {
+    alertTimer_ += dt;
+    AimRotators(rotatorH.Get(), rotatorV.Get(), gunship->position(), alertTimer_ / alertTime_);
     return;
   }
   AimRotators(rotatorH.Get(), rotatorV.Get(), gunship->position());
-  shootTimer -= dt;
-  if (isShooting) {
-    if (shootTimer < 0) {
-      shootTimer = VectorUtils::Random(shootInterval);
-      isShooting = false;
+  shootTimer_ -= dt;
+  if (isShooting_) {
+    if (shootTimer_ < 0) {
+      shootTimer_ = VectorUtils::Random(shootInterval);
+      isShooting_ = false;
     }
-    fireTimer += dt;
-    if (fireTimer > fireInterval) {
-      fireTimer = 0;
+    fireTimer_ += dt;
+    if (fireTimer_ > fireInterval) {
+      fireTimer_ = 0;
       Fire();
     }
-  } else if (shootTimer < 0) {
-    shootTimer = VectorUtils::Random(shootTime);
-    isShooting = true;
+  } else if (shootTimer_ < 0) {
+    shootTimer_ = VectorUtils::Random(shootTime);
+    isShooting_ = true;
   }
 }
 
 void EnemyMachineGunner::Fire() {
   engine::Transform* gunship = Gunship();
   if (!gunship) return;
-  aimOffset = {aimOffsetMax * engine::Random::Range(-1.f, 1.f), aimOffsetMax * engine::Random::Range(-1.f, 1.f)};
-  aimOffset.x -= aimForward;
-  const engine::Vec3 aim = gunship->position() + gunship->right() * aimOffset.x + gunship->up() * aimOffset.y;
+  aimOffset_ = {aimOffsetMax * engine::Random::Range(-1.f, 1.f), aimOffsetMax * engine::Random::Range(-1.f, 1.f)};
+  aimOffset_.x -= aimForward_;
+  const engine::Vec3 aim = gunship->position() + gunship->right() * aimOffset_.x + gunship->up() * aimOffset_.y;
   engine::Transform* from = muzzle ? muzzle.Get() : &transform();
   const engine::Vec3 dir = engine::math::Normalized(aim - from->position());
   if (bulletPrefab) engine::Instantiate(bulletPrefab, from->position(), engine::math::LookRotation(dir));

@@ -23,13 +23,13 @@ class EnemyMachineGunner : public engine::Component {
   float fireInterval = 0;  // seconds between shots of a burst
   AudioData* audioFire = nullptr;
 
-  bool IsAlerted() const { return isAlerted; }
-  void SetIsAlerted(bool v) { isAlerted = v; }
+  bool IsAlerted() const { return isAlerted_; }
+  void SetIsAlerted(bool v) { isAlerted_ = v; }
   void Fire();
 
-  float AimForward() const { return aimForward; }
-  float AlertTime() const { return alertTime; }
-  bool IsShooting() const { return isShooting; }
+  float AimForward() const { return aimForward_; }
+  float AlertTime() const { return alertTime_; }
+  bool IsShooting() const { return isShooting_; }
 
   void Start() override;
   void Update() override;
@@ -38,13 +38,13 @@ class EnemyMachineGunner : public engine::Component {
   engine::Transform* Gunship() const;
   void ComputeLead();
   bool leadComputed_ = false;
-  float fireTimer = 0, shootTimer = 0;
-  bool isShooting = false;
-  float aimForward = 0;
-  engine::Vec2 aimOffset{0};
-  engine::Ref<engine::Transform> patroller;
-  float alertTime = 0, alertTimer = 0;
-  bool isAlerted = false;
+  float fireTimer_ = 0, shootTimer_ = 0;
+  bool isShooting_ = false;
+  float aimForward_ = 0;
+  engine::Vec2 aimOffset_{0};
+  engine::Ref<engine::Transform> patroller_;
+  float alertTime_ = 0, alertTimer_ = 0;
+  bool isAlerted_ = false;
 };
 
 // Turns the two rotators of an emplacement towards a point: the horizontal one about the

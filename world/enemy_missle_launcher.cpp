@@ -10,22 +10,22 @@
 
 namespace patroller {
 
-void EnemyMissleLauncher::Start() { shootTimer = shootInterval; }
+void EnemyMissleLauncher::Start() { shootTimer_ = shootInterval; }
 
 void EnemyMissleLauncher::Update() {
   GameManager* gm = GameManager::instance.Get();
   if (patroller::Patroller* p = gm ? gm->Patroller() : nullptr)
     AimRotators(rotatorH.Get(), rotatorV.Get(), p->transform().position());
-  shootTimer -= engine::Time::deltaTime;
-  if (shootTimer <= 0) {
-    shootTimer = shootInterval;
+  shootTimer_ -= engine::Time::deltaTime;
+  if (shootTimer_ <= 0) {
+    shootTimer_ = shootInterval;
     Fire();
   }
 }
 
 void EnemyMissleLauncher::Fire() {
-  if (missleIndex >= static_cast<int>(misslePods.size())) return;
-  engine::Transform* pod = misslePods[static_cast<size_t>(missleIndex)].Get();
+  if (missleIndex_ >= static_cast<int>(misslePods.size())) return;
+  engine::Transform* pod = misslePods[static_cast<size_t>(missleIndex_)].Get();
   const engine::Vec3 pos = pod ? pod->position() : transform().position();
   const engine::Quat rot = pod ? pod->rotation() : transform().rotation();
   if (misslePrefab) {
@@ -37,7 +37,7 @@ void EnemyMissleLauncher::Fire() {
     }
   }
   if (pod) pod->gameObject().SetActive(false);
-  ++missleIndex;
+  ++missleIndex_;
   if (audioFire)
     if (AudioCenter* audio = AudioCenter::Instance()) audio->Play(transform().position(), audioFire, 1);
 }

@@ -22,14 +22,14 @@ class EnemyMissleLauncher : public engine::Component {
   float missleMaxSpeed = 0, missleAcc = 0, missleDirLerp = 0;
 
   void Fire();
-  int MissleIndex() const { return missleIndex; }
+  int MissleIndex() const { return missleIndex_; }
 
   void Start() override;
   void Update() override;
 
  private:
-  int missleIndex = 0;
-  float shootTimer = 0;
+  int missleIndex_ = 0;
+  float shootTimer_ = 0;
 };
 
 }  // namespace patroller

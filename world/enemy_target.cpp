@@ -17,17 +17,17 @@ void EnemyTarget::Start() {
 
 void EnemyTarget::SetHP(float v) {
   const engine::Vec3 pos = transform().position();
-  if (v < hp) {
+  if (v < hp_) {
     if (audioHit)
       if (AudioCenter* audio = AudioCenter::Instance()) audio->Play(pos, audioHit, 1);
     combat_ui::ShowHitMarker(pos);
     bar_.Width = hpWidth;
     bar_.IsShowed = true;
   }
-  hp = v;
+  hp_ = v;
   bar_.Value = maxHp != 0 ? v / maxHp : 0;
   combat_ui::Sync(bar_);
-  if (hp <= 0 && !destroyed) Destroy();
+  if (hp_ <= 0 && !destroyed) Destroy();
 }
 
 void EnemyTarget::Destroy() {

@@ -26,7 +26,7 @@ class EnemyTarget : public engine::Component {
   engine::Event onDestroyed;
   bool destroyed = false;
 
-  float HP() const { return hp; }
+  float HP() const { return hp_; }
   // A loss shows the hit; reaching 0 destroys the target once.
   void SetHP(float v);
   void Destroy();
@@ -35,7 +35,7 @@ class EnemyTarget : public engine::Component {
   void Start() override;
 
  private:
-  float hp = 0;
+  float hp_ = 0;
   TargetHealthBar bar_;
 };
 

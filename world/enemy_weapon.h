@@ -25,18 +25,18 @@ class EnemyWeapon : public engine::Component {
   engine::Prefab bulletPrefab;  // carries an EnemyBullet
   AudioData* audioFire = nullptr;
 
-  bool IsDead() const { return isDead; }
+  bool IsDead() const { return isDead_; }
   void SetIsDead(bool v);
   // Queues one shot along `dir` (any length); a second call in a frame replaces it.
   void Fire(const engine::Vec3& dir);
-  bool ShouldFire() const { return shouldFire; }
+  bool ShouldFire() const { return shouldFire_; }
 
   void LateUpdate() override;
 
  private:
-  bool isDead = false;
-  bool shouldFire = false;
-  engine::Vec3 bulletDir{0};
+  bool isDead_ = false;
+  bool shouldFire_ = false;
+  engine::Vec3 bulletDir_{0};
 };
 
 }  // namespace patroller

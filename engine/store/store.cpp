@@ -199,6 +199,7 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
       {&set_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value"},
       {&del_, "DELETE FROM kv WHERE key=?1"},
       {&delAll_, "DELETE FROM kv"},
+      {&keys_, "SELECT key FROM kv ORDER BY key"},
   };
   for (auto& s : statements) {
     rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.out, nullptr);
@@ -214,7 +215,7 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
 }
 
 void Store::Close() {
-  for (sqlite3_stmt** st : {&getInt_, &getString_, &has_, &set_, &del_, &delAll_}) {
+  for (sqlite3_stmt** st : {&getInt_, &getString_, &has_, &set_, &del_, &delAll_, &keys_}) {
     sqlite3_finalize(*st);
     *st = nullptr;
   }
@@ -298,6 +299,15 @@ bool Store::DeleteKey(std::string_view key) {
   if (!del_) return false;
   BindKey(del_, key);
   return StepWrite(del_, "DeleteKey", key);
+}
+
+std::vector<std::string> Store::Keys() const {
+  std::vector<std::string> out;
+  if (!keys_) return out;
+  while (sqlite3_step(keys_) == SQLITE_ROW)
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(keys_, 0)));
+  sqlite3_reset(keys_);
+  return out;
 }
 
 bool Store::DeleteAll() {

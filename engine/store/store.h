@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,6 +44,7 @@ class Store {
   int GetInt(std::string_view key, int defaultValue = 0) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
   bool HasKey(std::string_view key) const;
+  std::vector<std::string> Keys() const;  // every stored key, sorted
 
   // Each returns whether the write went through (false: logged; the old value stands).
   bool SetInt(std::string_view key, int value);
@@ -85,6 +87,7 @@ class Store {
   sqlite3_stmt* set_ = nullptr;
   sqlite3_stmt* del_ = nullptr;
   sqlite3_stmt* delAll_ = nullptr;
+  sqlite3_stmt* keys_ = nullptr;
   std::string path_;
   bool persistent_ = false;
   int batchDepth_ = 0;
