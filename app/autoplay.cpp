@@ -162,7 +162,12 @@ void AutoplayBot::DriveMenus() {
   };
   // A rewarded advertisement closed before its countdown ends pays nothing: wait for it.
   const engine::services::Mediation::Showing* ad = engine::services::Mediation::Current();
+  // While a service's screen covers the game only its own buttons count.
+  const bool covered = ad || engine::services::StoreReview::CurrentPrompt() ||
+                       engine::services::Mediation::IsConsentFlowShowing();
+  int index = 0;
   for (const char* wanted : kButtons) {
+    if (covered && index++ >= 3) break;
     if (ad && !ad->closable && std::strcmp(wanted, ServiceViews::kAdClosePath) == 0) continue;
     for (const engine::ui::UiNode& n : ui->Nodes()) {
       if (!n.rect || n.alpha < 0.95f || !n.interactable) continue;

@@ -292,9 +292,10 @@ TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {
     store->SetInt("currentLevelId", areas);
     store->SetInt("currentStageId", 0);
   }
-  for (int start = 0; start < 2; ++start) {
-    Result r = RunGame("--headless --frames 120" + common);
-    EXPECT_EQ(r.code, 0) << r.out;
+  // Each start draws a random stage: enough seeds that the draw meets every kind of stage.
+  for (int seed = 1; seed <= 12; ++seed) {
+    Result r = RunGame("--headless --frames 120 --seed " + std::to_string(seed) + common);
+    EXPECT_EQ(r.code, 0) << "seed " << seed << "\n" << r.out;
     EXPECT_NE(SummaryLine(r.out).find("{\"scene\":\"SC "), std::string::npos) << r.out;
     EXPECT_EQ(SummaryLine(r.out).find("SC Boot"), std::string::npos) << r.out;
   }

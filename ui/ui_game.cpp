@@ -331,7 +331,10 @@ StageData* UIGame::StageToLoad() {
       st = LevelManager::NextStage();
   if (st) return st;
   // Endless play: any stage but the last of the flattened list; the draw changes no progress.
-  const auto& all = LevelManager::AllStages();
+  // Without the reward scene a reward stage has nothing to load: draw among the others.
+  std::vector<StageData*> all = LevelManager::AllStages();
+  if (!HasScene(kBonusScene))
+    std::erase_if(all, [](const StageData* s) { return s->Type == StageData::StageType::reward; });
   if (all.empty()) return nullptr;
   const int n = static_cast<int>(all.size());
   const int upper = n > 1 ? n - 1 : 1;

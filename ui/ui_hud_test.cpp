@@ -14,6 +14,13 @@
 #include "tween/tween_components.h"
 #include "ui/ui_level.h"
 #include "ui/ui_pop_tip.h"
+#include "battle/data_manager.h"
+#include "battle/global_data.h"
+#include "battle/level_data.h"
+#include "battle/stage_data.h"
+#include "engine/store/store.h"
+#include "engine/ui/sprite.h"
+#include "progression/level_manager.h"
 
 namespace patroller {
 namespace {
@@ -186,6 +193,136 @@ TEST_F(Hud, ClickRingFollowsEveryPressInsideTheArea) {
   EXPECT_NEAR(ringRect->AnchoredPosition().x, 270, 2);
   EXPECT_NEAR(ringRect->AnchoredPosition().y, 480, 2);
   EXPECT_TRUE(ring->tweenAlpha->State());
+}
+
+}  // namespace
+}  // namespace patroller
+
+namespace patroller {
+namespace {
+
+// The level map and the area markers read the stored level position.
+struct LevelMap : Hud {
+  std::unique_ptr<engine::Store> store = engine::Store::OpenInMemory();
+  GlobalData global;
+  LevelMap() {
+    engine::Store::SetCurrent(store.get());
+    auto stage = [](const char* name, StageData::StageType t) {
+      StageData s;
+      s.name = name;
+      s.scene = std::string("SC ") + name;
+      s.Type = t;
+      return s;
+    };
+    using T = StageData::StageType;
+    global.Levels = {LevelData({stage("a", T::normal), stage("b", T::normal), stage("c", T::reward),
+                                stage("d", T::normal), stage("e", T::boss)}),
+                     LevelData({stage("f", T::normal), stage("g", T::boss)})};
+    GameObject::Create("SYS Data Manager")->AddComponent<DataManager>()->globalData = &global;
+    LevelManager::Reset();
+  }
+  ~LevelMap() override {
+    LevelManager::Reset();
+    engine::Store::SetCurrent(nullptr);
+  }
+  void At(int level, int stage) {
+    store->SetInt("currentLevelId", level);
+    store->SetInt("currentStageId", stage);
+    LevelManager::Reset();
+    LevelManager::Init();
+  }
+  // A map built in code: markers are copies of a prototype with its own image.
+  UIHomeLevel* Map() {
+    GameObject* proto = GameObject::Create("Marker");
+    proto->AddComponent<engine::ui::RectTransform>();
+    auto* item = proto->AddComponent<UILevelItem>();
+    item->image = proto->AddComponent<engine::ui::Image>();
+    item->passSprite = &pass;
+    item->noPassSprite = &idle;
+    auto* rt = MakeBox(canvas, "Map", engine::Vec2(0), engine::Vec2(600, 100));
+    auto* row = MakeBox(&rt->gameObject(), "Row", engine::Vec2(0), engine::Vec2(600, 100));
+    auto* boss = MakeBox(&rt->gameObject(), "Boss", engine::Vec2(0), engine::Vec2(100));
+    auto* bossLabel = MakeBox(&boss->gameObject(), "Label", engine::Vec2(0), engine::Vec2(100));
+    bossLabel->gameObject().AddComponent<engine::ui::Text>();
+    auto* endless = MakeBox(&rt->gameObject(), "Endless", engine::Vec2(0), engine::Vec2(100));
+    endless->gameObject().SetActive(false);
+    auto* map = rt->gameObject().AddComponent<UIHomeLevel>();
+    map->normalItem = engine::Prefab(proto, "Marker");
+    map->rewardItem = engine::Prefab(proto, "Marker");
+    map->itemsTransform = &row->transform();
+    map->levelsObject = &row->gameObject();
+    map->bossImageObject = &boss->gameObject();
+    map->endlessInfo = &endless->gameObject();
+    return map;
+  }
+  std::vector<UILevelItem*> Markers(UIHomeLevel& map) {
+    std::vector<UILevelItem*> out;
+    for (int i = 0; i < map.itemsTransform->childCount(); ++i)
+      out.push_back(map.itemsTransform->GetChild(i)->gameObject().GetComponent<UILevelItem>());
+    return out;
+  }
+  engine::ui::Sprite pass, idle;
+};
+
+TEST_F(LevelMap, MarksPassedStagesPulsesTheCurrentOneAndNamesTheArea) {
+  At(0, 3);
+  UIHomeLevel* map = Map();
+  w.world.Step(2);
+  auto markers = Markers(*map);
+  ASSERT_EQ(markers.size(), 4u) << "no marker for the boss stage";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(markers[static_cast<size_t>(i)]->image->GetSprite(), &pass) << i;
+  EXPECT_EQ(markers[3]->image->GetSprite(), &idle);
+  ASSERT_EQ(map->CurrentItem(), markers[3]);
+  w.world.StepSeconds(0.5);
+  const engine::Color white(1, 1, 1, 1);
+  EXPECT_EQ(markers[0]->image->GetColor(), white);
+  const engine::Color mid = markers[3]->image->GetColor();
+  EXPECT_NEAR(mid.g, 1 - 0.5f * (1 - 113.f / 255.f), 0.03f) << "half-way to orange after 0.5 s";
+  EXPECT_NEAR(mid.b, 0.5f, 0.03f);
+  EXPECT_EQ(map->bossImageObject->GetComponentInChildren<engine::ui::Text>()->GetText(), "Area 1");
+}
+
+TEST_F(LevelMap, OnTheBossStageEveryMarkerIsPassedAndNonePulses) {
+  At(0, 4);
+  UIHomeLevel* map = Map();
+  w.world.Step(2);
+  for (UILevelItem* m : Markers(*map)) EXPECT_EQ(m->image->GetSprite(), &pass);
+  EXPECT_EQ(map->CurrentItem(), nullptr);
+}
+
+TEST_F(LevelMap, EndlessPlayShowsOnlyTheNotice) {
+  At(9, 0);
+  UIHomeLevel* map = Map();
+  w.world.Step(2);
+  EXPECT_FALSE(map->levelsObject->IsActiveSelf());
+  EXPECT_FALSE(map->bossImageObject->IsActiveSelf());
+  EXPECT_TRUE(map->endlessInfo->IsActiveSelf());
+}
+
+TEST_F(LevelMap, AreaMarkersColourPassedCurrentAndLaterAreas) {
+  At(1, 0);
+  struct Case {
+    int level;
+    engine::Color text, image;
+  } cases[] = {
+      {0, {0, 1, 0, 1}, {0, 1, 0, 100.f / 255.f}},
+      {1, {1, 0, 0, 1}, {1, 0, 0, 100.f / 255.f}},
+      {2, {0.2f, 0.3f, 0.4f, 1}, {0.5f, 0.5f, 0.5f, 1}},  // ahead: the editor's colours
+  };
+  for (const Case& c : cases) {
+    auto* rt = MakeBox(canvas, "Area", engine::Vec2(0), engine::Vec2(100));
+    auto* img = rt->gameObject().AddComponent<engine::ui::Image>();
+    img->SetColor({0.5f, 0.5f, 0.5f, 1});
+    auto* label = MakeBox(&rt->gameObject(), "Label", engine::Vec2(0), engine::Vec2(100))->gameObject().AddComponent<engine::ui::Text>();
+    label->SetColor({0.2f, 0.3f, 0.4f, 1});
+    auto* area = rt->gameObject().AddComponent<UIMapArea>();
+    area->level = c.level;
+    area->areaImage = img;
+    area->areaText = label;
+    w.world.Step();
+    EXPECT_EQ(label->GetColor(), c.text) << c.level;
+    EXPECT_EQ(img->GetColor(), c.image) << c.level;
+  }
 }
 
 }  // namespace

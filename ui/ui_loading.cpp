@@ -26,7 +26,7 @@ std::string UILoading::NextScene() {
   engine::Runtime* rt = engine::Runtime::Current();
   auto* content = rt ? rt->GetSystem<engine::content::ContentSystem>() : nullptr;
   if (!content || content->SceneExists("SC Start")) return "SC Start";
-  if (StageData* st = UIGame::StageToLoad()) return st->scene;
+  if (StageData* st = UIGame::StageToLoad()) return UIGame::SceneOf(*st);  // a reward stage's scene too
   return "SC Start";
 }
 

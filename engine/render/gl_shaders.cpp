@@ -229,7 +229,7 @@ void main() {
     g = (g - 0.5) * uGrade[i].z + 0.5;
     c = mix(c, clamp(g, 0.0, 1.0), uGrade[i].x);
     if (uGrade[i].w > 0.0) {
-      float edge = smoothstep(0.3, 0.7, length(vUV - 0.5));  // full in the corners
+      float edge = smoothstep(0.36, 0.7, length(vUV - 0.5));  // full in the corners
       c = mix(c, uVignette[i], clamp(uGrade[i].x * uGrade[i].w * edge, 0.0, 1.0));
     }
   }
