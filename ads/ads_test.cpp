@@ -57,9 +57,9 @@ TEST(EditorAd, LogsEachReportByName) {
   ad.ReviewRate(nullptr);
   ad.ABTestBonusbossAnalysis(2);
   ad.ShowDebugger();
-  for (const char* line : {"Initialize Analysis and Advertisement", "ShowInterstitial", "LevelCompleteAnalysis",
-                           "LevelFailedAnalysis", "LevelRestartAnalysis", "LevelStartedAnalysis", "ShowPrivacyDialog",
-                           "ReviewRate", "ABTestBonusbossAnalysis"})
+  for (const char* line :
+       {"Initialize Analysis and Advertisement", "ShowInterstitial", "LevelCompleteAnalysis", "LevelFailedAnalysis",
+        "LevelRestartAnalysis", "LevelStartedAnalysis", "ShowPrivacyDialog", "ReviewRate", "ABTestBonusbossAnalysis"})
     EXPECT_EQ(world.logs().Count(line), 1u) << line;
   EXPECT_EQ(world.logs().Lines().size(), 9u);  // ShowDebugger says nothing
 }

@@ -155,16 +155,17 @@ void AutoplayBot::DriveMenus() {
   if (!ui) return;
   // What a player presses, most urgent first; a button counts once its page has faded in.
   static const char* const kButtons[] = {
-      ServiceViews::kAdClosePath,      ServiceViews::kReviewNotNowPath,   ServiceViews::kConsentAcceptPath,
-      "Try Weapon Page/Skip",          "Success Page/Store Page/Continue", "Piece Page/Continue",
-      "Failed Page/Panel/Restart",     "Select Item Page/Continue",        "Select Item Page/Items/Card",
-      "Menu Page/Play",
+      ServiceViews::kAdClosePath,         ServiceViews::kReviewNotNowPath,
+      ServiceViews::kConsentAcceptPath,   "Try Weapon Page/Skip",
+      "Success Page/Store Page/Continue", "Piece Page/Continue",
+      "Failed Page/Panel/Restart",        "Select Item Page/Continue",
+      "Select Item Page/Items/Card",      "Menu Page/Play",
   };
   // A rewarded advertisement closed before its countdown ends pays nothing: wait for it.
   const engine::services::Mediation::Showing* ad = engine::services::Mediation::Current();
   // While a service's screen covers the game only its own buttons count.
-  const bool covered = ad || engine::services::StoreReview::CurrentPrompt() ||
-                       engine::services::Mediation::IsConsentFlowShowing();
+  const bool covered =
+      ad || engine::services::StoreReview::CurrentPrompt() || engine::services::Mediation::IsConsentFlowShowing();
   int index = 0;
   for (const char* wanted : kButtons) {
     if (covered && index++ >= 3) break;
@@ -172,7 +173,8 @@ void AutoplayBot::DriveMenus() {
     for (const engine::ui::UiNode& n : ui->Nodes()) {
       if (!n.rect || n.alpha < 0.95f || !n.interactable) continue;
       const std::string path = engine::ui::UiPath(*n.object);
-      if (path.size() < std::strlen(wanted) || path.compare(path.size() - std::strlen(wanted), std::string::npos, wanted) != 0)
+      if (path.size() < std::strlen(wanted) ||
+          path.compare(path.size() - std::strlen(wanted), std::string::npos, wanted) != 0)
         continue;
       engine::ui::Rect r = n.rect->ScreenRect();
       Vec2 c = r.Center();
@@ -230,7 +232,6 @@ std::string AutoplayBot::Result() const { return result_; }
 
 bool AutoplayBot::Finished() const {
   // Give bullet time and the result a moment to play out.
-  return stagesDone_ >= stagesWanted_ && result_ != "running" &&
-         engine::Time::realtimeSinceStartup - finishedAt_ > 1.0;
+  return stagesDone_ >= stagesWanted_ && result_ != "running" && engine::Time::realtimeSinceStartup - finishedAt_ > 1.0;
 }
 }  // namespace patroller::app

@@ -26,8 +26,9 @@ std::vector<Vec3> SpherePath(const engine::DebugShape& s) {
   for (int axis = 0; axis < 3; ++axis)
     for (int i = 0; i <= n; ++i) {
       float a = 2 * engine::math::kPi * static_cast<float>(i) / n;
-      Vec3 p = axis == 0 ? Vec3(std::cos(a), std::sin(a), 0) : axis == 1 ? Vec3(0, std::cos(a), std::sin(a))
-                                                                          : Vec3(std::cos(a), 0, std::sin(a));
+      Vec3 p = axis == 0   ? Vec3(std::cos(a), std::sin(a), 0)
+               : axis == 1 ? Vec3(0, std::cos(a), std::sin(a))
+                           : Vec3(std::cos(a), 0, std::sin(a));
       path.push_back(s.position + s.rotation * (p * r));
     }
   return path;

@@ -30,6 +30,8 @@ class Spinner : public engine::Component {
 }  // namespace
 
 void RegisterDemo(engine::Registry& r) {
-  r.Component<Spinner>("Spinner").Field("degreesPerSecond", &Spinner::degreesPerSecond).Field("report", &Spinner::report);
+  r.Component<Spinner>("Spinner")
+      .Field("degreesPerSecond", &Spinner::degreesPerSecond)
+      .Field("report", &Spinner::report);
 }
 }  // namespace patroller::app

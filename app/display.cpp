@@ -43,7 +43,8 @@ bool SaveScreenshot(engine::Runtime& rt, const std::string& path, std::string& e
     bool black = rs->ReadPixels(rgba, w, h);
     for (size_t i = 0; black && i < rgba.size(); i += 4) black = !rgba[i] && !rgba[i + 1] && !rgba[i + 2];
     if (black) {
-      error = "no camera in scene \"" + engine::SceneManager::ActiveSceneName() + "\": no screenshot written to " + path;
+      error =
+          "no camera in scene \"" + engine::SceneManager::ActiveSceneName() + "\": no screenshot written to " + path;
       return false;
     }
   }

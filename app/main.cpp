@@ -242,8 +242,11 @@ int Run(const Options& o) {
       // worst. On stderr, so that the summary stays the same for the same seed.
       std::vector<double> t(frameUs.begin() + 1, frameUs.end());
       std::sort(t.begin(), t.end());
-      auto at = [&](double q) { return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))]; };
-      std::fprintf(stderr, "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
+      auto at = [&](double q) {
+        return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))];
+      };
+      std::fprintf(stderr,
+                   "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
                    at(0.5), at(0.99), t.back(), frameUs[0] / 1000);
     }
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
@@ -268,7 +271,8 @@ int main(int argc, char** argv) {
   app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::Range(0, 1 << 30));
   app.add_option("--stages", o.stages, "Stop after this many stages (autoplay)")->check(CLI::Range(1, 1 << 30));
   app.add_option("--seed", o.seedText, "Seed of the random source, 0 to 18446744073709551615 (random when not given)");
-  app.add_option("--profile", o.profile, "Folder of the player's profile and reports (default: the user's data folder)");
+  app.add_option("--profile", o.profile,
+                 "Folder of the player's profile and reports (default: the user's data folder)");
   app.add_option("--screenshot", o.screenshot, "Render offscreen and write frame --at-frame as a PNG");
   app.add_option("--dump-ui", o.dumpUi, "Write the active interface widgets at frame --at-frame as JSON");
   app.add_option("--screen", o.screen, "Screen size WxH in pixels (headless default 1080x1920)");

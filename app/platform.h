@@ -8,8 +8,8 @@ class Runtime;
 namespace patroller::app {
 
 struct PlatformOptions {
-  bool headless = false;     // no window, no sound device
-  bool offscreen = false;    // real renderer into an offscreen surface (screenshots)
+  bool headless = false;  // no window, no sound device
+  bool offscreen = false;  // real renderer into an offscreen surface (screenshots)
   bool fullscreen = false;
   int width = 540, height = 960;  // portrait 9:16 by default
 };

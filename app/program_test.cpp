@@ -26,7 +26,8 @@ struct Result {
 
 Result RunGame(const std::string& args, const std::string& env = "") {
   // Whatever a case leaves in the data folder lands in a folder of the test's, not the user's.
-  static const std::string data = (std::filesystem::temp_directory_path() / ("patroller-data-" + std::to_string(::getpid()))).string();
+  static const std::string data =
+      (std::filesystem::temp_directory_path() / ("patroller-data-" + std::to_string(::getpid()))).string();
   std::string cmd = env + "env XDG_DATA_HOME='" + data + "' '" + PATROLLER_BINARY + "' " + args + " 2>&1";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -43,8 +44,10 @@ std::string Content() { return std::string(PATROLLER_SOURCE_DIR) + "/content"; }
 
 TEST(Program, HeadlessRunPrintsOneSummaryLine) {
   // Never the user's own profile: a folder of the test's.
-  std::string profile = (std::filesystem::temp_directory_path() / ("patroller-demo-" + std::to_string(::getpid()))).string();
-  Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --profile '" + profile + "' --content '" + Content() + "'");
+  std::string profile =
+      (std::filesystem::temp_directory_path() / ("patroller-demo-" + std::to_string(::getpid()))).string();
+  Result r = RunGame("--headless --scene 'SC Demo' --frames 90 --seed 5 --profile '" + profile + "' --content '" +
+                     Content() + "'");
   std::filesystem::remove_all(profile);
   ASSERT_EQ(r.code, 0) << r.out;
   // The last line is one JSON object, its first keys in this order.
@@ -149,8 +152,9 @@ TEST(Program, SeveralCaptureFramesWriteOnePictureEach) {
   fs::path dir = fs::temp_directory_path() / ("patroller-shots-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  Result r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "demo.png").string() + "' --at-frame 6,end,3 --frames 9 --seed 2 --profile '" +
-                     (dir / "p").string() + "' --content '" + Content() + "'");
+  Result r = RunGame("--scene 'SC Test Range' --screenshot '" + (dir / "demo.png").string() +
+                     "' --at-frame 6,end,3 --frames 9 --seed 2 --profile '" + (dir / "p").string() + "' --content '" +
+                     Content() + "'");
   ASSERT_EQ(r.code, 0) << r.out;
   for (const char* name : {"demo-3.png", "demo-6.png", "demo-end.png"}) {
     std::ifstream f(dir / name, std::ios::binary);
@@ -183,7 +187,8 @@ TEST(Program, AScreenshotNotTakenExitsOne) {
     std::string args, says;
   };
   const Case cases[] = {
-      {"--scene 'SC Test Range' --frames 5 --at-frame 20 --content '" + Content() + "'", "ended at frame 5, before frame 20"},
+      {"--scene 'SC Test Range' --frames 5 --at-frame 20 --content '" + Content() + "'",
+       "ended at frame 5, before frame 20"},
       {"--scene Dark --at-frame 3 --content '" + (dir / "content").string() + "'", "no camera"},
   };
   for (const Case& c : cases) {
@@ -194,8 +199,9 @@ TEST(Program, AScreenshotNotTakenExitsOne) {
     EXPECT_FALSE(fs::exists(png)) << c.args;
   }
   // The same run long enough does write it.
-  Result ok = RunGame("--screenshot '" + (dir / "ok.png").string() + "' --scene 'SC Test Range' --at-frame 3 --profile '" +
-                      (dir / "p").string() + "' --content '" + Content() + "'");
+  Result ok =
+      RunGame("--screenshot '" + (dir / "ok.png").string() + "' --scene 'SC Test Range' --at-frame 3 --profile '" +
+              (dir / "p").string() + "' --content '" + Content() + "'");
   EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_TRUE(fs::exists(dir / "ok.png"));
   fs::remove_all(dir);
@@ -360,9 +366,11 @@ TEST(Program, CheckContentFailsOnEachKindOfBadContent) {
   const Case cases[] = {
       {(dir / "missing").string(), "no content folder at " + (dir / "missing").string()},
       {(dir / "empty").string(), "it is empty"},
-      {copyWith("scene", [](const fs::path& c) {
-         std::ofstream(c / "scenes" / "SC Broken.json") << R"({"objects": [{"components": [{"type": "Nope"}]}]})";
-       }),
+      {copyWith("scene",
+                [](const fs::path& c) {
+                  std::ofstream(c / "scenes" / "SC Broken.json")
+                      << R"({"objects": [{"components": [{"type": "Nope"}]}]})";
+                }),
        "SC Broken.json: $.objects[0].components[0].type: expected a registered component type"},
       {copyWith("prefab",
                 [&](const fs::path& c) {

@@ -20,8 +20,8 @@ using namespace patroller;
 namespace {
 struct Census {
   size_t others = 0;  // every object that is not a pooled sound player
-  size_t loops = 0;   // players held by a looping sound (music, fire loops)
-  size_t pool = 0;    // pooled players, idle or not
+  size_t loops = 0;  // players held by a looping sound (music, fire loops)
+  size_t pool = 0;  // pooled players, idle or not
 };
 
 Census Take(engine::Runtime& rt) {
@@ -35,7 +35,8 @@ Census Take(engine::Runtime& rt) {
     });
   c.others = rt.ObjectCount() - units;
   for (const auto& r : AudioCenter::Instance()->AudioUnits())
-    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->AudioData() && u->AudioData()->loop && u->IsPlaying()) ++c.loops;
+    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->AudioData() && u->AudioData()->loop && u->IsPlaying())
+      ++c.loops;
   return c;
 }
 }  // namespace

@@ -166,8 +166,8 @@ std::string AudioCenter::SoundingSummary() const {
 int AudioCenter::MusicPlayingCount() const {
   int n = 0;
   for (const auto& r : audioUnits_)
-    if (AudioUnit* u = r.Get(); u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() &&
-                                IsMusic(*u->AudioData()))
+    if (AudioUnit* u = r.Get();
+        u && !u->IsIdle() && u->IsPlaying() && !u->IsFadingOut() && u->AudioData() && IsMusic(*u->AudioData()))
       ++n;
   return n;
 }

@@ -37,8 +37,8 @@ class AudioCenter final : public engine::Component {
   engine::AudioMixerGroup* overlayBgmMixerGroup = nullptr;
   engine::AudioMixerGroup* envMixerGroup = nullptr;
   engine::Prefab audioUnitPrefab;  // empty: players are built in code
-  float playQueueGap = 0;          // seconds between two queued sounds
-  int playQueueMaxLength = 0;      // accepts while holding no more than this many
+  float playQueueGap = 0;  // seconds between two queued sounds
+  int playQueueMaxLength = 0;  // accepts while holding no more than this many
 
   static inline engine::Ref<AudioCenter> instance;
   static AudioCenter* Instance();
@@ -49,7 +49,9 @@ class AudioCenter final : public engine::Component {
   // A music definition (Music or OverlayMusic) replaces the music that plays, with a short
   // cross-fade; asked for the track already playing, it returns that player untouched.
   AudioUnit* Play(const engine::Vec3& position, patroller::AudioData* audioData, float volume = 1);
-  AudioUnit* Play(patroller::AudioData* audioData, float volume = 1) { return Play(engine::Vec3(0), audioData, volume); }
+  AudioUnit* Play(patroller::AudioData* audioData, float volume = 1) {
+    return Play(engine::Vec3(0), audioData, volume);
+  }
   AudioUnit* Play(const std::string& name);
   // Plays the named sound at `position`, as the other by-name plays do.
   AudioUnit* Play(const engine::Vec3& position, const std::string& name, float volume = 1);

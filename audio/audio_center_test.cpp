@@ -19,8 +19,8 @@ const bool kInstalled = [] {
 class AudioCenterTest : public ::testing::Test {
  protected:
   engine::AudioClip* ClipOf(float seconds) {
-    clips_.push_back(std::make_unique<engine::AudioClip>("clip", 1, 8000,
-                                                         std::vector<float>(static_cast<size_t>(seconds * 8000), 0.1f)));
+    clips_.push_back(std::make_unique<engine::AudioClip>(
+        "clip", 1, 8000, std::vector<float>(static_cast<size_t>(seconds * 8000), 0.1f)));
     return clips_.back().get();
   }
   AudioData* Def(float seconds, bool loop = false, engine::Vec2 fade = {0, 0}) {
@@ -65,7 +65,9 @@ TEST_F(AudioCenterTest, MusicAndPlayersOutliveTheScene) {
 }
 
 TEST_F(AudioCenterTest, VolumeLevelsMapToDecibels) {
-  struct Case { float level, dB; };
+  struct Case {
+    float level, dB;
+  };
   const Case cases[] = {{0.5f, -35}, {-1, -70}, {2, 0}, {0, -70}, {1, 0}, {0.25f, -52.5f}};
   engine::AudioMixer& m = *center->audioMixer;
   for (const Case& c : cases) {
@@ -121,7 +123,13 @@ TEST_F(AudioCenterTest, SilencedEffectsReachTheMix) {
 // Release on game time: after the clip's length divided by pitch, plus the delay, and held
 // back by a pause.
 TEST_F(AudioCenterTest, ReleaseFollowsClipLengthOnGameTime) {
-  struct Case { const char* what; float pitch; engine::Vec2 delay; int pausedFrames; int releaseFrame; };
+  struct Case {
+    const char* what;
+    float pitch;
+    engine::Vec2 delay;
+    int pausedFrames;
+    int releaseFrame;
+  };
   const Case cases[] = {
       {"plain", 1, {0, 0}, 0, 120},
       {"paused half a second", 1, {0, 0}, 30, 150},
@@ -156,7 +164,12 @@ TEST_F(AudioCenterTest, ReleaseFollowsClipLengthOnGameTime) {
 
 // The source plays between its pitch limits; the release must wait for exactly that.
 TEST_F(AudioCenterTest, PitchOutsideThePlayableRangeIsClampedAndTimesTheRelease) {
-  struct Case { float pitch; float clip; float played; int releaseFrame; };
+  struct Case {
+    float pitch;
+    float clip;
+    float played;
+    int releaseFrame;
+  };
   const Case cases[] = {
       {5, 2, engine::AudioSource::kMaxPitch, 40},
       {0, 0.1f, engine::AudioSource::kMinPitch, 120},
@@ -225,7 +238,8 @@ TEST_F(AudioCenterTest, OneMusicTrackAtATimeWithAShortCrossFade) {
   EXPECT_TRUE(c->IsPlaying());
   int musicPlaying = 0;
   for (const auto& u : center->AudioUnits())
-    if (u && u->IsPlaying() && u->AudioData() && u->AudioData()->mixerGroup != AudioData::MixerGroup::SoundFX) ++musicPlaying;
+    if (u && u->IsPlaying() && u->AudioData() && u->AudioData()->mixerGroup != AudioData::MixerGroup::SoundFX)
+      ++musicPlaying;
   EXPECT_EQ(musicPlaying, 1);
 }
 
@@ -251,7 +265,10 @@ TEST_F(AudioCenterTest, FadeInThenAutomaticFadeOut) {
 }
 
 TEST_F(AudioCenterTest, StoppingALoop) {
-  struct Case { float fadeOut; int framesToSilence; };
+  struct Case {
+    float fadeOut;
+    int framesToSilence;
+  };
   for (Case c : {Case{0, 0}, Case{1, 60}}) {
     SCOPED_TRACE(c.fadeOut);
     AudioUnit* u = center->Play(Def(1, true, {0, c.fadeOut}));

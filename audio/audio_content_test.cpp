@@ -85,13 +85,22 @@ std::pair<float, int> MixADenseBattle(World& world, bool limit) {
   c->audioDataCategory->Load();
   c->Play("Music Battle");
   AudioUnit* loop = c->Play("Minigun Fire Loop");
-  struct Every { int frames; const char* name; engine::Vec3 at; };
+  struct Every {
+    int frames;
+    const char* name;
+    engine::Vec3 at;
+  };
   const Every every[] = {
-      {5, "Minigun Shot", {0, 0, 0}},      {3, "Enemy Gun Shot", {5, 0, 5}},
-      {4, "Enemy Machine Gun Shot", {-6, 0, 3}}, {10, "Bullet Impact", {3, 0, 1}},
-      {12, "Soldier Death", {4, 0, -2}},   {15, "Explosion Small", {8, 0, 2}},
-      {45, "Explosion Large", {6, 0, 0}},  {20, "UI Kill Marker", {0, 0, 0}},
-      {25, "UI Damage Marker", {0, 0, 0}}, {40, "Missile Launch", {-5, 0, 8}},
+      {5, "Minigun Shot", {0, 0, 0}},
+      {3, "Enemy Gun Shot", {5, 0, 5}},
+      {4, "Enemy Machine Gun Shot", {-6, 0, 3}},
+      {10, "Bullet Impact", {3, 0, 1}},
+      {12, "Soldier Death", {4, 0, -2}},
+      {15, "Explosion Small", {8, 0, 2}},
+      {45, "Explosion Large", {6, 0, 0}},
+      {20, "UI Kill Marker", {0, 0, 0}},
+      {25, "UI Damage Marker", {0, 0, 0}},
+      {40, "Missile Launch", {-5, 0, 8}},
       {30, "Building Collapse", {-7, 0, -4}},
   };
   std::vector<float> out(2 * 800);

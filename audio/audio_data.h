@@ -18,22 +18,22 @@ class AudioData : public engine::Asset {
   enum class MixerGroup : int32_t { SoundFX = 0, Music = 1, UI = 2, Env = 3, OverlayMusic = 4 };
 
   std::vector<engine::AudioClip*> clips;  // at least one
-  int id = 0;                             // nothing reads it
-  float volume = 1;                       // in [0, 1]
-  float volumeVariant = 0;                // half-width of the random volume change
+  int id = 0;  // nothing reads it
+  float volume = 1;  // in [0, 1]
+  float volumeVariant = 0;  // half-width of the random volume change
   float pitch = 1;
-  float pitchVariant = 0;                 // half-width of the random pitch change
+  float pitchVariant = 0;  // half-width of the random pitch change
   MixerGroup mixerGroup = MixerGroup::SoundFX;
   bool loop = false;
   bool randomStartPos = false;
   engine::Vec2 delay{0, 0};  // start delay range in seconds (x min, y max)
-  engine::Vec2 fade{0, 0};   // x fade-in, y fade-out, seconds; 0 is none
-  float spatialBlend = 1;    // 0 flat, 1 positioned
+  engine::Vec2 fade{0, 0};  // x fade-in, y fade-out, seconds; 0 is none
+  float spatialBlend = 1;  // 0 flat, 1 positioned
 
   // One of `clips` at random on each read; null when there are none.
   engine::AudioClip* Clip() const;
   float Volume() const;  // clamped to [0, 1]
-  float Pitch() const;   // not clamped
+  float Pitch() const;  // not clamped
   float Delay() const;
   // Editor hook: names the definition after its first clip, less a trailing " <number>".
   void OnClipsChanged();
@@ -46,7 +46,7 @@ class AudioDataCategory : public engine::Asset {
   std::map<std::string, AudioData*> audioDataDictionary;
 
   AudioData* Item(const std::string& name) const;  // null when missing
-  AudioData* Item(int id) const;                   // null outside [0, count)
+  AudioData* Item(int id) const;  // null outside [0, count)
   // Reads the samples of every clip of every definition, in list order.
   void Load();
 

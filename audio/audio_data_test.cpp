@@ -16,7 +16,10 @@ std::unique_ptr<engine::AudioClip> Clip(const std::string& name) {
 
 TEST(AudioData, VolumeStaysInsideItsRangeAndClamps) {
   engine::Random::InitState(7);
-  struct Case { float volume, variant, lo, hi; bool reachesHi, reachesLo; };
+  struct Case {
+    float volume, variant, lo, hi;
+    bool reachesHi, reachesLo;
+  };
   const Case cases[] = {
       {0.9f, 0.3f, 0.6f, 1.0f, true, false},  // the top third clamps to exactly 1
       {0.1f, 0.3f, 0.0f, 0.4f, false, true},  // the bottom clamps to exactly 0
@@ -91,10 +94,14 @@ TEST(AudioData, ClipsAreDrawnUniformly) {
 }
 
 TEST(AudioData, NamedAfterTheFirstClip) {
-  struct Case { const char* clip; const char* name; };
+  struct Case {
+    const char* clip;
+    const char* name;
+  };
   const Case cases[] = {
       {"Cannon Shot 1", "Cannon Shot"},
-      {"Explosion", "Explosion"},  // no space: the whole name, not a cut before its start
+      {"Explosion", "Explosion"},  // no space: the whole name, not a cut before its
+                                   // start
       {"UI Click ", "UI Click"},
       {"Two  Spaces 3", "Two  Spaces"},
       {"", ""},
@@ -138,9 +145,9 @@ TEST(AudioDataCategory, LoadReadsEveryClip) {
   // Minimal 8-bit mono WAV files.
   for (const char* n : {"Hit 1", "Hit 2", "Boom"}) {
     std::ofstream f(dir / (std::string(n) + ".wav"), std::ios::binary);
-    const unsigned char hdr[44] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                   16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x40, 0x1f, 0, 0,
-                                   1, 0, 8, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0};
+    const unsigned char hdr[44] = {'R', 'I', 'F', 'F', 40, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                   ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x40, 0x1f, 0,   0,   0x40, 0x1f,
+                                   0,   0,   1,   0,   8,  0, 'd', 'a', 't', 'a',  4,    0,   0,   0};
     f.write(reinterpret_cast<const char*>(hdr), 44);
     f.write("\x80\x90\x80\x70", 4);
   }

@@ -98,10 +98,8 @@ void AudioUnit::SetIsPlaying(bool on) {
     SetVolume(volume_);
     curDelay_ = d->Delay();
     s->SetEnabled(true);
-    if (curDelay_ > 0)
-      s->PlayDelayed(curDelay_);
-    else
-      s->Play();
+    if (curDelay_ > 0) s->PlayDelayed(curDelay_);
+    else s->Play();
     StopAllRoutines();
     // The clip plays for length / pitch seconds (pitch 2 is twice as fast).
     const float p = engine::AudioSource::ClampPitch(s->pitch);
@@ -152,7 +150,8 @@ void AudioUnit::Update() {
       ApplyVolume();
     }
   }
-  if (playing && d->fade.y > 0 && !d->loop && s->clip && s->clip->length() - s->time() <= d->fade.y) isFadingOut_ = true;
+  if (playing && d->fade.y > 0 && !d->loop && s->clip && s->clip->length() - s->time() <= d->fade.y)
+    isFadingOut_ = true;
   if (playing && isFadingOut_) {
     const float length = FadeOutTime();
     fadingOutTimer_ += dt;
@@ -172,10 +171,8 @@ void AudioUnit::OnAudioFinishPlaying() {
   StopAllRoutines();
   id = -1;
   target_ = nullptr;
-  if (center_)
-    center_->Release(*this);
-  else if (auto* s = AudioSource())
-    s->Stop();
+  if (center_) center_->Release(*this);
+  else if (auto* s = AudioSource()) s->Stop();
 }
 
 }  // namespace patroller

@@ -23,7 +23,7 @@ class AudioUnit final : public engine::Component {
 
   patroller::AudioData* AudioData() const { return audioData_; }
   void SetAudioData(patroller::AudioData* d);  // prepares the player for `d`
-  engine::AudioSource* AudioSource();           // found on first use (added if missing)
+  engine::AudioSource* AudioSource();  // found on first use (added if missing)
   engine::Transform* Target() const { return target_.Get(); }
   void SetTarget(engine::Transform* t) { target_ = t; }
   float Volume();  // the source's current volume

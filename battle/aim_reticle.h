@@ -8,7 +8,7 @@ namespace patroller {
 // screen's height. Needs a LineRenderer on the same object.
 class AimReticle : public engine::Component {
  public:
-  float distance = 10;     // world units in front of the camera
+  float distance = 10;  // world units in front of the camera
   float screenSize = 0.035f;  // radius as a share of the screen's height
   int segments = 24;
 

@@ -548,8 +548,8 @@ TEST(SavedPlace, EveryStartLoadsTheStageThePlayerLeftWhateverTheCohort) {
   // One cohort throughout, and cohorts that change from run to run (a remote value that
   // arrives late, a player moved to another test group).
   const std::vector<std::vector<int>> runs = {
-      {-1, -1}, {0, 0}, {1, 1, 1}, {2, 2}, {7, 7}, {kDebug, kDebug},
-      {1, -1, 2, 0, kDebug}, {-1, 1, 2}, {2, 1, -1, 0}, {0, 2, kDebug, 1},
+      {-1, -1},   {0, 0},        {1, 1, 1},         {2, 2}, {7, 7}, {kDebug, kDebug}, {1, -1, 2, 0, kDebug},
+      {-1, 1, 2}, {2, 1, -1, 0}, {0, 2, kDebug, 1},
   };
   for (const std::vector<int>& cohorts : runs) {
     SCOPED_TRACE(::testing::PrintToString(cohorts));
@@ -660,7 +660,8 @@ TEST_F(BattleTest, SecondPressWithoutReleaseLeavesNoEffectOrLoopBehind) {
   game.Step(1);
   EXPECT_FALSE(firstL);
   EXPECT_FALSE(firstR);
-  EXPECT_TRUE(!firstLoop || firstLoop->IsFadingOut() || !firstLoop->IsPlaying() || firstLoop.Get() == gm->auFiringLoop.Get());
+  EXPECT_TRUE(!firstLoop || firstLoop->IsFadingOut() || !firstLoop->IsPlaying() ||
+              firstLoop.Get() == gm->auFiringLoop.Get());
   EXPECT_TRUE(gm->firingFX_L && gm->firingFX_R);
   EXPECT_EQ(engine::FindObjectsOfType<FXWeaponFiring>().size(), 2u);
 }
@@ -744,7 +745,10 @@ TEST_F(BattleTest, AFiringLoopEndsWithItsBattle) {
 }
 
 TEST_F(BattleTest, NeitherBulletTimeNorAPauseOutlivesItsScene) {
-  struct Case { const char* what; std::function<void()> stop; };
+  struct Case {
+    const char* what;
+    std::function<void()> stop;
+  };
   const Case cases[] = {
       {"bullet time", [&] { TimeManager::instance->StartBulletTime(); }},
       {"pause", [&] { GameManager::instance->SetIsGamePaused(true); }},

@@ -119,9 +119,7 @@ TEST(DataManager, WithoutItsTemplateFailsInOneClearError) {
   std::filesystem::remove_all(root);
 }
 
-TEST_F(InCode, AwakenedManagerIsTheInstance) {
-  EXPECT_EQ(DataManager::GlobalData(), &global);
-}
+TEST_F(InCode, AwakenedManagerIsTheInstance) { EXPECT_EQ(DataManager::GlobalData(), &global); }
 
 TEST_F(InCode, StageCopiesMatchTheirAssetByName) {
   WeaponData copy = coinGun, pieceCopy = pieceGun, other;

@@ -35,5 +35,4 @@ class CameraManager : public engine::Component {
   void OnDestroy() override;
 };
 
-
 }  // namespace patroller

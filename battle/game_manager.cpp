@@ -91,7 +91,8 @@ void GameManager::Start() {
   if (patroller::Patroller* p = Patroller()) curHoverPos.y = p->startHeight;
   if (UIGame* ui = Screen()) {
     int maxHp = PlayerManager::maxHP();
-    ui->SetCurrentHPBarValue(maxHp != 0 ? static_cast<float>(PlayerManager::currentHP()) / static_cast<float>(maxHp) : 0.f);
+    ui->SetCurrentHPBarValue(maxHp != 0 ? static_cast<float>(PlayerManager::currentHP()) / static_cast<float>(maxHp)
+                                        : 0.f);
   }
 
   PlayerManager::currentHPSubject()
@@ -448,7 +449,8 @@ void GameManager::OnPatrollerCollision(engine::GameObject& other) {
   if (!bullet) return;
   if (engine::Random::Value() > bullet->hitChance) return;  // a miss flies on
   if (PlayerManager::currentHP() > 0) {
-    if (PlayerManager::currentShieldCount() > 0) PlayerManager::SetCurrentShieldCount(PlayerManager::currentShieldCount() - 1);
+    if (PlayerManager::currentShieldCount() > 0)
+      PlayerManager::SetCurrentShieldCount(PlayerManager::currentShieldCount() - 1);
     else PlayerManager::SetCurrentHP(PlayerManager::currentHP() - bullet->damage);
   }
   if (UIGame* ui = Screen()) ui->DamageMarkerForceIn();
@@ -457,7 +459,8 @@ void GameManager::OnPatrollerCollision(engine::GameObject& other) {
 }
 
 void GameManager::OnPatrollerTrigger() {
-  if (patroller::Patroller* p = Patroller(); p && p->audioBulletFlyby) AudioCenter::Instance()->Play(p->audioBulletFlyby);
+  if (patroller::Patroller* p = Patroller(); p && p->audioBulletFlyby)
+    AudioCenter::Instance()->Play(p->audioBulletFlyby);
 }
 
 // ---- Switches --------------------------------------------------------------------------

@@ -97,7 +97,10 @@ class GameManager : public engine::Component {
   // Where the shots go: a screen point (pixels, origin bottom-left) that the fire control
   // sets from the pointer holding it; the screen's centre until then.
   engine::Vec2 AimScreenPoint() const;
-  void SetAimScreenPoint(engine::Vec2 p) { aimScreenPoint_ = p; hasAimPoint_ = true; }
+  void SetAimScreenPoint(engine::Vec2 p) {
+    aimScreenPoint_ = p;
+    hasAimPoint_ = true;
+  }
   bool DebugMode() const;
   // Won at most once per battle; see CheckLevelPassed.
   bool IsWon() const { return won_; }
@@ -132,6 +135,5 @@ class GameManager : public engine::Component {
   bool won_ = false;
   std::optional<int> endHP_;
 };
-
 
 }  // namespace patroller

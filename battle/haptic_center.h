@@ -15,5 +15,4 @@ class HapticCenter : public engine::Component {
   void OnDestroy() override;
 };
 
-
 }  // namespace patroller

@@ -84,7 +84,9 @@ void RegisterBattle(engine::Registry& r) {
       .Field("prefabCategory", &DataManager::prefabCategory);
 
   // The battle controller.
-  r.Struct<GameManager::WeaponInfo>("WeaponInfo").Field("data", &GameManager::WeaponInfo::data).Field("maxAmmo", &GameManager::WeaponInfo::maxAmmo);
+  r.Struct<GameManager::WeaponInfo>("WeaponInfo")
+      .Field("data", &GameManager::WeaponInfo::data)
+      .Field("maxAmmo", &GameManager::WeaponInfo::maxAmmo);
   r.Component<GameManager>("GameManager")
       .Field("levelName", &GameManager::levelName)
       .Field("weapons", &GameManager::weapons)

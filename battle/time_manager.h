@@ -31,5 +31,4 @@ class TimeManager : public engine::Component {
   void OnDestroy() override;
 };
 
-
 }  // namespace patroller

@@ -24,19 +24,19 @@ class WeaponData : public engine::Asset {
   engine::ui::Sprite* imageSprite = nullptr;
   CardColor WeaponColor = CardColor::Red;
   int unlockPiece = 0;  // pieces that complete a piece weapon
-  int price = 0;        // coins, for a coin weapon
+  int price = 0;  // coins, for a coin weapon
   int starLevel = 0;
-  int ammoPerClip = 0;    // one unit per shot, whatever bulletPerShot is
-  float maxOffset = 0;    // spread radius around the aim point, world units
-  float reloadTime = 0;   // seconds
-  float fireInterval = 0; // seconds between shots
+  int ammoPerClip = 0;  // one unit per shot, whatever bulletPerShot is
+  float maxOffset = 0;  // spread radius around the aim point, world units
+  float reloadTime = 0;  // seconds
+  float fireInterval = 0;  // seconds between shots
   int bulletPerShot = 1;  // per muzzle for a double shooter
   bool doubleShooter = false;
   bool leftRightAlt = false;
   engine::Prefab bulletPrefab;
   engine::Prefab firingPrefab;  // optional
   AudioData* audioFireStart = nullptr;  // optional
-  AudioData* audioFireLoop = nullptr;   // optional
+  AudioData* audioFireLoop = nullptr;  // optional
   AudioData* audioFireEnd = nullptr;
   AudioData* audioFire = nullptr;
 

@@ -57,7 +57,8 @@ namespace {
 struct BareStress {
   struct OneSimulated final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-      if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+          !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
         return false;
       auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
       auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
@@ -115,8 +116,7 @@ struct BareStress {
         meshes.push_back(std::move(mesh));
         break;
       }
-      default:
-        to = std::make_unique<btSphereShape>(0.01f);
+      default: to = std::make_unique<btSphereShape>(0.01f);
     }
     to->setMargin(from->getMargin());
     shapes.push_back(std::move(to));

@@ -49,7 +49,8 @@ struct Bare {
                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
                  "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;",
                  nullptr, nullptr, nullptr);
-    sqlite3_prepare_v3(db, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
+    sqlite3_prepare_v3(db,
+                       "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
                        -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
     sqlite3_prepare_v3(db, "SELECT value FROM kv WHERE key=?1 AND typeof(value)='integer'", -1,
                        SQLITE_PREPARE_PERSISTENT, &select, nullptr);

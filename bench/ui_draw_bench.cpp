@@ -48,9 +48,9 @@ struct Hud {
     for (const char* n : {"Panel", "Panel Dark", "Button Red", "Button Blue", "Button Purple", "Button Orange",
                           "Button Green", "Card Red", "Card Blue", "Bar Back"})
       panels.push_back(static_cast<ui::Sprite*>(cs.LoadAsset(n, std::type_index(typeid(ui::Sprite)))));
-    const char* iconNames[] = {"Icon Coin",  "Icon Shield",   "Icon Heart",      "Icon Star",    "Icon Lock",
-                               "Icon Ad",    "Icon Pause",    "Icon Settings",   "Icon Back",    "Icon Play",
-                               "Icon Cannon", "Icon Minigun", "Icon Twin Gun",   "Icon Laser",   "Icon Railgun"};
+    const char* iconNames[] = {"Icon Coin",   "Icon Shield",  "Icon Heart",    "Icon Star",  "Icon Lock",
+                               "Icon Ad",     "Icon Pause",   "Icon Settings", "Icon Back",  "Icon Play",
+                               "Icon Cannon", "Icon Minigun", "Icon Twin Gun", "Icon Laser", "Icon Railgun"};
     for (int i = 0; i < 30; ++i)
       icons.push_back(static_cast<ui::Sprite*>(cs.LoadAsset(iconNames[i % 15], std::type_index(typeid(ui::Sprite)))));
     style.size = 36;
@@ -80,8 +80,8 @@ struct Hud {
       const std::string text = changing ? std::to_string(1000 * (i + 1) + frame) : fixed[i % 5];
       const ui::TextStyle& st = changing ? bold : style;
       const glm::vec2 box(240, 60), at(30.f + (i % 2) * 270.f, 60.f + (i / 2) * 64.f);
-      const ui::TextLayout& l = labels[static_cast<size_t>(i)].Layout(
-          text, st, box, ui::TextAlign::MiddleCenter, ui::TextOverflow::Shrink, kScale);
+      const ui::TextLayout& l = labels[static_cast<size_t>(i)].Layout(text, st, box, ui::TextAlign::MiddleCenter,
+                                                                      ui::TextOverflow::Shrink, kScale);
       for (const ui::GlyphQuad& q : l.outline)
         list.AddRect(q.region.page, at + q.min, at + q.max, q.region.uvMin, q.region.uvMax, 0xff202020u);
       for (const ui::GlyphQuad& q : l.glyphs)
@@ -173,9 +173,9 @@ void BM_UiLabelCached(benchmark::State& state) {
   ui::TextLayouter l;
   ui::TextStyle st;
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        l.Layout("Enemy killed: 12 \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7", st, {600, 80}, ui::TextAlign::MiddleLeft,
-                 ui::TextOverflow::Wrap, 1).glyphs.data());
+    benchmark::DoNotOptimize(l.Layout("Enemy killed: 12 \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7", st, {600, 80},
+                                      ui::TextAlign::MiddleLeft, ui::TextOverflow::Wrap, 1)
+                                 .glyphs.data());
 }
 void BM_UiLabelChanged(benchmark::State& state) {
   ui::TextLayouter l;

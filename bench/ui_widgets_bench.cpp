@@ -66,20 +66,22 @@ struct WidgetHud {
     GameObject* canvas = GameObject::Create("HUD");
     canvas->AddComponent<ui::RectTransform>();
     canvas->AddComponent<ui::Canvas>();
-    const char* panels[] = {"Panel", "Panel Dark", "Button Red", "Button Blue", "Button Purple",
-                            "Button Orange", "Button Green", "Card Red", "Card Blue", "Bar Back"};
+    const char* panels[] = {"Panel",         "Panel Dark",   "Button Red", "Button Blue", "Button Purple",
+                            "Button Orange", "Button Green", "Card Red",   "Card Blue",   "Bar Back"};
     for (int i = 0; i < 10; ++i) {
       auto* img = Box(canvas, "Panel", {40.f + (i % 2) * 540.f, 40.f + (i / 2) * 360.f}, {500, 320})
-                      ->gameObject().AddComponent<ui::Image>();
+                      ->gameObject()
+                      .AddComponent<ui::Image>();
       img->SetSprite(sprite(panels[i]));
       img->SetType(ui::Image::Type::Sliced);
     }
-    const char* icons[] = {"Icon Coin", "Icon Shield", "Icon Heart",  "Icon Star",    "Icon Lock",
-                           "Icon Ad",   "Icon Pause",  "Icon Settings", "Icon Back",  "Icon Play",
+    const char* icons[] = {"Icon Coin",   "Icon Shield",  "Icon Heart",    "Icon Star",  "Icon Lock",
+                           "Icon Ad",     "Icon Pause",   "Icon Settings", "Icon Back",  "Icon Play",
                            "Icon Cannon", "Icon Minigun", "Icon Twin Gun", "Icon Laser", "Icon Railgun"};
     for (int i = 0; i < 30; ++i) {
       auto* img = Box(canvas, "Icon", {20.f + (i % 10) * 104.f, 1400.f + (i / 10) * 140.f}, {96, 96})
-                      ->gameObject().AddComponent<ui::Image>();
+                      ->gameObject()
+                      .AddComponent<ui::Image>();
       img->SetSprite(sprite(icons[i % 15]));
       img->SetPreserveAspect(true);
     }
@@ -87,7 +89,8 @@ struct WidgetHud {
                            "\xd8\xa7\xd9\x84\xd9\x85\xd8\xaa\xd8\xac\xd8\xb1", "Settings"};
     for (int i = 0; i < 20; ++i) {
       auto* t = Box(canvas, "Label", {60.f + (i % 2) * 540.f, 120.f + (i / 2) * 128.f}, {480, 120})
-                    ->gameObject().AddComponent<ui::Text>();
+                    ->gameObject()
+                    .AddComponent<ui::Text>();
       t->SetAlignment(ui::TextAlign::MiddleCenter);
       t->SetOverflow(ui::TextOverflow::Shrink);
       if (i < 5) {

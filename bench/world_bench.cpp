@@ -41,7 +41,8 @@ struct Battlefield {
     Make("Ground", {0, -0.5f, 0}, "Ground")->AddComponent<BoxCollider>()->size = {400, 1, 400};
     // 300 building pieces in 12 houses, 40 soldiers, 10 trucks with hit points to spare.
     for (int i = 0; i < 300; ++i) {
-      GameObject* g = Make("Piece", {float(i % 60) - 30, float(i / 60) + 0.5f, float((i / 25) % 12) * 6 - 33}, "Building");
+      GameObject* g =
+          Make("Piece", {float(i % 60) - 30, float(i / 60) + 0.5f, float((i / 25) % 12) * 6 - 33}, "Building");
       g->AddComponent<Rigidbody>()->SetIsKinematic(true);
       g->AddComponent<BoxCollider>();
     }

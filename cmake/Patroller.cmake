@@ -1,7 +1,7 @@
 # patroller_library(NAME SOURCES... DEPS ...) builds a static library from a folder's
 # sources (tests excluded) and, when tests are on, one test program from its *_test.cpp.
 function(patroller_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   # GCC 12 at -O3 reports std::string concatenation as overlapping memcpy (a known false
   # positive inlined from libstdc++); it would fail every -Werror release build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -40,7 +40,8 @@ void QuietProcess() {
   done = true;
   engine::log::SetConsole(false);
   engine::Application::isHeadless = true;
-  engine::Application::SetDataPath((fs::temp_directory_path() / ("patroller-fuzz-data-" + std::to_string(::getpid()))).string());
+  engine::Application::SetDataPath(
+      (fs::temp_directory_path() / ("patroller-fuzz-data-" + std::to_string(::getpid()))).string());
 }
 
 }  // namespace patroller::fuzz

@@ -18,7 +18,7 @@ class FXExplosion : public engine::Component {
   engine::Vec3 offset{0};  // blast centre, local space
   float radius = 5;
   engine::Vec2 forceRange{500, 1000};  // drawn per collider
-  float upward = 1;                    // upwards modifier of the explosion force
+  float upward = 1;  // upwards modifier of the explosion force
   bool enableCameraImpulse = true;
 
   void Explode();

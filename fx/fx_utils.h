@@ -30,7 +30,7 @@ class FXUtils : public engine::Component {
   bool isPlaying = true;
   // Removal.
   bool enableAutoDestroy = false;
-  float autoDestroyTime = 0;   // seconds after start
+  float autoDestroyTime = 0;  // seconds after start
   float autoDestroyDelay = 0;  // seconds between the stop and the removal
   // Delayed start.
   bool enableAutoEnable = false;

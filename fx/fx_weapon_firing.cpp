@@ -30,8 +30,7 @@ void FXWeaponFiring::LateUpdate() {
   engine::Transform& t = transform();
   const float k = engine::math::Clamp01(lerpSpeed * engine::Time::deltaTime);
   if (engine::Transform* m = muzzle.Get()) t.SetPosition(glm::mix(t.position(), m->position(), k));
-  if (glm::length(aimDir) > 1e-5f)
-    t.SetRotation(NLerp(t.rotation(), engine::math::LookRotation(aimDir), k));
+  if (glm::length(aimDir) > 1e-5f) t.SetRotation(NLerp(t.rotation(), engine::math::LookRotation(aimDir), k));
 }
 
 }  // namespace patroller

@@ -34,7 +34,8 @@ CardItem CoinCard() {
   // Both bands are drawn, in this order, whichever is shown.
   int a = engine::Random::Range(50, 200);
   int b = engine::Random::Range(200, 500);
-  if (engine::Random::Range(0, 2) == 0) return CardItem(Kind::AddCoin, a, "50-200", nullptr, nullptr, CardColor::Purple);
+  if (engine::Random::Range(0, 2) == 0)
+    return CardItem(Kind::AddCoin, a, "50-200", nullptr, nullptr, CardColor::Purple);
   return CardItem(Kind::AddCoin, b, "200-500", nullptr, nullptr, CardColor::Orange);
 }
 CardItem ShieldCard() {
@@ -65,7 +66,9 @@ int AddSaturated(int a, int b) {
 
 std::optional<CardItem> CardItem::RandomCardItem(CardItemType type) { return RandomCardItem(type, false, {}); }
 
-CardItem CardItem::RandomCardItem(const std::vector<BuffData*>& excludeBuffs) { return RandomCardItem(false, excludeBuffs); }
+CardItem CardItem::RandomCardItem(const std::vector<BuffData*>& excludeBuffs) {
+  return RandomCardItem(false, excludeBuffs);
+}
 
 CardItem CardItem::RandomCardItem(bool isBuy, const std::vector<BuffData*>& excludeBuffs) {
   Kind type = isBuy ? (engine::Random::Range(0, 2) == 0 ? Kind::AddShield : Kind::AddHP)
@@ -168,6 +171,5 @@ void BonusBox::LateUpdate() {
   if (glm::length(dir) < 1e-4f) return;
   indicator->SetRotation(engine::math::LookRotation(glm::normalize(dir)));
 }
-
 
 }  // namespace patroller

@@ -38,7 +38,8 @@ class CardItem {
   static CardItem RandomCardItem(const std::vector<BuffData*>& excludeBuffs);
   static CardItem RandomCardItem(bool isBuy, const std::vector<BuffData*>& excludeBuffs);
   // None for the two weapon types; isBuy has no effect here.
-  static std::optional<CardItem> RandomCardItem(CardItemType type, bool isBuy, const std::vector<BuffData*>& excludeBuffs);
+  static std::optional<CardItem> RandomCardItem(CardItemType type, bool isBuy,
+                                                const std::vector<BuffData*>& excludeBuffs);
   // A store card for NewWeapon or NewWeapon2 (falling back to a hit-point or a shield card
   // when the catalogue has no weapon for it); none for other types.
   static std::optional<CardItem> RandomWeaponStoreCardItem(CardItemType type);
@@ -61,7 +62,7 @@ class BonusBox : public engine::Component {
   engine::Ref<engine::Transform> indicator;
   AudioData* audioDestroyed = nullptr;
   BonusType type = BonusType::Money;  // a designer's note; nothing reads it
-  int coins = 0;                      // paid when destroyed
+  int coins = 0;  // paid when destroyed
 
   void Destroy();
   void LateUpdate() override;
@@ -69,6 +70,5 @@ class BonusBox : public engine::Component {
  private:
   bool destroyed_ = false;
 };
-
 
 }  // namespace patroller

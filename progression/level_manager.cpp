@@ -229,7 +229,9 @@ bool LevelManager::SetCurrentBy(const std::string& value, bool byScene, bool isS
   return found;
 }
 
-void LevelManager::SetCurrentStage(const std::string& name, bool isSkipBonus) { SetCurrentBy(name, false, isSkipBonus); }
+void LevelManager::SetCurrentStage(const std::string& name, bool isSkipBonus) {
+  SetCurrentBy(name, false, isSkipBonus);
+}
 void LevelManager::SetCurrentWithSceneName(const std::string& name) { SetCurrentBy(name, true, true); }
 void LevelManager::ClearStageProgress() { StorePosition(currentLevelIndex(), 0); }
 

@@ -20,7 +20,7 @@ class LevelManager {
   static Levels_t& aTestLevels();  // GlobalData::Levels itself
   static Levels_t& bTestLevels();  // one bonus stage just before each level's last stage
   static Levels_t& cTestLevels();  // no bonus stages
-  static Levels_t* Levels();       // the active list; null until Init
+  static Levels_t* Levels();  // the active list; null until Init
   // Every stage of the active list, at most six of them reward stages. Kept until a switch.
   static const std::vector<StageData*>& AllStages();
   static inline int endlessIndex = 0;  // endless games won; not persisted

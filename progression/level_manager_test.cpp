@@ -73,7 +73,8 @@ TEST_F(LevelFlow, DerivedPositionReadsTheStoreEachTime) {
     int level, stage;
     bool found;
   } cases[] = {{0, 0, true}, {1, 1, true}, {-1, 0, false}, {0, -1, false}, {2, 0, false}, {0, 3, false}};
-  for (const Case& c : cases) EXPECT_EQ(LevelManager::GetStage(c.level, c.stage) != nullptr, c.found) << c.level << "," << c.stage;
+  for (const Case& c : cases)
+    EXPECT_EQ(LevelManager::GetStage(c.level, c.stage) != nullptr, c.found) << c.level << "," << c.stage;
   EXPECT_EQ(LevelManager::GetStage("2-1"), &global.Levels[1].Stages[0]);
   EXPECT_EQ(LevelManager::GetStage("2-9"), nullptr);
 }
@@ -169,7 +170,8 @@ TEST_F(LevelFlow, SwitchingFromALastBonusIntoEndlessStops) {
 }
 
 TEST_F(LevelFlow, SetCurrentStageByName) {
-  SetLevels({{Normal("s1"), Reward("bonus"), Normal("s2"), Reward("tail bonus")}, {Normal("t1"), Normal("dup")},
+  SetLevels({{Normal("s1"), Reward("bonus"), Normal("s2"), Reward("tail bonus")},
+             {Normal("t1"), Normal("dup")},
              {Normal("dup")}});
   struct Case {
     const char* name;
@@ -219,8 +221,10 @@ TEST_F(LevelFlow, ARestartReadsThePlaceInTheListItWasSavedIn) {
   struct Case {
     void (*to)();
     const char* saved;  // the stage the player stands on when the run ends
-  } cases[] = {{&LevelManager::SwitchToBTest, "s3 bonus"}, {&LevelManager::SwitchToCTest, "s2"},
-               {&LevelManager::SwitchToATest, "r"}, {&LevelManager::SwitchToBTest, "t1"}};
+  } cases[] = {{&LevelManager::SwitchToBTest, "s3 bonus"},
+               {&LevelManager::SwitchToCTest, "s2"},
+               {&LevelManager::SwitchToATest, "r"},
+               {&LevelManager::SwitchToBTest, "t1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
     LevelManager::Reset();

@@ -39,7 +39,7 @@ TEST_F(PlayerProfile, AddedCoinsStopAtTheEdgesOfTheIntRange) {
     int held;
     long long added;
     int expected;
-  } cases[] = {{2147483600, 700, kMax}, {kMax, 1, kMax}, {5, kHuge, kMax},  {5, -kHuge - 1, kMin},
+  } cases[] = {{2147483600, 700, kMax}, {kMax, 1, kMax}, {5, kHuge, kMax},     {5, -kHuge - 1, kMin},
                {kMin + 3, -10, kMin},   {100, -30, 70},  {kMax, -kHuge, kMin}, {0, 0, 0}};
   for (const Case& c : cases) {
     PlayerManager::SetCoin(c.held);
@@ -80,16 +80,17 @@ TEST_F(PlayerProfile, HitPointsPublishLowerValuesOnBothSubjectsReduceFirst) {
   PlayerManager::SetCurrentHP(420);
   PlayerManager::SetCurrentHP(600);  // not clamped to maxHP
   PlayerManager::SetCurrentHP(-30);  // nor to 0
-  EXPECT_EQ(events, (std::vector<std::string>{"current 500 stored 500", "reduce 420 stored 420",
-                                              "current 420 stored 420", "current 600 stored 600",
-                                              "reduce -30 stored -30", "current -30 stored -30"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"current 500 stored 500", "reduce 420 stored 420", "current 420 stored 420",
+                                      "current 600 stored 600", "reduce -30 stored -30", "current -30 stored -30"}));
   a.Dispose();
   b.Dispose();
 }
 
 TEST_F(PlayerProfile, CoinsAndShieldsPublishAfterTheStoreIsWritten) {
   std::vector<int> coins, shields;
-  auto a = PlayerManager::coinSubject().Subscribe([&](const int& v) { coins.push_back(v * 1000 + PlayerManager::coin()); });
+  auto a =
+      PlayerManager::coinSubject().Subscribe([&](const int& v) { coins.push_back(v * 1000 + PlayerManager::coin()); });
   auto b = PlayerManager::currentShieldCountSubject().Subscribe(
       [&](const int& v) { shields.push_back(v * 1000 + PlayerManager::currentShieldCount()); });
   PlayerManager::SetCoin(7);

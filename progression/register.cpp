@@ -8,7 +8,8 @@
 namespace patroller {
 
 void RegisterProgression(engine::Registry& r) {
-  r.Enum<BonusBox::BonusType>("BonusBox.BonusType", {{"Weapon", BonusBox::BonusType::Weapon}, {"Money", BonusBox::BonusType::Money}});
+  r.Enum<BonusBox::BonusType>("BonusBox.BonusType",
+                              {{"Weapon", BonusBox::BonusType::Weapon}, {"Money", BonusBox::BonusType::Money}});
   r.Component<BonusBox>("BonusBox")
       .Field("indicator", &BonusBox::indicator)
       .Field("audioDestroyed", &BonusBox::audioDestroyed)

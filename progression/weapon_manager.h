@@ -30,9 +30,9 @@ class WeaponManager {
   // The piece weapon being collected: the first one of level 0.
   static WeaponData* GetCurrentPieceWeapon();
 
-  static void UnlockWeapon(const WeaponData* weapon);       // level <= 0 → 1
+  static void UnlockWeapon(const WeaponData* weapon);  // level <= 0 → 1
   static void UnlockPieceWeapon(const WeaponData* weapon);  // level 0 → -1
-  static void UpgradeWeapon(const WeaponData* weapon);      // level 1 → 2
+  static void UpgradeWeapon(const WeaponData* weapon);  // level 1 → 2
 
  private:
   static void SetLevel(const WeaponData* weapon, int level);

@@ -59,12 +59,9 @@ TEST_F(Catalogue, CurrentCoinWeaponSkipsTheFirstOffsetEntries) {
     const WeaponData* at1;
     const WeaponData* at2;
   } cases[] = {
-      {{0, 0, 0}, &coinA, &coinB, &coinC},
-      {{1, 0, 0}, &coinB, &coinB, &coinC},
-      {{1, 1, 0}, &coinC, &coinC, &coinC},
-      {{0, 1, 0}, &coinA, &coinC, &coinC},
-      {{-1, 0, 2}, &coinB, &coinB, nullptr},
-      {{1, 1, 1}, nullptr, nullptr, nullptr},
+      {{0, 0, 0}, &coinA, &coinB, &coinC},   {{1, 0, 0}, &coinB, &coinB, &coinC},
+      {{1, 1, 0}, &coinC, &coinC, &coinC},   {{0, 1, 0}, &coinA, &coinC, &coinC},
+      {{-1, 0, 2}, &coinB, &coinB, nullptr}, {{1, 1, 1}, nullptr, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     Level(coinA, c.levels[0]), Level(coinB, c.levels[1]), Level(coinC, c.levels[2]);

@@ -29,8 +29,10 @@ std::string TestDataPath() {
 }  // namespace
 
 GameWorld::GameWorld(const std::string& contentRoot, uint64_t seed)
-    : dataPath_(TestDataPath()), savedDataPath_(engine::Application::DataPathSetting()),
-      store_(engine::Store::OpenInMemory()), world_(seed) {
+    : dataPath_(TestDataPath()),
+      savedDataPath_(engine::Application::DataPathSetting()),
+      store_(engine::Store::OpenInMemory()),
+      world_(seed) {
   engine::Application::SetDataPath(dataPath_);
   engine::Store::SetCurrent(store_.get());
   engine::Runtime& rt = world_.runtime();

@@ -82,8 +82,8 @@ void RegisterTween(engine::Registry& r) {
       .Method("SetState", &TweenMaterial::SetState)
       .Method("Switch", &TweenMaterial::Switch);
   r.Enum<TweenMPB::ValueType>("TweenMPB.ValueType", {{"Float", TweenMPB::ValueType::Float},
-                                                      {"Color", TweenMPB::ValueType::Color},
-                                                      {"Vector", TweenMPB::ValueType::Vector}});
+                                                     {"Color", TweenMPB::ValueType::Color},
+                                                     {"Vector", TweenMPB::ValueType::Vector}});
   {
     auto b = r.Component<TweenMPB>("TweenMPB");
     RegisterTweenCore(b);

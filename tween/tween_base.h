@@ -26,11 +26,11 @@ struct TweenTraits {
   enum class OutOrder {
     EventThenFlags,  // raise onOutComplete, destroy, deactivate
     FlagsThenEvent,  // destroy, deactivate, raise onOutComplete
-    EventOnly,       // raise onOutComplete and nothing else
+    EventOnly,  // raise onOutComplete and nothing else
   } outOrder = OutOrder::EventThenFlags;
   bool completionWritesState = true;
-  bool gameClockOnly = false;     // ignores ignoreTimeScale: always the game clock
-  bool startupAtCreation = false; // the start-up step runs in Awake instead of Start
+  bool gameClockOnly = false;  // ignores ignoreTimeScale: always the game clock
+  bool startupAtCreation = false;  // the start-up step runs in Awake instead of Start
 };
 
 // A float function bound in content (a component's float method), asked for a duration
@@ -109,9 +109,7 @@ class TweenBase : public engine::Component {
         OutFlags();
         onOutComplete.Invoke();
         break;
-      case TweenTraits::OutOrder::EventOnly:
-        onOutComplete.Invoke();
-        break;
+      case TweenTraits::OutOrder::EventOnly: onOutComplete.Invoke(); break;
     }
   }
 
@@ -162,8 +160,8 @@ class TweenBase : public engine::Component {
     const V target = value ? valueIn : valueOut;
     const float duration = DurationFor(value);
     const bool realTime = !traits_.gameClockOnly && ignoreTimeScale;
-    tween_.handle = engine::Tweens::To([this] { return curValue_; }, [this](const V& v) { SetValue(v); },
-                                       target, duration);
+    tween_.handle =
+        engine::Tweens::To([this] { return curValue_; }, [this](const V& v) { SetValue(v); }, target, duration);
     tween_.handle.SetEase(value ? easeIn : easeOut)
         .SetDelay(value ? delayIn : delayOut)
         .SetUpdate(realTime)

@@ -43,12 +43,13 @@ Vec3 Wrap360(const Vec3& e) { return {Wrap360(e.x), Wrap360(e.y), Wrap360(e.z)};
 
 // ---- TweenAlpha --------------------------------------------------------------------------
 
-TweenAlpha::TweenAlpha() : TweenBase<float>([] {
-  TweenTraits t;
-  t.activateOnlyWhenIn = true;
-  t.outOrder = Order::FlagsThenEvent;
-  return t;
-}()) {
+TweenAlpha::TweenAlpha()
+    : TweenBase<float>([] {
+        TweenTraits t;
+        t.activateOnlyWhenIn = true;
+        t.outOrder = Order::FlagsThenEvent;
+        return t;
+      }()) {
   valueIn = 1;
   valueOut = 0;
   timeIn = 1;
@@ -84,12 +85,9 @@ float TweenFloatWithOrigin::OriginValue() {
 void TweenFloatWithOrigin::Apply(const float& value) {
   if (!HasTarget()) return;
   const float origin = OriginValue();
-  if (relative)
-    WriteTarget(origin + value);
-  else if (multiplier)
-    WriteTarget(origin * value);
-  else
-    WriteTarget(value);
+  if (relative) WriteTarget(origin + value);
+  else if (multiplier) WriteTarget(origin * value);
+  else WriteTarget(value);
 }
 
 TweenAudioPitch::TweenAudioPitch() : TweenFloatWithOrigin(Guarded()) {
@@ -123,11 +121,12 @@ void TweenPPVWeight::WriteTarget(float v) { postProcessVolume_->weight = v; }
 
 // ---- TweenColor --------------------------------------------------------------------------
 
-TweenColor::TweenColor() : TweenBase<Color>([] {
-  TweenTraits t;
-  t.outOrder = Order::FlagsThenEvent;
-  return t;
-}()) {
+TweenColor::TweenColor()
+    : TweenBase<Color>([] {
+        TweenTraits t;
+        t.outOrder = Order::FlagsThenEvent;
+        return t;
+      }()) {
   valueIn = Color(1, 1, 1, 1);
   valueOut = Color(0.5f, 0.5f, 0.5f, 1);
   timeIn = 1;
@@ -183,10 +182,11 @@ void TweenMaterial::Start() {
 
 // ---- TweenMPB ------------------------------------------------------------------------------
 
-TweenMPB::TweenMPB() : TweenWithExternalTime<Vec4>([] {
-  TweenTraits t = Guarded();
-  return t;
-}()) {}
+TweenMPB::TweenMPB()
+    : TweenWithExternalTime<Vec4>([] {
+        TweenTraits t = Guarded();
+        return t;
+      }()) {}
 
 void TweenMPB::FindTarget() {
   renderer_ = GetComponent<engine::Renderer>();
@@ -195,20 +195,19 @@ void TweenMPB::FindTarget() {
 }
 
 void TweenMPB::Apply(const Vec4& value) {
-  if (valueType == ValueType::Float)
-    mpb_.SetFloat(valueName, value.x);
-  else
-    mpb_.SetColor(valueName, Color(value.x, value.y, value.z, value.w));
+  if (valueType == ValueType::Float) mpb_.SetFloat(valueName, value.x);
+  else mpb_.SetColor(valueName, Color(value.x, value.y, value.z, value.w));
   if (renderer_) renderer_->SetPropertyBlock(mpb_);
 }
 
 // ---- TweenOutlineWidth -----------------------------------------------------------------
 
-TweenOutlineWidth::TweenOutlineWidth() : TweenWithExternalTime<float>([] {
-  TweenTraits t = Guarded();
-  t.gameClockOnly = true;
-  return t;
-}()) {
+TweenOutlineWidth::TweenOutlineWidth()
+    : TweenWithExternalTime<float>([] {
+        TweenTraits t = Guarded();
+        t.gameClockOnly = true;
+        return t;
+      }()) {
   valueIn = 1;
   valueOut = 0;
 }
@@ -279,12 +278,13 @@ void TweenPosition::Apply(const Vec3& value) {
 
 // ---- TweenRotation -----------------------------------------------------------------------
 
-TweenRotation::TweenRotation() : TweenWithExternalTime<Vec3>([] {
-  TweenTraits t;
-  t.outOrder = Order::EventOnly;
-  t.completionWritesState = false;
-  return t;
-}()) {
+TweenRotation::TweenRotation()
+    : TweenWithExternalTime<Vec3>([] {
+        TweenTraits t;
+        t.outOrder = Order::EventOnly;
+        t.completionWritesState = false;
+        return t;
+      }()) {
   startState = true;
 }
 
@@ -304,13 +304,14 @@ void TweenRotation::Apply(const Vec3& value) {
 
 // ---- TweenScale --------------------------------------------------------------------------
 
-TweenScale::TweenScale() : TweenBase<Vec3>([] {
-  TweenTraits t;
-  t.activateOnlyWhenIn = true;
-  t.completionWritesState = false;
-  t.startupAtCreation = true;
-  return t;
-}()) {
+TweenScale::TweenScale()
+    : TweenBase<Vec3>([] {
+        TweenTraits t;
+        t.activateOnlyWhenIn = true;
+        t.completionWritesState = false;
+        t.startupAtCreation = true;
+        return t;
+      }()) {
   valueIn = Vec3(1, 1, 0);
   valueOut = Vec3(0);
 }

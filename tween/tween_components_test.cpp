@@ -39,8 +39,10 @@ struct Events {
   std::vector<std::string> seen;
   template <class T>
   void Watch(T& t) {
-    t.onInComplete.AddListener([this, &t] { seen.push_back(std::string("in") + (t.gameObject().IsActiveSelf() ? "" : "/inactive")); });
-    t.onOutComplete.AddListener([this, &t] { seen.push_back(std::string("out") + (t.gameObject().IsActiveSelf() ? "" : "/inactive")); });
+    t.onInComplete.AddListener(
+        [this, &t] { seen.push_back(std::string("in") + (t.gameObject().IsActiveSelf() ? "" : "/inactive")); });
+    t.onOutComplete.AddListener(
+        [this, &t] { seen.push_back(std::string("out") + (t.gameObject().IsActiveSelf() ? "" : "/inactive")); });
   }
 };
 
@@ -48,8 +50,8 @@ struct Events {
 struct Member {
   const char* name;
   std::function<engine::Component*(GameObject&)> add;  // adds the member and its target
-  std::function<float(GameObject&)> read;              // the target's value
-  bool guarded;                                        // the start guard
+  std::function<float(GameObject&)> read;  // the target's value
+  bool guarded;  // the start guard
 };
 
 template <class T>

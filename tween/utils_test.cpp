@@ -106,11 +106,11 @@ TEST_F(FrameTime, StepFormsFollowTheFrameTime) {
   struct Case {
     float a, b, expected;
   } angles[] = {
-      {350, 10, 352},   // forward through 0, d = 20
-      {10, 350, 8},     // backward through 0, d = -20
-      {0, 180, 18},     // exactly half way round goes forward
-      {0, 190, -17},    // past half way goes the other way
-      {-720, 30, -717}, // whole turns do not count
+      {350, 10, 352},  // forward through 0, d = 20
+      {10, 350, 8},  // backward through 0, d = -20
+      {0, 180, 18},  // exactly half way round goes forward
+      {0, 190, -17},  // past half way goes the other way
+      {-720, 30, -717},  // whole turns do not count
   };
   for (const Case& c : angles) EXPECT_NEAR(Lerp::LerpDisAngle(c.a, c.b, 1), c.expected, 1e-3) << c.a << "->" << c.b;
 }

@@ -66,9 +66,9 @@ const std::vector<std::string>& PlayerOptions::KeptKeys() {
   // Settings, the privacy answer, the review flag, the install date (pacing) and the ad
   // ledger: a reset must not pay a finished reward again or ask for consent twice.
   static const std::vector<std::string> keys{
-      "soundSwitch",   "hapticSwitch",   "greenScreenSwitch", kMusicKey,         kEffectsKey,
-      kLanguageKey,    kReducedMotionKey, kLargeTextKey,      "mediation_consent", "ReviewRated",
-      "install_time",  "last_login_time", "totalWatched",     "reward_pending",    "reward_outbox"};
+      "soundSwitch",  "hapticSwitch",    "greenScreenSwitch", kMusicKey,           kEffectsKey,
+      kLanguageKey,   kReducedMotionKey, kLargeTextKey,       "mediation_consent", "ReviewRated",
+      "install_time", "last_login_time", "totalWatched",      "reward_pending",    "reward_outbox"};
   return keys;
 }
 

@@ -200,7 +200,9 @@ void RegisterUi(engine::Registry& r) {
       .Field("clickCircle", &UIClickCircleArea::clickCircle)
       .Field("hapticType", &UIClickCircleArea::hapticType);
   r.Component<UICoin>("UICoin").Field("coinText", &UICoin::coinText);
-  r.Component<UIBuffItem>("UIBuffItem").Field("buffImage", &UIBuffItem::buffImage).Field("_buffData", &UIBuffItem::_buffData);
+  r.Component<UIBuffItem>("UIBuffItem")
+      .Field("buffImage", &UIBuffItem::buffImage)
+      .Field("_buffData", &UIBuffItem::_buffData);
   r.Struct<UIPopTip::StepInfo>("UIPopTip.StepInfo")
       .Field("alpha", &UIPopTip::StepInfo::alpha)
       .Field("scale", &UIPopTip::StepInfo::scale)
@@ -226,7 +228,9 @@ void RegisterUi(engine::Registry& r) {
       .Field("levelsObject", &UIHomeLevel::levelsObject)
       .Field("bossImageObject", &UIHomeLevel::bossImageObject)
       .Field("endlessInfo", &UIHomeLevel::endlessInfo);
-  r.Component<UILevelInfo>("UILevelInfo").Field("textName", &UILevelInfo::textName).Field("textNum", &UILevelInfo::textNum);
+  r.Component<UILevelInfo>("UILevelInfo")
+      .Field("textName", &UILevelInfo::textName)
+      .Field("textNum", &UILevelInfo::textNum);
   r.Component<UIPlayerOptions>("UIPlayerOptions")
       .Field("musicSlider", &UIPlayerOptions::musicSlider)
       .Field("effectsSlider", &UIPlayerOptions::effectsSlider)

@@ -186,10 +186,8 @@ void ServiceViews::Sync() {
   review_->SetActive(prompt != nullptr);
   if (!ad) return;
   const int seconds = static_cast<int>(std::ceil(ad->Countdown()));
-  if (!ad->closable)
-    SetText(adCountdown_.Get(), WithNumber(ad->rewarded ? "ad_reward_in" : "ad_closes_in", seconds));
-  else
-    SetText(adCountdown_.Get(), TextUtils::Loc("ad_can_close"));
+  if (!ad->closable) SetText(adCountdown_.Get(), WithNumber(ad->rewarded ? "ad_reward_in" : "ad_closes_in", seconds));
+  else SetText(adCountdown_.Get(), TextUtils::Loc("ad_can_close"));
   SetText(adHint_.Get(), ad->rewarded && !ad->rewardGranted ? TextUtils::Loc("ad_early_close_hint") : "");
   adReward_->SetActive(ad->rewardGranted);
   adClose_->SetActive(ad->closable || ad->rewarded);
@@ -203,7 +201,8 @@ void ServiceViews::OnSceneLoaded(engine::Scene& scene) {
   if (!reduced && !large) return;
   scene.Walk([&](const GameObject& g) {
     if (reduced)
-      for (engine::ImpulseListener* l : g.GetComponents<engine::ImpulseListener>()) l->gain *= PlayerOptions::kReducedShake;
+      for (engine::ImpulseListener* l : g.GetComponents<engine::ImpulseListener>())
+        l->gain *= PlayerOptions::kReducedShake;
     if (large)
       for (ui::Text* t : g.GetComponents<ui::Text>()) t->SetFontSize(t->FontSize() * PlayerOptions::kLargeTextScale);
     if (reduced)

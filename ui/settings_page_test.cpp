@@ -99,9 +99,9 @@ TEST_F(SettingsPage, OutsideDeveloperModeTheRemoteBossVariantShowsAndNoDeveloper
   OpenSettings();
   const int remote = LocalAdManager::Instance().LoadRemoteConfig().bonusboss;
   EXPECT_EQ(Ui().serverBonusText->GetText(), "bonusboss: " + std::to_string(remote));
-  for (const char* path : {"Developer/Boss Variant/Dropdown", "Developer/Blood/Dropdown", "Developer/Stage/Dropdown",
-                           "Developer/Unlock All", "Developer/Ad Debugger", "Developer/Green Screen/Switch",
-                           "Developer/Blood/Label"})
+  for (const char* path :
+       {"Developer/Boss Variant/Dropdown", "Developer/Blood/Dropdown", "Developer/Stage/Dropdown",
+        "Developer/Unlock All", "Developer/Ad Debugger", "Developer/Green Screen/Switch", "Developer/Blood/Label"})
     EXPECT_EQ(Find(path).object, nullptr) << path;
   EXPECT_FALSE(Ui().levelDropdown->gameObject().IsActiveInHierarchy());
   EXPECT_NE(Find("Options Page/Panel/Sound/Switch").object, nullptr);
@@ -206,7 +206,8 @@ TEST_F(SettingsPage, ARewardedAdvertisementClosedEarlyThroughThePointerPaysNothi
   ASSERT_NE(Mediation::Current(), nullptr);
   EXPECT_NE(Find("Advertisement/Card/Title").object, nullptr);
   // Presses on the game beneath go nowhere while it shows.
-  EXPECT_EQ(engine::ui::UiPath(*engine::ui::UiSystem::Get()->Raycast({50, 50})).rfind(ServiceViews::kCanvasName, 0), 0u);
+  EXPECT_EQ(engine::ui::UiPath(*engine::ui::UiSystem::Get()->Raycast({50, 50})).rfind(ServiceViews::kCanvasName, 0),
+            0u);
   ASSERT_TRUE(Tap(ServiceViews::kAdClosePath));
   game.Step(2);
   EXPECT_EQ(Mediation::Current(), nullptr);

@@ -75,7 +75,8 @@ class UISwitch : public engine::Component {
   engine::Subject<bool> currentSubject;
 
   UISwitch() = default;
-  UISwitch(const UISwitch& o) : engine::Component(o), onSprite(o.onSprite), offSprite(o.offSprite), _current(o._current) {}
+  UISwitch(const UISwitch& o)
+      : engine::Component(o), onSprite(o.onSprite), offSprite(o.offSprite), _current(o._current) {}
 
   bool current() const { return _current; }
   // Stores the value and shows its sprite in the switch's own image.

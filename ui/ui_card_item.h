@@ -27,7 +27,7 @@ class UICardItem : public engine::Component {
   engine::Ref<engine::ui::Text> title, subTitle;
   engine::Ref<engine::ui::Image> itemImage;
   engine::Ref<engine::GameObject> adButton;  // an advertisement button, or a price button in the store
-  engine::Ref<engine::GameObject> content;   // taps are ignored while it is inactive
+  engine::Ref<engine::GameObject> content;  // taps are ignored while it is inactive
   engine::Ref<engine::ui::Text> buttonText;
   engine::Ref<engine::GameObject> ownedObject;  // shown once the card is taken
   engine::Ref<UIWeaponStars> weaponStars;
@@ -74,7 +74,7 @@ class UISelectItem : public engine::Component {
   engine::Prefab cardItem;  // a card carrying UICardItem and TweenScale
   engine::Ref<engine::Transform> items;
   engine::Ref<engine::GameObject> continueButton;  // shown after the first take
-  engine::Ref<engine::GameObject> rollButton;      // hidden after the first take
+  engine::Ref<engine::GameObject> rollButton;  // hidden after the first take
   engine::Event OnContinueEvent;
   float hintDelay = 2, hintStep = 0.5f;  // seconds of game time
 

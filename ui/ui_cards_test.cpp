@@ -427,10 +427,8 @@ TEST_F(Pick, DealsNeverRepeatABuffNorOfferAHeldOne) {
       }
       game.Step(1);  // the old deal goes
     }
-    if (c.held == all.size())
-      EXPECT_EQ(buffCards, 0) << "holding every buff deals shields instead";
-    else
-      EXPECT_GT(buffCards, 0);
+    if (c.held == all.size()) EXPECT_EQ(buffCards, 0) << "holding every buff deals shields instead";
+    else EXPECT_GT(buffCards, 0);
   }
 }
 

@@ -78,10 +78,8 @@ void UIGame::StartUp() {
   } else {
     std::vector<WeaponData*> unowned = WeaponManager::GetUnacquiredWeapons();
     StageData* st = LevelManager::currentStage();
-    if (!unowned.empty() && st && st->tryWeapon)
-      OfferTryWeapon(unowned);
-    else
-      ShowGamePage();
+    if (!unowned.empty() && st && st->tryWeapon) OfferTryWeapon(unowned);
+    else ShowGamePage();
   }
   if (pageGame && pageGame->gameObject().IsActiveSelf()) {
     pageGame->In();
@@ -159,10 +157,9 @@ void UIGame::OnSkipTryWeapon() {
 void UIGame::ShowGamePage() {
   GameManager* gm = GameManager::instance.Get();
   if (levelInfo && gm) {
-    std::string num = LevelManager::currentStage()
-                          ? std::to_string(LevelManager::currentLevelIndex() + 1) + "-" +
-                                std::to_string(LevelManager::currentStageIndex() + 1)
-                          : std::to_string(LevelManager::endlessIndex + 1);
+    std::string num = LevelManager::currentStage() ? std::to_string(LevelManager::currentLevelIndex() + 1) + "-" +
+                                                         std::to_string(LevelManager::currentStageIndex() + 1)
+                                                   : std::to_string(LevelManager::endlessIndex + 1);
     levelInfo->Show(gm->levelName, num);
   }
   if (pageGame) pageGame->In();

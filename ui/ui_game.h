@@ -94,7 +94,7 @@ class UIGame : public engine::Component {
   engine::Ref<UIButton> coinX3AdButton, pieceAdButton;
   engine::Ref<engine::ui::Image> pieceWeaponImage, pieceWeaponFillImage;
   engine::Ref<engine::Transform> successStoreTransform;
-  engine::Prefab cardItemPrefab;        // store card released by an advertisement
+  engine::Prefab cardItemPrefab;  // store card released by an advertisement
   engine::Prefab rewardCardItemPrefab;  // store card with a coin price
 
   // ---- Settings widgets ----

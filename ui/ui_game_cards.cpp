@@ -28,8 +28,8 @@ void UIGame::ReloadSuccessStore() {
     if (!slot) continue;
     const CardItem card = *slot;
     const bool adCard = card.Count == -1;
-    engine::GameObject* g = engine::Instantiate(adCard ? cardItemPrefab : rewardCardItemPrefab,
-                                                successStoreTransform.Get());
+    engine::GameObject* g =
+        engine::Instantiate(adCard ? cardItemPrefab : rewardCardItemPrefab, successStoreTransform.Get());
     UICardItem* widget = g ? g->GetComponent<UICardItem>() : nullptr;
     if (!widget) continue;
     if (adCard) widget->SetShowAdButton(true);

@@ -131,7 +131,8 @@ void UIGame::OnExitTheStore() {
       lastPieceCount_ = PlayerManager::currentPieceCount();
       const float unlock = static_cast<float>(weapon->unlockPiece);
       if (pieceText)
-        pieceText->SetText(std::to_string(static_cast<int>(static_cast<float>(lastPieceCount_) / unlock * 100.f)) + "%");
+        pieceText->SetText(std::to_string(static_cast<int>(static_cast<float>(lastPieceCount_) / unlock * 100.f)) +
+                           "%");
       if (pieceWeaponImage) pieceWeaponImage->SetSprite(weapon->imageSprite);
       if (pieceWeaponFillImage) {
         pieceWeaponFillImage->SetSprite(weapon->imageSprite);
@@ -205,10 +206,8 @@ void UIGame::OnShowNextLevelLoading() {
 engine::Routine UIGame::NextLevelLoading() {
   const bool boss = endedStage_ && endedStage_->Type == StageData::StageType::boss;
   co_await engine::WaitSeconds(boss ? bossStageDelay : nextStageDelay);
-  if (boss)
-    OnBackHome();
-  else
-    LoadCurrentStage();
+  if (boss) OnBackHome();
+  else LoadCurrentStage();
 }
 
 // ---- Failure -------------------------------------------------------------------------------

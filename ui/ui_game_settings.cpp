@@ -70,10 +70,10 @@ void UIGame::OnShowOptions() {
                              std::to_string(debug ? PlayerManager::bonusboss() : ad.LoadRemoteConfig().bonusboss));
   for (engine::GameObject* g : {bonusBossObject.Get(), quillDebuggerButtonObject.Get()})
     if (g) g->SetActive(debug);
-  for (engine::Component* c : {static_cast<engine::Component*>(bloodDropdown.Get()),
-                               static_cast<engine::Component*>(levelDropdown.Get()),
-                               static_cast<engine::Component*>(unlockAllWeaponButton.Get()),
-                               static_cast<engine::Component*>(greenScreenSwitch.Get())})
+  for (engine::Component* c :
+       {static_cast<engine::Component*>(bloodDropdown.Get()), static_cast<engine::Component*>(levelDropdown.Get()),
+        static_cast<engine::Component*>(unlockAllWeaponButton.Get()),
+        static_cast<engine::Component*>(greenScreenSwitch.Get())})
     if (c) c->gameObject().SetActive(debug);
   if (UIPlayerOptions* options = pageOptions ? pageOptions->GetComponentInChildren<UIPlayerOptions>(true) : nullptr)
     options->Refresh();

@@ -205,7 +205,8 @@ TEST_F(Screen, APressOnAWeaponPanelSelectsItsSlotAndDoesNotFire) {
   game.input().Release();
   game.Step(2);
   // The empty middle of the screen is the fire area.
-  game.input().SetPointer({static_cast<float>(engine::Screen::width) * 0.5f, static_cast<float>(engine::Screen::height) * 0.55f});
+  game.input().SetPointer(
+      {static_cast<float>(engine::Screen::width) * 0.5f, static_cast<float>(engine::Screen::height) * 0.55f});
   game.input().Press();
   game.Step(2);
   EXPECT_TRUE(gm.IsFiring());

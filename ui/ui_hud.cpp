@@ -142,14 +142,16 @@ engine::Routine UIHudItem::Steps() {
 }
 
 void UIHudArea::Add(int value, const Vec3& worldPos, Type type) {
-  auto it = std::find_if(prefabInfos.begin(), prefabInfos.end(), [type](const PrefabInfo& p) { return p.type == type; });
+  auto it =
+      std::find_if(prefabInfos.begin(), prefabInfos.end(), [type](const PrefabInfo& p) { return p.type == type; });
   if (it == prefabInfos.end() || !it->prefab) return;
   engine::GameObject* g = engine::Instantiate(it->prefab, &transform());
   if (!g) return;
   auto* item = g->GetComponent<UIHudItem>();
   if (item) item->SetPoint(value);
   if (auto* rt = g->GetComponent<engine::ui::RectTransform>())
-    if (UIGame* game = UIGame::instance.Get()) rt->SetAnchoredPosition(game->WorldToCanvas(Vec3(worldPos.x, worldPos.y, 0)));
+    if (UIGame* game = UIGame::instance.Get())
+      rt->SetAnchoredPosition(game->WorldToCanvas(Vec3(worldPos.x, worldPos.y, 0)));
   if (item) item->In();
 }
 
@@ -250,6 +252,5 @@ void UIBuffItem::SetBuffData(BuffData* buff) {
   _buffData = buff;
   if (buffImage && buff) buffImage->SetSprite(buff->sprite);
 }
-
 
 }  // namespace patroller

@@ -31,7 +31,7 @@ class UIHealthBar : public engine::Component {
  public:
   engine::Ref<engine::ui::Image> marker;
   engine::Ref<engine::ui::Slider> sliderWhite;  // trails what was just lost
-  float showTime = 2;                           // seconds (game time) a hit keeps it shown
+  float showTime = 2;  // seconds (game time) a hit keeps it shown
 
   engine::ui::Slider* Slider();
   float Value() const { return value_; }
@@ -188,6 +188,5 @@ class UIBuffItem : public engine::Component {
   BuffData* buffData() const { return _buffData; }
   void SetBuffData(BuffData* buff);
 };
-
 
 }  // namespace patroller

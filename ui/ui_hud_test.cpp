@@ -51,7 +51,8 @@ TEST_F(Hud, HealthBarClampsTrailsAndHidesAfterTheLastHit) {
   auto* slider = rt->gameObject().AddComponent<engine::ui::Slider>();
   slider->SetValue(1);
   auto* fade = rt->gameObject().AddComponent<TweenAlpha>();
-  auto* white = MakeBox(canvas, "White", engine::Vec2(0), engine::Vec2(300, 35))->gameObject().AddComponent<engine::ui::Slider>();
+  auto* white =
+      MakeBox(canvas, "White", engine::Vec2(0), engine::Vec2(300, 35))->gameObject().AddComponent<engine::ui::Slider>();
   auto* bar = rt->gameObject().AddComponent<UIHealthBar>();
   bar->sliderWhite = white;
   w.world.Step();
@@ -104,7 +105,8 @@ TEST_F(Hud, HitMarkersAreRateLimitedOnGameTime) {
 
 TEST_F(Hud, CountersFlashOnlyOnDecreaseAndCap) {
   auto* counter = Add<UIEnemyCounter>("Counter");
-  auto* text = MakeBox(canvas, "Count", engine::Vec2(0), engine::Vec2(100))->gameObject().AddComponent<engine::ui::Text>();
+  auto* text =
+      MakeBox(canvas, "Count", engine::Vec2(0), engine::Vec2(100))->gameObject().AddComponent<engine::ui::Text>();
   auto* pop = text->gameObject().AddComponent<TweenScale>();
   counter->text = text;
   auto* flash = counter->gameObject().AddComponent<TweenAlpha>();
@@ -176,8 +178,8 @@ TEST_F(Hud, PopTipsEnterOnePerIntervalAndThePushedOutRetire) {
 }
 
 TEST_F(Hud, ClickRingFollowsEveryPressInsideTheArea) {
-  auto* areaRect = MakeRect(canvas, "Area", engine::Vec2(0), engine::Vec2(1), engine::Vec2(0.5f), engine::Vec2(0),
-                            engine::Vec2(0));
+  auto* areaRect =
+      MakeRect(canvas, "Area", engine::Vec2(0), engine::Vec2(1), engine::Vec2(0.5f), engine::Vec2(0), engine::Vec2(0));
   auto* ringRect = MakeBox(&areaRect->gameObject(), "Ring", engine::Vec2(0), engine::Vec2(50));
   auto* ring = ringRect->gameObject().AddComponent<UIClickCircle>();
   ring->tweenAlpha = ringRect->gameObject().AddComponent<TweenAlpha>();
@@ -313,7 +315,9 @@ TEST_F(LevelMap, AreaMarkersColourPassedCurrentAndLaterAreas) {
     auto* rt = MakeBox(canvas, "Area", engine::Vec2(0), engine::Vec2(100));
     auto* img = rt->gameObject().AddComponent<engine::ui::Image>();
     img->SetColor({0.5f, 0.5f, 0.5f, 1});
-    auto* label = MakeBox(&rt->gameObject(), "Label", engine::Vec2(0), engine::Vec2(100))->gameObject().AddComponent<engine::ui::Text>();
+    auto* label = MakeBox(&rt->gameObject(), "Label", engine::Vec2(0), engine::Vec2(100))
+                      ->gameObject()
+                      .AddComponent<engine::ui::Text>();
     label->SetColor({0.2f, 0.3f, 0.4f, 1});
     auto* area = rt->gameObject().AddComponent<UIMapArea>();
     area->level = c.level;

@@ -64,5 +64,4 @@ void UILevelInfo::Show(const std::string& name, const std::string& num) {
   if (auto* a = GetComponent<TweenAlpha>()) a->ForceIn();
 }
 
-
 }  // namespace patroller

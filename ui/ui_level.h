@@ -47,5 +47,4 @@ class UILevelInfo : public engine::Component {
   void Show(const std::string& name, const std::string& num);
 };
 
-
 }  // namespace patroller

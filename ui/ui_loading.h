@@ -39,7 +39,7 @@ class UISceneAnchor : public engine::Component {
  public:
   engine::Ref<engine::Transform> target;
   engine::Vec3 sceneOffset{0};  // world units, added to the target's position
-  engine::Vec2 uiOffset{0};     // canvas units, added after projection
+  engine::Vec2 uiOffset{0};  // canvas units, added after projection
 
   engine::Vec2 UiPos() const { return uiPos_; }
   void UpdatePos();

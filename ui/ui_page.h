@@ -17,8 +17,8 @@ class UIPage : public engine::Component {
   bool activeWhenIn = false;
   bool disactiveWhenOut = false;
   float delayDisactive = 1;  // seconds between the close and the deactivation
-  float delayIn = 0;         // seconds before the page counts as open
-  float delayOut = 0;        // seconds before the page counts as closed
+  float delayIn = 0;  // seconds before the page counts as open
+  float delayOut = 0;  // seconds before the page counts as closed
   AudioData* audioIn = nullptr;
   AudioData* audioOut = nullptr;
   engine::Event onIn;

@@ -91,13 +91,27 @@ void WithGame(F f) {
 }
 }  // namespace
 
-void UIPlayerOptions::OnShowPrivacy() { WithGame([](UIGame& g) { g.OnShowPrivacy(); }); }
-void UIPlayerOptions::OnShowSocialMedia(int index) { WithGame([index](UIGame& g) { g.OnShowSocialMedia(index); }); }
-void UIPlayerOptions::OnSelectBonusboss() { WithGame([](UIGame& g) { g.OnSelectBonusboss(); }); }
-void UIPlayerOptions::OnSelectBloodType() { WithGame([](UIGame& g) { g.OnSelectBloodType(); }); }
-void UIPlayerOptions::OnSelectLevel() { WithGame([](UIGame& g) { g.OnSelectLevel(); }); }
-void UIPlayerOptions::OnUnlockAllWeapon() { WithGame([](UIGame& g) { g.OnUnlockAllWeapon(); }); }
-void UIPlayerOptions::OnShowQuillDebugger() { WithGame([](UIGame& g) { g.OnShowQuillDebugger(); }); }
+void UIPlayerOptions::OnShowPrivacy() {
+  WithGame([](UIGame& g) { g.OnShowPrivacy(); });
+}
+void UIPlayerOptions::OnShowSocialMedia(int index) {
+  WithGame([index](UIGame& g) { g.OnShowSocialMedia(index); });
+}
+void UIPlayerOptions::OnSelectBonusboss() {
+  WithGame([](UIGame& g) { g.OnSelectBonusboss(); });
+}
+void UIPlayerOptions::OnSelectBloodType() {
+  WithGame([](UIGame& g) { g.OnSelectBloodType(); });
+}
+void UIPlayerOptions::OnSelectLevel() {
+  WithGame([](UIGame& g) { g.OnSelectLevel(); });
+}
+void UIPlayerOptions::OnUnlockAllWeapon() {
+  WithGame([](UIGame& g) { g.OnUnlockAllWeapon(); });
+}
+void UIPlayerOptions::OnShowQuillDebugger() {
+  WithGame([](UIGame& g) { g.OnShowQuillDebugger(); });
+}
 
 void UILocalizedText::Start() {
   shownLanguage_.clear();

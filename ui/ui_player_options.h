@@ -23,7 +23,7 @@ class UIPlayerOptions final : public engine::Component {
   engine::Ref<engine::ui::Dropdown> languageDropdown;
   engine::Ref<UISwitch> reducedMotionSwitch, largeTextSwitch;
   engine::Ref<engine::GameObject> resetConfirmObject;  // "really reset?" with its two buttons
-  engine::Ref<engine::GameObject> developerObject;     // the developer block's frame and labels
+  engine::Ref<engine::GameObject> developerObject;  // the developer block's frame and labels
 
   void Start() override;
   // Reads the stored values into the controls (the page calls it when it opens).

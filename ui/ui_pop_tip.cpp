@@ -162,5 +162,4 @@ void UIPopTipItem::Update() {
   }
 }
 
-
 }  // namespace patroller

@@ -97,5 +97,4 @@ class UIPopTipItem : public engine::Component {
   PopTipType type_ = PopTipType::None;
 };
 
-
 }  // namespace patroller

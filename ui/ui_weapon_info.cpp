@@ -51,5 +51,4 @@ void UIWeaponInfo::SetWeapon(WeaponData* w) {
   }
 }
 
-
 }  // namespace patroller

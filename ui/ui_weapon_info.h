@@ -31,8 +31,8 @@ class UIWeaponStars : public engine::Component {
 
 class UIWeaponInfo : public engine::Component {
  public:
-  engine::Ref<TweenColor> fillAmmoOut;         // tinted while out of ammunition
-  engine::Ref<engine::ui::Image> reloadFill;   // fill amount shows the reload
+  engine::Ref<TweenColor> fillAmmoOut;  // tinted while out of ammunition
+  engine::Ref<engine::ui::Image> reloadFill;  // fill amount shows the reload
   engine::Ref<engine::ui::Image> backgroundImage;
   engine::Ref<engine::ui::Image> weaponImage;
   engine::Ref<engine::ui::Text> weaponNameText;
@@ -63,6 +63,5 @@ class UIWeaponInfo : public engine::Component {
   float reloadPercent_ = 0;
   WeaponData* weapon_ = nullptr;
 };
-
 
 }  // namespace patroller

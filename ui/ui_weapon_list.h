@@ -29,7 +29,7 @@ class UIWeaponItem : public engine::Component {
   engine::Ref<engine::ui::Image> switchImage;  // may be absent
   engine::Ref<engine::GameObject> ad;
   engine::Ref<engine::GameObject> equipped;  // may be absent
-  engine::Ref<engine::GameObject> buy;       // may be absent
+  engine::Ref<engine::GameObject> buy;  // may be absent
   engine::Ref<engine::ui::Text> buyCoinText;
   engine::Ref<UIWeaponStars> stars;
   engine::ui::Sprite* redBackgroundImage = nullptr;
@@ -37,9 +37,9 @@ class UIWeaponItem : public engine::Component {
   engine::ui::Sprite* purpleBackgroundImage = nullptr;
   engine::ui::Sprite* orangeBackgroundImage = nullptr;
   engine::ui::Sprite* greenBackgroundImage = nullptr;
-  int index = 0;       // slot of an equipped-slot entry
+  int index = 0;  // slot of an equipped-slot entry
   bool isLocked = false;  // a piece weapon not owned yet: taps are ignored
-  bool showAd = false;    // a completed piece weapon: a tap asks for its advertisement
+  bool showAd = false;  // a completed piece weapon: a tap asks for its advertisement
   engine::Subject<UIWeaponItem*> selectWeaponSubject;  // the entry, on every tap
 
   UIWeaponItem() = default;

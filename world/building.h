@@ -17,7 +17,7 @@ namespace patroller {
 class Building : public engine::Component {
  public:
   float hideRadiusMultiplier = 1.5f;  // scale on a projectile's break radius
-  float hideRadiusAdder = 2;          // world units added to it
+  float hideRadiusAdder = 2;  // world units added to it
 
   // Hides every vertex strictly closer than multiplier × radius + adder to `worldPos`.
   virtual void Hide(const engine::Vec3& worldPos, float radius);

@@ -37,9 +37,7 @@ std::vector<engine::Ref<engine::Collider>> Overlap(const engine::Vec3& centre, f
 
 }  // namespace
 
-bool Bullet::IsOutsideBattlefield(const engine::Vec3& p) {
-  return p.y < kFloorY || glm::length(p) > kMaxDistance;
-}
+bool Bullet::IsOutsideBattlefield(const engine::Vec3& p) { return p.y < kFloorY || glm::length(p) > kMaxDistance; }
 
 void Bullet::Start() {
   if (auto* rb = GetComponent<engine::Rigidbody>()) rb->SetVelocity(transform().forward() * speed);

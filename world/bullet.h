@@ -19,11 +19,11 @@ class FXUtils;
 class Bullet : public engine::Component {
  public:
   int damage = 0;
-  float speed = 0;            // metres per second
-  float breakRadius = 0;      // metres around the hit point
-  float breakChance = 1;      // per building piece; <= 0 breaks nothing and punches no hole
-  float killRadius = 0;       // metres; soldiers inside die, the first vehicle inside is damaged
-  engine::Ref<FXUtils> fx;    // trail, left behind to fade
+  float speed = 0;  // metres per second
+  float breakRadius = 0;  // metres around the hit point
+  float breakChance = 1;  // per building piece; <= 0 breaks nothing and punches no hole
+  float killRadius = 0;  // metres; soldiers inside die, the first vehicle inside is damaged
+  engine::Ref<FXUtils> fx;  // trail, left behind to fade
   engine::Prefab hitPrefab;
   AudioData* audioFire = nullptr;
   AudioData* audioHit = nullptr;

@@ -256,17 +256,17 @@ TEST_F(BulletTest, RailgunPiercesARowOfVehiclesAndEndsOnTheGround) {
 // a 0.3 m sphere with continuous detection, a pass every 0.1 s.
 class RailgunTest : public BulletTest {
  protected:
- BulletRailgun* ShippedSlug(const Vec3& from, const Vec3& aimAt) {
-  auto* slug = Shot<BulletRailgun>(from, aimAt, 60, 2.5f, 2.5f);
-  slug->speed = 90;
-  slug->destructionInterval = 0.1f;
-  auto* rb = slug->gameObject().AddComponent<engine::Rigidbody>();
-  rb->SetMass(0.1f);
-  rb->SetUseGravity(false);
-  rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousDynamic);
-  slug->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
-  return slug;
- }
+  BulletRailgun* ShippedSlug(const Vec3& from, const Vec3& aimAt) {
+    auto* slug = Shot<BulletRailgun>(from, aimAt, 60, 2.5f, 2.5f);
+    slug->speed = 90;
+    slug->destructionInterval = 0.1f;
+    auto* rb = slug->gameObject().AddComponent<engine::Rigidbody>();
+    rb->SetMass(0.1f);
+    rb->SetUseGravity(false);
+    rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousDynamic);
+    slug->gameObject().AddComponent<engine::SphereCollider>()->radius = 0.3f;
+    return slug;
+  }
 };
 
 TEST_F(RailgunTest, ShippedRailgunDamagesEveryTruckOfARowFromAnyDistance) {

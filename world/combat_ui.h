@@ -27,7 +27,7 @@ struct TargetHealthBar {
 
 namespace combat_ui {
 void ShowHitMarker(const engine::Vec3& worldPos);  // the game screen's hit-marker area
-void PostTip(const std::string& text);             // the general pop-up tip list
+void PostTip(const std::string& text);  // the general pop-up tip list
 // A new bar over `target` from the game screen's health-bar area (none without one).
 void AttachBar(TargetHealthBar& bar, engine::Transform& target, const engine::Vec3& offset);
 void Sync(TargetHealthBar& bar);

@@ -42,9 +42,9 @@ class Enemy : public engine::Component {
   IdleAction idleAction = IdleAction::Idle;
   AttackAction onAttackAction = AttackAction::None;
   bool canShoot = true;
-  engine::Vec2 shootTime{0, 0};      // burst length, seconds
+  engine::Vec2 shootTime{0, 0};  // burst length, seconds
   engine::Vec2 shootInterval{0, 0};  // pause, seconds (also the first)
-  float fireInterval = 0;            // seconds between shots of a burst
+  float fireInterval = 0;  // seconds between shots of a burst
 
   // Sight rays longer than this see nothing.
   static constexpr float kSightDistance = 500;

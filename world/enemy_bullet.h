@@ -18,7 +18,7 @@ class EnemyBullet : public engine::Component {
  public:
   int damage = 0;
   float hitChance = 1;
-  float speed = 0;     // metres per second; shooters read it from the template for their lead
+  float speed = 0;  // metres per second; shooters read it from the template for their lead
   float lifeTime = 2;  // seconds
 
   virtual void Destroy();
@@ -41,8 +41,8 @@ class EnemyBullet : public engine::Component {
 class EnemyBulletMissle : public EnemyBullet {
  public:
   float startSpeed = 0;
-  float acc = 0;         // metres per second squared, until `speed`
-  float dirLerp = 1;     // fraction per second the flight direction turns to the target
+  float acc = 0;  // metres per second squared, until `speed`
+  float dirLerp = 1;  // fraction per second the flight direction turns to the target
   float explodeDis = 0;  // metres from the aim point
   float aimForward = 0;  // lead along the gunship's left, metres
   float aimOffsetMax = 0;

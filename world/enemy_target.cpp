@@ -44,10 +44,8 @@ void EnemyTarget::Destroy() {
     if (GameManager* gm = GameManager::instance.Get()) gm->SetVehicleDestroyCount(gm->VehicleDestroyCount() + 1);
   destroyed = true;
   if (debrisPrefab) engine::Instantiate(debrisPrefab, pos, transform().rotation());
-  if (auto* missile = GetComponent<EnemyBulletMissle>())
-    missile->Destroy();
-  else
-    engine::Destroy(&gameObject());
+  if (auto* missile = GetComponent<EnemyBulletMissle>()) missile->Destroy();
+  else engine::Destroy(&gameObject());
   onDestroyed.Invoke();
 }
 

@@ -29,8 +29,7 @@ void EnemyWeapon::LateUpdate() {
     flash->transform().SetLocalPosition(engine::Vec3(0));
     flash->transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
   }
-  if (bulletPrefab)
-    engine::Instantiate(bulletPrefab, from->position(), engine::math::LookRotation(bulletDir_));
+  if (bulletPrefab) engine::Instantiate(bulletPrefab, from->position(), engine::math::LookRotation(bulletDir_));
 }
 
 }  // namespace patroller

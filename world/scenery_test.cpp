@@ -80,10 +80,10 @@ TEST_F(SceneryTest, HideUsesTheScaledRadiusAndKeepsTheVertexExactlyAtIt) {
     bool hidden;
   };
   const Case cases[] = {
-      {-1.0f, true},   // world 8: the centre
-      {1.0f, true},    // world 12: distance 4
-      {1.49f, true},   // world 12.98: just inside 5
-      {1.5f, false},   // world 13: exactly at 5 stays
+      {-1.0f, true},  // world 8: the centre
+      {1.0f, true},  // world 12: distance 4
+      {1.49f, true},  // world 12.98: just inside 5
+      {1.5f, false},  // world 13: exactly at 5 stays
       {1.75f, false},  // world 13.5
       {-3.5f, false},  // world 3: distance 5 the other way
       {-3.49f, true},

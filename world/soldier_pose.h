@@ -18,9 +18,9 @@ class SoldierPose : public engine::Component {
   engine::Ref<engine::Animator> animator;
   engine::Ref<engine::Transform> pelvis;  // carries the upper body and the legs
   engine::Ref<engine::Transform> armL, armR, legL, legR;
-  float blendTime = 0.25f;      // seconds to settle into a new stance
-  float breathAmplitude = 2;    // degrees of arm sway
-  float breathRate = 0.4f;      // cycles per second
+  float blendTime = 0.25f;  // seconds to settle into a new stance
+  float breathAmplitude = 2;  // degrees of arm sway
+  float breathRate = 0.4f;  // cycles per second
 
   // A stance: pelvis drop (metres) and pitch, arm and leg pitch (degrees, about x).
   struct Stance {

@@ -235,7 +235,9 @@ void Analytics::Events::LevelComplete(EventParamsPtr map) {
 }
 
 void Analytics::Events::AllLevelsComplete() { Analytics::LogEvent(K::all_levels_complete, Fresh()); }
-void Analytics::Events::AllLevelsComplete(EventParamsPtr m) { Analytics::LogEvent(K::all_levels_complete, std::move(m)); }
+void Analytics::Events::AllLevelsComplete(EventParamsPtr m) {
+  Analytics::LogEvent(K::all_levels_complete, std::move(m));
+}
 
 void Analytics::Events::UpgradePurchase(const std::string& upgrade, int upgradeLevel, int cost) {
   EventParamsPtr p = Fresh();

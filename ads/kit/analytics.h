@@ -29,8 +29,10 @@ engine::services::Params ToParams(const EventParams* p);
 struct QuillGameEvent {
   std::string eventName;
   EventParamsPtr eventParams;  // may be null
-  explicit QuillGameEvent(std::string name) : eventName(std::move(name)), eventParams(std::make_shared<EventParams>()) {}
-  QuillGameEvent(std::string name, EventParamsPtr params) : eventName(std::move(name)), eventParams(std::move(params)) {}
+  explicit QuillGameEvent(std::string name)
+      : eventName(std::move(name)), eventParams(std::make_shared<EventParams>()) {}
+  QuillGameEvent(std::string name, EventParamsPtr params)
+      : eventName(std::move(name)), eventParams(std::move(params)) {}
 };
 using QuillEventDelegate = std::function<void(const QuillGameEvent&)>;
 

@@ -13,9 +13,9 @@ class Interstitial : public BaseAdType<Interstitial> {
   static constexpr const char* kEnd = "interstitial_end";
   static constexpr const char* kClick = "interstitial_click";
 
-  static inline float MinInterstitialInterval = 0;       // since the last interstitial, game s
+  static inline float MinInterstitialInterval = 0;  // since the last interstitial, game s
   static inline float RewardVideoInterstitialTimer = 0;  // since the last rewarded video, game s
-  static inline float InterstitialStartTimer = 0;        // since installation, real s
+  static inline float InterstitialStartTimer = 0;  // since installation, real s
   static inline int InterstitialStartLevel = 0;
 
   struct RemoteConfig {

@@ -191,7 +191,8 @@ TEST_F(Kit, RewardWithoutAHandlerPaysNothingAndWarns) {
   auto r = std::make_shared<ShowAdRequest>(BaseAd::ExtraCard);
   RewardedAd::Show(r);
   Seconds(Mediation::rewardedFrames / 60.0 + 1);
-  EXPECT_TRUE(game.world().logs().Contains("Rewarded ad failed: No reward specified for OnReceivedReward: rv-2b7e41c9d0a35f68"));
+  EXPECT_TRUE(game.world().logs().Contains(
+      "Rewarded ad failed: No reward specified for OnReceivedReward: rv-2b7e41c9d0a35f68"));
   EXPECT_EQ(RewardedAd::GetTotalWatched(), 0);
   EXPECT_TRUE(Reports("analytics", "reward_collected").empty());
 }
@@ -307,11 +308,11 @@ TEST_F(Kit, RetentionDayThreeOnceSameDayNothingClockBackChangesNothing) {
   };
   const Retention::TimePoint install = utc;
   const Step steps[] = {
-      {install + 26h, {}, false},                     // day 1
-      {install + 3 * 24h + 2h, {"b8nrtj"}, false},    // day 3, a new calendar day
-      {install + 3 * 24h + 5h, {}, false},            // day 3 again, same calendar day
-      {install + 3 * 24h + 1h, {}, true},             // the clock turned back
-      {install + 7 * 24h + 1h, {"zy2wep"}, false},    // day 7
+      {install + 26h, {}, false},  // day 1
+      {install + 3 * 24h + 2h, {"b8nrtj"}, false},  // day 3, a new calendar day
+      {install + 3 * 24h + 5h, {}, false},  // day 3 again, same calendar day
+      {install + 3 * 24h + 1h, {}, true},  // the clock turned back
+      {install + 7 * 24h + 1h, {"zy2wep"}, false},  // day 7
   };
   for (const Step& s : steps) {
     Restart();  // each start is a new process
@@ -353,8 +354,8 @@ TEST_F(Kit, ReviewIsAskedOnceAlsoAfterARestart) {
   auto& logs = game.world().logs();
   for (const char* line : {"[IN APP REVIEW] Requested", "[IN APP REVIEW] ReviewFlow Started",
                            "[IN APP REVIEW] ReviewFlow result: ReviewOperation(isDone: true, error: NoError)",
-                           "[IN APP REVIEW] Launch Review Flow", "[IN APP REVIEW] LaunchFlow operation:",
-                           "[IN APP REVIEW] RateApi Complete"})
+                           "[IN APP REVIEW] Launch Review Flow",
+                           "[IN APP REVIEW] LaunchFlow operation:", "[IN APP REVIEW] RateApi Complete"})
     EXPECT_EQ(logs.Count(line), 1u) << line;
   Ad().ReviewRate(nullptr);
   Restart();
@@ -440,11 +441,16 @@ TEST_F(Hub, LevelCompleteSendsTheFifthLevelTokenOnlyForTheNumberFive) {
     std::vector<std::string> ua;
   };
   const Case cases[] = {
-      {int32_t{5}, {"level_complete_5"}},     {uint8_t{5}, {"level_complete_5"}},
-      {int64_t{5}, {"level_complete_5"}},     {uint64_t{5}, {"level_complete_5"}},
-      {5.0f, {"level_complete_5"}},           {5.00000001, {"level_complete_5.00000001"}},
-      {Text("5"), {}},                        {int32_t{6}, {}},
-      {4.9999, {}},                           {int16_t{-5}, {}},
+      {int32_t{5}, {"level_complete_5"}},
+      {uint8_t{5}, {"level_complete_5"}},
+      {int64_t{5}, {"level_complete_5"}},
+      {uint64_t{5}, {"level_complete_5"}},
+      {5.0f, {"level_complete_5"}},
+      {5.00000001, {"level_complete_5.00000001"}},
+      {Text("5"), {}},
+      {int32_t{6}, {}},
+      {4.9999, {}},
+      {int16_t{-5}, {}},
   };
   for (const Case& c : cases) {
     named.clear();

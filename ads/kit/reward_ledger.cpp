@@ -131,8 +131,6 @@ void RewardLedger::Recover() {
   }
 }
 
-void RewardLedger::Reset() {
-  S() = State();
-}
+void RewardLedger::Reset() { S() = State(); }
 
 }  // namespace patroller::QuillStudios

@@ -181,14 +181,11 @@ AudioClip* AudioClip::Find(const std::string& name) {
 bool AudioClip::LoadAudioData() {
   if (IsLoaded()) return true;
   switch (g_decoding.load()) {
-    case Decoding::Never:
-      return false;
+    case Decoding::Never: return false;
     case Decoding::Background:
       if (!queued_.exchange(true)) ClipDecoder::Get().Queue(this);
       return false;
-    case Decoding::OnDemand:
-      Decode();
-      return IsLoaded();
+    case Decoding::OnDemand: Decode(); return IsLoaded();
   }
   return false;
 }

@@ -14,8 +14,8 @@ class AudioClip {
   // When a file's samples are decoded. Reading a clip takes only its header either way
   // (an OGG's length comes from its pages, without the Vorbis codebooks).
   enum class Decoding {
-    OnDemand,    // the first LoadAudioData decodes on the calling thread (tests, tools)
-    Never,       // no samples ever: headless runs keep lengths and clocks only
+    OnDemand,  // the first LoadAudioData decodes on the calling thread (tests, tools)
+    Never,  // no samples ever: headless runs keep lengths and clocks only
     Background,  // Load queues the decode on a worker; LoadAudioData never waits
   };
   static void SetDecoding(Decoding d);

@@ -25,9 +25,10 @@ class AudioContentFiles : public ::testing::Test {
     fs::create_directories(root_ / "sounds");
     // The smallest 8-bit mono WAV: four samples at 8 kHz.
     std::ofstream f(root_ / "sounds" / "Beep 1.wav", std::ios::binary);
-    const unsigned char wav[48] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                   16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x40, 0x1f, 0, 0,
-                                   1, 0, 8, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 0x80, 0x90, 0x80, 0x70};
+    const unsigned char wav[48] = {'R',  'I',  'F', 'F', 40,   0,    0, 0, 'W',  'A',  'V',  'E',
+                                   'f',  'm',  't', ' ', 16,   0,    0, 0, 1,    0,    1,    0,
+                                   0x40, 0x1f, 0,   0,   0x40, 0x1f, 0, 0, 1,    0,    8,    0,
+                                   'd',  'a',  't', 'a', 4,    0,    0, 0, 0x80, 0x90, 0x80, 0x70};
     f.write(reinterpret_cast<const char*>(wav), 48);
     Write("data/mixer.json", R"({"type": "AudioMixer", "name": "Main",
       "groups": [{"name": "Master"}, {"name": "Music", "parent": "Master", "volume": -6}],
@@ -80,7 +81,11 @@ TEST_F(AudioContentFiles, SourceReadsClipAndGroupByName) {
 }
 
 TEST_F(AudioContentFiles, BadNamesAreContentErrors) {
-  struct Case { const char* field; const char* value; const char* says; };
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* says;
+  };
   const Case cases[] = {
       {"clip", "\"Missing 1\"", "Missing 1"},
       {"clip", "3", "a sound name"},

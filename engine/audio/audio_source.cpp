@@ -81,9 +81,7 @@ void AudioSource::UnPause() {
   Restart();
 }
 
-float AudioSource::time() const {
-  return clip ? static_cast<float>(position_ / clip->frequency()) : 0.f;
-}
+float AudioSource::time() const { return clip ? static_cast<float>(position_ / clip->frequency()) : 0.f; }
 
 void AudioSource::SetTime(float seconds) {
   if (clip) SetTimeSamples(static_cast<int>(std::floor(static_cast<double>(seconds) * clip->frequency())));
@@ -122,10 +120,8 @@ void AudioSource::Advance(int64_t ticks) {
   }
   position_ += Time::TicksToSeconds(ticks) * clip->frequency() * ClampPitch(pitch);
   if (position_ >= frames) {
-    if (loop)
-      position_ = std::fmod(position_, frames);
-    else
-      Stop();
+    if (loop) position_ = std::fmod(position_, frames);
+    else Stop();
   }
 }
 

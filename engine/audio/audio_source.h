@@ -18,14 +18,14 @@ class AudioSource final : public Component {
  public:
   AudioClip* clip = nullptr;
   AudioMixerGroup* outputAudioMixerGroup = nullptr;  // none: straight to the output
-  float volume = 1;       // clamped to [0, 1]
-  float pitch = 1;        // playback speed by resampling, played within [kMinPitch, kMaxPitch]
+  float volume = 1;  // clamped to [0, 1]
+  float pitch = 1;  // playback speed by resampling, played within [kMinPitch, kMaxPitch]
   bool loop = false;
-  bool mute = false;      // silent, the clock still runs
+  bool mute = false;  // silent, the clock still runs
   bool playOnAwake = false;
-  float spatialBlend = 0; // 0 flat, 1 positioned: distance attenuation and panning
+  float spatialBlend = 0;  // 0 flat, 1 positioned: distance attenuation and panning
   float minDistance = 1;  // full volume up to here (metres)
-  float maxDistance = 500;// attenuation stops here (linear rolloff: silence)
+  float maxDistance = 500;  // attenuation stops here (linear rolloff: silence)
   AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
 
   // A pitch of 0 would hold a sound at one sample for ever.
@@ -68,7 +68,7 @@ class AudioSource final : public Component {
   State pausedFrom_ = State::Stopped;
   double position_ = 0;  // clip frames, fractional
   int64_t delayLeft_ = 0;  // ticks
-  double anchor_ = 0;    // position when generation_ last changed
+  double anchor_ = 0;  // position when generation_ last changed
   uint32_t generation_ = 0;
   AudioSystem* system_ = nullptr;  // set while registered
 };

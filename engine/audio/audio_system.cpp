@@ -70,7 +70,8 @@ void AudioSystem::CloseDevice() {
 }
 
 void AudioSystem::Callback(void* self, uint8_t* stream, int len) {
-  static_cast<AudioSystem*>(self)->core_.Render(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+  static_cast<AudioSystem*>(self)->core_.Render(reinterpret_cast<float*>(stream),
+                                                len / static_cast<int>(2 * sizeof(float)));
 }
 
 void AudioSystem::OnShutdown() { CloseDevice(); }

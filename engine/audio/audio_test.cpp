@@ -122,7 +122,10 @@ TEST(AudioMix, PitchResamplesByInterpolation) {
   std::vector<float> ramp(4800);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 10000.f;
   AudioClip clip("ramp", 1, 48000, ramp);
-  struct Case { float pitch; float perFrame; };
+  struct Case {
+    float pitch;
+    float perFrame;
+  };
   for (Case c : {Case{2.f, 2e-4f}, Case{0.5f, 0.5e-4f}, Case{1.f, 1e-4f}}) {
     SCOPED_TRACE(c.pitch);
     auto* s = MakeSource(&clip);
@@ -156,11 +159,16 @@ TEST(AudioMix, PositionedSoundsAttenuateAndPan) {
   ears->AddComponent<AudioListener>();  // at the origin, looking along +Z: +X is right
   AudioSystem::Get()->SetLimiting(false);  // the distance model and panning alone, at full scale
   auto clip = Constant(1.f, 1);
-  struct Case { Vec3 pos; float blend; AudioRolloffMode mode; float left, right; };
+  struct Case {
+    Vec3 pos;
+    float blend;
+    AudioRolloffMode mode;
+    float left, right;
+  };
   const Case cases[] = {
-      {{10, 0, 0}, 1, AudioRolloffMode::Logarithmic, 0.f, 0.1f},     // min 1 / 10 m, hard right
-      {{-2, 0, 0}, 1, AudioRolloffMode::Logarithmic, 0.5f, 0.f},     // hard left
-      {{0, 0, 0.5f}, 1, AudioRolloffMode::Logarithmic, 1.f, 1.f},    // inside minDistance, ahead
+      {{10, 0, 0}, 1, AudioRolloffMode::Logarithmic, 0.f, 0.1f},  // min 1 / 10 m, hard right
+      {{-2, 0, 0}, 1, AudioRolloffMode::Logarithmic, 0.5f, 0.f},  // hard left
+      {{0, 0, 0.5f}, 1, AudioRolloffMode::Logarithmic, 1.f, 1.f},  // inside minDistance, ahead
       {{0, 0, 1000}, 1, AudioRolloffMode::Logarithmic, 0.002f, 0.002f},  // held at maxDistance
       {{0, 0, 250.5f}, 1, AudioRolloffMode::Linear, 0.5f, 0.5f},
       {{0, 0, 600}, 1, AudioRolloffMode::Linear, 0.f, 0.f},
@@ -183,7 +191,10 @@ TEST(AudioMix, PositionedSoundsAttenuateAndPan) {
 }
 
 TEST(AudioSourceClock, PitchScalesPlayingTime) {
-  struct Case { float pitch; int frames; };  // a 1 s clip at 60 frames per second
+  struct Case {
+    float pitch;
+    int frames;
+  };  // a 1 s clip at 60 frames per second
   for (Case c : {Case{1, 60}, Case{2, 30}, Case{0.5f, 120}}) {
     SCOPED_TRACE(c.pitch);
     World w;
@@ -403,7 +414,8 @@ TEST(AudioDevice, DiskDriverReceivesTheMix) {
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   ::setenv("SDL_DISKAUDIODELAY", "1", 1);
   std::vector<float> tone(48000);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * math::kPi * 1000.f * static_cast<float>(i) / 48000.f);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.5f * std::sin(2 * math::kPi * 1000.f * static_cast<float>(i) / 48000.f);
   AudioClip clip("tone", 1, 48000, tone);
   {
     Runtime rt;  // not a World: its installers would add the silent mixer first

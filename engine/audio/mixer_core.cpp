@@ -38,7 +38,8 @@ void MixerCore::Render(float* out, int frames) {
       const float* s = v.data->data();
       const int ch = v.channels;
       const double len = v.frames;
-      const float dFlat = (v.flat - c.flat) * inv, dL = (v.spatialL - c.spatialL) * inv, dR = (v.spatialR - c.spatialR) * inv;
+      const float dFlat = (v.flat - c.flat) * inv, dL = (v.spatialL - c.spatialL) * inv,
+                  dR = (v.spatialR - c.spatialR) * inv;
       float gFlat = c.flat, gL = c.spatialL, gR = c.spatialR;
       double pos = c.pos;
       for (int i = 0; i < frames; ++i) {

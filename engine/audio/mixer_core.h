@@ -14,11 +14,11 @@ struct MixVoice {
   std::shared_ptr<const std::vector<float>> data;
   int channels = 1;
   int frames = 0;
-  double step = 1;        // clip frames per output frame (rate ratio × pitch)
+  double step = 1;  // clip frames per output frame (rate ratio × pitch)
   double startFrame = 0;  // where to begin when `generation` is new
   bool loop = false;
-  float flat = 1;                   // each clip channel to its own side (mono to both)
-  float spatialL = 0, spatialR = 0; // the channels' average, panned
+  float flat = 1;  // each clip channel to its own side (mono to both)
+  float spatialL = 0, spatialR = 0;  // the channels' average, panned
 };
 
 struct MixSnapshot {
@@ -40,7 +40,7 @@ class MixerCore {
   static constexpr float kLimitThreshold = 0.6f;
   static constexpr float kLimitCeiling = 0.95f;
   static constexpr float kLimitRelease = 0.15f;  // seconds
-  static constexpr int kRate = 48000;            // output frames per second
+  static constexpr int kRate = 48000;  // output frames per second
   // The level the limiter turns an envelope of `e` into (e itself up to the threshold).
   static float LimitCurve(float e);
 

@@ -78,7 +78,8 @@ void Read(Curve& out, const Value& v) {
     auto& k = out.keys[i];
     float in = 0, outT = 0;
     if (i > 0) in = (k.value - out.keys[i - 1].value) / std::max(1e-6f, k.time - out.keys[i - 1].time);
-    if (i + 1 < out.keys.size()) outT = (out.keys[i + 1].value - k.value) / std::max(1e-6f, out.keys[i + 1].time - k.time);
+    if (i + 1 < out.keys.size())
+      outT = (out.keys[i + 1].value - k.value) / std::max(1e-6f, out.keys[i + 1].time - k.time);
     k.inTangent = i > 0 ? in : outT;
     k.outTangent = i + 1 < out.keys.size() ? outT : in;
   }
@@ -94,7 +95,8 @@ void Read(Prefab& out, const Value& v) {
     out = Prefab();
     return;
   }
-  if (!IsPlainName(name)) v.Fail("the name of a template (a plain name: no \"/\", \"\\\", \"..\" or control characters)");
+  if (!IsPlainName(name))
+    v.Fail("the name of a template (a plain name: no \"/\", \"\\\", \"..\" or control characters)");
   ContentSystem::Get().NoteTemplateName(name, v);
   out = Prefab(nullptr, name);
 }

@@ -40,7 +40,7 @@ void Read(Vec2& out, const Value& v);
 void Read(Vec3& out, const Value& v);
 void Read(Vec4& out, const Value& v);
 void Read(Quat& out, const Value& v);  // Euler degrees [x, y, z] or {x, y, z, w}
-void Read(Color& out, const Value& v); // [r, g, b(, a)] or "#rrggbb(aa)"
+void Read(Color& out, const Value& v);  // [r, g, b(, a)] or "#rrggbb(aa)"
 void Read(Curve& out, const Value& v);
 void Read(Prefab& out, const Value& v);
 void Read(Event& out, const Value& v);
@@ -74,7 +74,9 @@ template <class T>
 struct IsContainerOrRef<Ref<T>> : std::true_type {};
 
 template <class F>
-concept Primitive = requires(F& f, const Value& v) { ::engine::content::Read(f, v); };
+concept Primitive = requires(F& f, const Value& v) {
+  ::engine::content::Read(f, v);
+};
 
 template <class F>
 struct Codec<F, std::enable_if_t<Primitive<F>>> {

@@ -51,8 +51,8 @@ GameObject* ResolvePath(const std::string& path, GameObject* owner, GameObject* 
 
 const char* const kPlainNameRule = " (a plain name: no \"/\", \"\\\", \"..\" or control characters)";
 
-const char* const kObjectKeys[] = {"name", "layer", "tag", "active", "position", "rotation", "scale",
-                                   "components", "children", "template", "overrides"};
+const char* const kObjectKeys[] = {"name",  "layer",      "tag",      "active",   "position", "rotation",
+                                   "scale", "components", "children", "template", "overrides"};
 }  // namespace
 
 namespace {
@@ -99,20 +99,18 @@ void Read(Event& out, const Value& v) {
       invoke = m->call;
     }
     Event::Binding* slot = &bind;
-    ResolveLater(
-        bind.target, b.Has("target") ? b.Get("target") : b,
-        [slot, t, invoke, b, &reg](GameObject* g) {
-          for (auto& c : g->components()) {
-            const TypeInfo* ct = reg.Find(std::type_index(typeid(*c)));
-            if (ct == t) {
-              slot->instance = c.get();
-              auto self = t->self;
-              slot->call = [self, invoke](Component& comp) { invoke(self(&comp)); };
-              return;
-            }
-          }
-          b.Fail("a " + t->name + " component on the target object");
-        });
+    ResolveLater(bind.target, b.Has("target") ? b.Get("target") : b, [slot, t, invoke, b, &reg](GameObject* g) {
+      for (auto& c : g->components()) {
+        const TypeInfo* ct = reg.Find(std::type_index(typeid(*c)));
+        if (ct == t) {
+          slot->instance = c.get();
+          auto self = t->self;
+          slot->call = [self, invoke](Component& comp) { invoke(self(&comp)); };
+          return;
+        }
+      }
+      b.Fail("a " + t->name + " component on the target object");
+    });
   }
 }
 
@@ -305,8 +303,7 @@ static void ApplyObjectHeader(GameObject& g, const Value& desc) {
 
 GameObject* ContentSystem::BuildObject(const Value& desc, Transform* parent, LoadContext& ctx) {
   if (!desc.IsObject()) desc.Fail("an object description");
-  if (ctx.depth >= kMaxObjectDepth)
-    desc.Fail("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep");
+  if (ctx.depth >= kMaxObjectDepth) desc.Fail("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep");
   struct Deeper {
     int& d;
     explicit Deeper(int& depth) : d(++depth) {}
@@ -315,14 +312,18 @@ GameObject* ContentSystem::BuildObject(const Value& desc, Transform* parent, Loa
   for (const std::string& k : desc.Keys()) {
     bool known = false;
     for (const char* ok : kObjectKeys) known = known || k == ok;
-    if (!known) desc.Get(k).Fail("one of the object keys (name, layer, tag, active, position, rotation, scale, components, children, template, overrides)");
+    if (!known)
+      desc.Get(k).Fail(
+          "one of the object keys (name, layer, tag, active, position, rotation, scale, components, children, "
+          "template, overrides)");
   }
   GameObject* g = nullptr;
   if (desc.Has("template")) {
     std::string tname = desc.Get("template").AsString();
     if (!IsPlainName(tname)) desc.Get("template").Fail(std::string("the name of a template") + kPlainNameRule);
     if (static_cast<int>(loadingTemplates_.size()) >= kMaxTemplateChain)
-      desc.Get("template").Fail("templates used inside templates at most " + std::to_string(kMaxTemplateChain) + " deep");
+      desc.Get("template")
+          .Fail("templates used inside templates at most " + std::to_string(kMaxTemplateChain) + " deep");
     GameObject* proto = LoadTemplate(tname);
     if (!proto) desc.Get("template").Fail("the name of a template in content/templates");
     g = InstantiateDeferred(*proto, parent);
@@ -422,7 +423,9 @@ GameObject* ContentSystem::LoadTemplate(const std::string& name) {
     for (const std::string& k : v.Keys()) {
       bool known = false;
       for (const char* ok : kObjectKeys) known = known || k == ok;
-      if (!known || k == "overrides") v.Get(k).Fail("one of the object keys (name, layer, tag, active, position, rotation, scale, components, children)");
+      if (!known || k == "overrides")
+        v.Get(k).Fail(
+            "one of the object keys (name, layer, tag, active, position, rotation, scale, components, children)");
     }
     FillObject(*root, v, ctx, true);
     for (size_t i = 0; i < ctx.pending.size(); ++i) ctx.pending[i]();

@@ -51,10 +51,10 @@ class LoadContext {
  public:
   std::string file;
   GameObject* owner = nullptr;
-  GameObject* fileRoot = nullptr;             // a template's root
+  GameObject* fileRoot = nullptr;  // a template's root
   std::vector<GameObject*>* sceneRoots = nullptr;  // a scene's roots
-  std::vector<std::function<void()>> pending; // reference resolutions after the tree exists
-  int depth = 0;                              // objects being built, one inside the other
+  std::vector<std::function<void()>> pending;  // reference resolutions after the tree exists
+  int depth = 0;  // objects being built, one inside the other
 };
 
 // A template, scene, sound or texture name that is safe to join to a content folder: not
@@ -68,8 +68,8 @@ class ContentSystem final : public System {
   static ContentSystem& Get();  // of the current runtime; throws when not installed
 
   // Bounds on what content can make the loader do, each a content error when passed.
-  static constexpr int kMaxJsonDepth = 256;     // nesting of arrays and objects in a file
-  static constexpr int kMaxObjectDepth = 64;    // objects inside objects in one file
+  static constexpr int kMaxJsonDepth = 256;  // nesting of arrays and objects in a file
+  static constexpr int kMaxObjectDepth = 64;  // objects inside objects in one file
   static constexpr int kMaxTemplateChain = 16;  // templates whose objects use templates
 
   const std::string& root() const { return root_; }

@@ -56,13 +56,16 @@ struct ContentTest : ::testing::Test {
   ContentSystem* content = nullptr;
 
   ContentTest() {
-    root = std::filesystem::temp_directory_path() /
-           ("content-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = std::filesystem::temp_directory_path() / ("content-test-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     for (auto d : {"data", "templates", "scenes", "settings"}) std::filesystem::create_directories(root / d);
     registry.Enum<Kind>("Kind", {{"Small", Kind::Small}, {"Large", Kind::Large}});
-    registry.Asset<Gun>("Gun").Field("label", &Gun::label).Field("damage", &Gun::damage).Field("kind", &Gun::kind).Field("bullet", &Gun::bullet);
+    registry.Asset<Gun>("Gun")
+        .Field("label", &Gun::label)
+        .Field("damage", &Gun::damage)
+        .Field("kind", &Gun::kind)
+        .Field("bullet", &Gun::bullet);
     registry.Struct<GunSlot>("GunSlot").Field("gun", &GunSlot::gun).Field("ammo", &GunSlot::ammo);
     registry.Component<Turret>("Turret")
         .Field("speed", &Turret::speed)
@@ -79,7 +82,8 @@ struct ContentTest : ::testing::Test {
         .Method("Fire", &Turret::Fire)
         .Method("Heat", &Turret::Heat)
         .Method("Say", &Turret::Say);
-    Write("settings/layers.json", R"({"layers": ["Default", "TransparentFX", "Ignore Raycast", null, "Water", "UI", null, null, "Enemy"]})");
+    Write("settings/layers.json",
+          R"({"layers": ["Default", "TransparentFX", "Ignore Raycast", null, "Water", "UI", null, null, "Enemy"]})");
     Write("data/guns.json", R"({"assets": [
       {"type": "Gun", "name": "Cannon", "label": "Big", "damage": 40, "kind": "Large", "bullet": "PF Shell"},
       {"type": "Gun", "name": "Pea", "damage": 2}]})");
@@ -157,7 +161,7 @@ TEST_F(ContentTest, ScenesNestTemplatesWithOverrides) {
 TEST_F(ContentTest, MalformedContentNamesFileAndPath) {
   struct Case {
     const char* scene;
-    const char* path;      // expected JSON path in the error
+    const char* path;  // expected JSON path in the error
     const char* expected;  // part of what was expected
   };
   const Case cases[] = {

@@ -93,8 +93,7 @@ class TypeBuilder {
   // A number that content may set only from lo to hi: the counts and sizes that memory or
   // work grows with, so a typo cannot take the machine down.
   template <class F, class C>
-    requires std::is_arithmetic_v<F>
-  TypeBuilder& Field(const char* name, F C::*member, F lo, F hi) {
+  requires std::is_arithmetic_v<F> TypeBuilder& Field(const char* name, F C::*member, F lo, F hi) {
     Field(name, member);
     FieldInfo& f = info_.fields.back();
     f.read = [member, lo, hi, read = std::move(f.read)](void* self, const content::Value& v) {
@@ -182,10 +181,8 @@ class TypeBuilder {
   TypeBuilder& Returning(const char* name, Fn fn) {
     MethodInfo m;
     m.name = name;
-    if constexpr (std::is_same_v<std::invoke_result_t<Fn, void*>, float>)
-      m.callFloat = fn;
-    else
-      m.callBool = fn;
+    if constexpr (std::is_same_v<std::invoke_result_t<Fn, void*>, float>) m.callFloat = fn;
+    else m.callBool = fn;
     info_.methods.push_back(std::move(m));
     return *this;
   }
@@ -263,14 +260,17 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     f.name = bf.name;
     f.read = [r = bf.read](void* self, const content::Value& v) { r(static_cast<B*>(static_cast<T*>(self)), v); };
     if (bf.remap)
-      f.remap = [m = bf.remap](void* self, const content::RefMap& map) { m(static_cast<B*>(static_cast<T*>(self)), map); };
+      f.remap = [m = bf.remap](void* self, const content::RefMap& map) {
+        m(static_cast<B*>(static_cast<T*>(self)), map);
+      };
     info_.fields.push_back(std::move(f));
   }
   for (const MethodInfo& bm : base->methods) {
     MethodInfo m;
     m.name = bm.name;
     if (bm.call) m.call = [c = bm.call](void* self) { c(static_cast<B*>(static_cast<T*>(self))); };
-    if (bm.callFloat) m.callFloat = [c = bm.callFloat](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
+    if (bm.callFloat)
+      m.callFloat = [c = bm.callFloat](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.callBool) m.callBool = [c = bm.callBool](void* self) { return c(static_cast<B*>(static_cast<T*>(self))); };
     if (bm.bindArgument)
       m.bindArgument = [ba = bm.bindArgument](const content::Value& v) -> std::function<void(void*)> {
@@ -280,7 +280,8 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     info_.methods.push_back(std::move(m));
   }
   for (const auto& bc : base->checks)
-    info_.checks.push_back([bc](void* self, const content::Value& v) { bc(static_cast<B*>(static_cast<T*>(self)), v); });
+    info_.checks.push_back(
+        [bc](void* self, const content::Value& v) { bc(static_cast<B*>(static_cast<T*>(self)), v); });
   return *this;
 }
 

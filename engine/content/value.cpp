@@ -79,7 +79,8 @@ I WholeNumber(const Value& v, const json& j) {
   constexpr I lo = std::numeric_limits<I>::min(), hi = std::numeric_limits<I>::max();
   if (j.is_number_unsigned()) {
     uint64_t u = j.get<uint64_t>();
-    if (u > static_cast<uint64_t>(hi)) v.Fail("a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    if (u > static_cast<uint64_t>(hi))
+      v.Fail("a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
     return static_cast<I>(u);
   }
   if (j.is_number_integer()) {

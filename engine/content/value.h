@@ -37,8 +37,8 @@ class Value {
 
   bool AsBool() const;
   double AsNumber() const;
-  float AsFloat() const;    // within the float range
-  int AsInt() const;        // a whole number within the int range
+  float AsFloat() const;  // within the float range
+  int AsInt() const;  // a whole number within the int range
   int64_t AsInt64() const;  // a whole number within the 64-bit range
   std::string AsString() const;
 

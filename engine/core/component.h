@@ -92,7 +92,6 @@ class Component : public Object {
 };
 
 template <class T>
-inline constexpr bool HearsTriggers =
-    !std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>;
+inline constexpr bool HearsTriggers = !std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>;
 
 }  // namespace engine

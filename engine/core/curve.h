@@ -13,7 +13,7 @@ struct Keyframe {
 class Curve {
  public:
   Curve() = default;
-  explicit Curve(std::vector<Keyframe> keys) : keys(std::move(keys)) {}
+  explicit Curve(std::vector<Keyframe> k) : keys(std::move(k)) {}
   static Curve Linear(float t0, float v0, float t1, float v1);
   static Curve Constant(float v) { return Curve({{0, v, 0, 0}}); }
   float Evaluate(float t) const;

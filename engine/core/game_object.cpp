@@ -39,7 +39,9 @@ GameObject* GameObject::CreateImpl(std::string name, Transform* parent, bool def
   return g;
 }
 
-GameObject* GameObject::Create(std::string name, Transform* parent) { return CreateImpl(std::move(name), parent, false); }
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+  return CreateImpl(std::move(name), parent, false);
+}
 GameObject* GameObject::CreateDeferred(std::string name, Transform* parent) {
   return CreateImpl(std::move(name), parent, true);
 }

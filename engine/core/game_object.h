@@ -49,9 +49,10 @@ class GameObject final : public Object {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     c->hearsTriggers_ = HearsTriggers<T>;
     if constexpr (std::is_copy_constructible_v<T>) {
-      if (!c->cloneFn_) c->cloneFn_ = [](const Component& src) -> std::unique_ptr<Component> {
-        return std::make_unique<T>(static_cast<const T&>(src));
-      };
+      if (!c->cloneFn_)
+        c->cloneFn_ = [](const Component& src) -> std::unique_ptr<Component> {
+          return std::make_unique<T>(static_cast<const T&>(src));
+        };
     }
     T* raw = c.get();
     Attach(std::move(c));
@@ -177,13 +178,17 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
 // Component template bodies that need GameObject.
 template <class T>
-T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
 template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
   return gameObject_->GetComponentInChildren<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+T* Component::GetComponentInParent() const {
+  return gameObject_->GetComponentInParent<T>();
+}
 template <class T>
 std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
   return gameObject_->GetComponentsInChildren<T>(includeInactive);

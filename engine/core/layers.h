@@ -9,7 +9,7 @@ namespace engine {
 class Layers {
  public:
   static int NameToLayer(const std::string& name);  // -1 when unknown
-  static const std::string& LayerToName(int layer); // empty when unnamed
+  static const std::string& LayerToName(int layer);  // empty when unnamed
   static void SetName(int layer, std::string name);
   static void ResetToDefaults();
 

@@ -224,11 +224,12 @@ TEST_F(LifecycleTest, BackgroundLoadReportsProgressAndSwitchesWhenDone) {
 
 TEST_F(LifecycleTest, BackgroundLoadProgressIsTheShareOfStepsRead) {
   std::vector<int> ran;
-  SceneManager::SetLoader([](const std::string&) {}, [&ran](const std::string&) {
-    std::vector<SceneManager::Step> steps;
-    for (int i = 0; i < 5; ++i) steps.push_back([&ran, i] { ran.push_back(i); });
-    return steps;
-  });
+  SceneManager::SetLoader([](const std::string&) {},
+                          [&ran](const std::string&) {
+                            std::vector<SceneManager::Step> steps;
+                            for (int i = 0; i < 5; ++i) steps.push_back([&ran, i] { ran.push_back(i); });
+                            return steps;
+                          });
   auto op = SceneManager::LoadSceneAsync("Big");
   std::vector<float> progress;
   for (int i = 0; i < 10 && !op->isDone; ++i) {

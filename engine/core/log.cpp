@@ -69,8 +69,7 @@ Capture::~Capture() {
 }
 bool Capture::Contains(std::string_view text) const { return Count(text) > 0; }
 size_t Capture::Count(std::string_view text) const {
-  return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
-    return l.find(text) != std::string::npos;
-  }));
+  return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(),
+                                           [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 }  // namespace engine::log

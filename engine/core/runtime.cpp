@@ -321,9 +321,9 @@ void Runtime::PurgeDestroyed() {
   purge(updateList_);
   purge(lateList_);
   purge(fixedList_);
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](auto& t) { return !t->owner || t->owner->destroyed_; }),
-                  routines_.end());
+  routines_.erase(
+      std::remove_if(routines_.begin(), routines_.end(), [](auto& t) { return !t->owner || t->owner->destroyed_; }),
+      routines_.end());
 }
 
 void Runtime::DestroyComponentNow(Component* c) {

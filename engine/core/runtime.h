@@ -16,9 +16,9 @@ namespace engine {
 class System {
  public:
   virtual ~System() = default;
-  virtual void OnShutdown() {}                   // the runtime is going away; systems still exist
-  virtual void OnInput() {}                      // start of the frame
-  virtual void OnFixedStep(float /*dt*/) {}      // after FixedUpdate: step physics, deliver contacts
+  virtual void OnShutdown() {}  // the runtime is going away; systems still exist
+  virtual void OnInput() {}  // start of the frame
+  virtual void OnFixedStep(float /*dt*/) {}  // after FixedUpdate: step physics, deliver contacts
   virtual void OnAfterRoutines(float /*dt*/) {}  // tweens
   virtual void OnRender() {}
   virtual void OnEndOfFrame() {}
@@ -59,7 +59,10 @@ class Runtime {
   //   scene switch.
   void RunFrame(double unscaledDt);
   bool IsInFrame() const { return inFrame_; }
-  void RequestQuit(int code = 0) { quitRequested_ = true; quitCode_ = code; }
+  void RequestQuit(int code = 0) {
+    quitRequested_ = true;
+    quitCode_ = code;
+  }
   bool IsQuitRequested() const { return quitRequested_; }
   int QuitCode() const { return quitCode_; }
 

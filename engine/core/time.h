@@ -9,15 +9,15 @@ namespace engine {
 struct Time {
   static constexpr int64_t kTicksPerSecond = 3'600'000;  // 1/60 s = 60,000 ticks
 
-  static inline float deltaTime = 0;          // scaled, seconds
+  static inline float deltaTime = 0;  // scaled, seconds
   static inline float unscaledDeltaTime = 0;  // seconds
-  static inline float fixedDeltaTime = 0.02f; // game seconds per fixed step
-  static inline float timeScale = 1;          // global; 0 pauses game time
-  static inline double time = 0;              // game clock, scaled, seconds since start
+  static inline float fixedDeltaTime = 0.02f;  // game seconds per fixed step
+  static inline float timeScale = 1;  // global; 0 pauses game time
+  static inline double time = 0;  // game clock, scaled, seconds since start
   static inline double unscaledTime = 0;
   static inline double realtimeSinceStartup = 0;
   static inline int64_t frameCount = 0;
-  static inline int targetFrameRate = -1;     // -1: as fast as allowed (vsync in a window)
+  static inline int targetFrameRate = -1;  // -1: as fast as allowed (vsync in a window)
   static inline bool inFixedStep = false;
 
   // Tick clocks behind `time` and `unscaledTime`.

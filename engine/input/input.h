@@ -11,10 +11,10 @@ namespace engine {
 enum class TouchPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
-  int fingerId = 0;          // small and reused: the lowest id not held by another finger
-  Vec2 position{0};          // screen pixels, origin bottom left
-  Vec2 deltaPosition{0};     // since the previous frame
-  int tapCount = 1;          // quick taps at about the same place count up
+  int fingerId = 0;  // small and reused: the lowest id not held by another finger
+  Vec2 position{0};  // screen pixels, origin bottom left
+  Vec2 deltaPosition{0};  // since the previous frame
+  int tapCount = 1;  // quick taps at about the same place count up
   TouchPhase phase = TouchPhase::Began;
 };
 

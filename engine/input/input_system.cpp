@@ -141,7 +141,8 @@ void InputSystem::Apply(const InputEvent& e) {
       state_.mousePosition = e.position;
       mouseHeld_[e.button] = true;
       SetButton(e.button, e.position);
-      state_.pointerEvents.push_back({PointerEvent::Type::Down, -1 - e.button, e.position, state_.clickCount[e.button]});
+      state_.pointerEvents.push_back(
+          {PointerEvent::Type::Down, -1 - e.button, e.position, state_.clickCount[e.button]});
       if (e.button == 0) ContactDown(0, true, e.position);
       break;
     case T::PointerUp:
@@ -152,9 +153,7 @@ void InputSystem::Apply(const InputEvent& e) {
       SetButton(e.button, e.position);
       state_.pointerEvents.push_back({PointerEvent::Type::Up, -1 - e.button, e.position, state_.clickCount[e.button]});
       break;
-    case T::Scroll:
-      state_.mouseScrollDelta += e.position;
-      break;
+    case T::Scroll: state_.mouseScrollDelta += e.position; break;
     case T::FingerDown: {
       if (FindContact(e.finger, false)) break;
       bool first = !hasPrimaryFinger_ &&
@@ -204,7 +203,8 @@ void InputSystem::Apply(const InputEvent& e) {
       hasPrimaryFinger_ = false;
       fingerHeld_ = false;
       for (int b = 0; b < InputState::kButtons; ++b) {
-        if (mouseHeld_[b]) state_.pointerEvents.push_back({PointerEvent::Type::Cancel, -1 - b, state_.mousePosition, 0});
+        if (mouseHeld_[b])
+          state_.pointerEvents.push_back({PointerEvent::Type::Cancel, -1 - b, state_.mousePosition, 0});
         mouseHeld_[b] = false;
         SetButton(b, state_.mousePosition);
       }
@@ -229,10 +229,8 @@ void InstallInput(Runtime& rt, bool sdl) {
   sys->sdl_ = static_cast<SdlInputSource*>(sys->AddSource(std::make_unique<SdlInputSource>()));
   // The display pumps in its own OnInput; installed before us, its events reach this frame.
   RenderSystem* rs = rt.GetSystem<RenderSystem>();
-  if (rs && rs->display())
-    rs->display()->eventSink = [](const SDL_Event& e) { FeedSdlEvent(e); };
-  else
-    log::Warn("input: no display to take events from; only scripted input will arrive");
+  if (rs && rs->display()) rs->display()->eventSink = [](const SDL_Event& e) { FeedSdlEvent(e); };
+  else log::Warn("input: no display to take events from; only scripted input will arrive");
 }
 
 }  // namespace engine

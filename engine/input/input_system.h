@@ -61,8 +61,8 @@ class InputSystem : public System {
   PressRecord tapPress_;
   int64_t primaryFinger_ = 0;
   bool hasPrimaryFinger_ = false;
-  bool mouseHeld_[InputState::kButtons] = {};   // by the mouse itself
-  bool fingerHeld_ = false;                     // button 0 held by the first finger
+  bool mouseHeld_[InputState::kButtons] = {};  // by the mouse itself
+  bool fingerHeld_ = false;  // button 0 held by the first finger
   ScriptedInput* scripted_ = nullptr;
   SdlInputSource* sdl_ = nullptr;
 };

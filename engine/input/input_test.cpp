@@ -78,11 +78,11 @@ TEST_F(InputTest, ClickCountsChainOnlyWhenQuickAndClose) {
   };
   // 0.3 s is 18 frames; each click itself takes one frame pressed.
   const Case cases[] = {
-      {0, {100, 100}, 1},   // first click
-      {5, {110, 100}, 2},   // quick and close: double
-      {5, {100, 110}, 3},   // triple
+      {0, {100, 100}, 1},  // first click
+      {5, {110, 100}, 2},  // quick and close: double
+      {5, {100, 110}, 3},  // triple
       {30, {100, 100}, 1},  // too slow: starts over
-      {3, {300, 100}, 1},   // too far: starts over
+      {3, {300, 100}, 1},  // too far: starts over
       {3, {300, 100}, 2},
   };
   std::vector<int> expected;
@@ -109,8 +109,8 @@ TEST_F(InputTest, PointerEventsCarryClickCountsAndTheirOrder) {
     for (const PointerEvent& e : Input::pointerEvents()) seen.push_back(e);
   }
   using PT = PointerEvent::Type;
-  std::vector<std::pair<PT, int>> got, want = {{PT::Move, 0}, {PT::Down, 1}, {PT::Up, 1},
-                                               {PT::Move, 0}, {PT::Down, 2}, {PT::Up, 2}};
+  std::vector<std::pair<PT, int>> got,
+      want = {{PT::Move, 0}, {PT::Down, 1}, {PT::Up, 1}, {PT::Move, 0}, {PT::Down, 2}, {PT::Up, 2}};
   for (const PointerEvent& e : seen) {
     EXPECT_EQ(e.pointerId, -1);
     got.emplace_back(e.type, e.clickCount);
@@ -120,7 +120,7 @@ TEST_F(InputTest, PointerEventsCarryClickCountsAndTheirOrder) {
 
 TEST_F(InputTest, KeysGoDownAndUpOnceAndIgnoreRepeats) {
   watcher->key = Key::Escape;
-  in->TapKey(Key::Escape);   // down now, up next frame
+  in->TapKey(Key::Escape);  // down now, up next frame
   in->Wait(2);
   in->PressKey(Key::Escape);
   in->Wait(1);
@@ -147,8 +147,8 @@ TEST_F(InputTest, TheMouseIsTheFirstFingerThroughEveryPhase) {
   w.Step(5);
   std::vector<TouchPhase> phases;
   for (int i = 0; i < 4; ++i) phases.push_back(watcher->firstTouch[static_cast<size_t>(i)].phase);
-  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary,
-                                             TouchPhase::Ended}));
+  EXPECT_EQ(phases,
+            (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended}));
   EXPECT_EQ(watcher->firstTouch[1].deltaPosition, Vec2(4, 0));
   EXPECT_EQ(watcher->touchCounts, (std::vector<int>{1, 1, 1, 1, 0}));
   EXPECT_EQ(watcher->firstTouch[0].fingerId, 0);

@@ -70,7 +70,9 @@ void SdlInputSource::Feed(const SDL_Event& e) {
     Screen s = ScreenOf(window);
     return Vec2(x * s.pixels.x, (1.f - y) * s.pixels.y);
   };
-  auto button = [](Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1; };
+  auto button = [](Uint8 b) {
+    return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
+  };
 
   switch (e.type) {
     case SDL_MOUSEMOTION:
@@ -99,7 +101,8 @@ void SdlInputSource::Feed(const SDL_Event& e) {
       T t = e.type == SDL_FINGERDOWN ? T::FingerDown : e.type == SDL_FINGERUP ? T::FingerUp : T::FingerMove;
       InputEvent ev{t, finger(e.tfinger.windowID, e.tfinger.x, e.tfinger.y)};
       // Finger ids are only unique within their touch device.
-      ev.finger = static_cast<int64_t>(static_cast<uint64_t>(e.tfinger.fingerId) ^ (static_cast<uint64_t>(e.tfinger.touchId) * 0x9E3779B97F4A7C15ull));
+      ev.finger = static_cast<int64_t>(static_cast<uint64_t>(e.tfinger.fingerId) ^
+                                       (static_cast<uint64_t>(e.tfinger.touchId) * 0x9E3779B97F4A7C15ull));
       queue_.push_back(ev);
       return;
     }
@@ -114,11 +117,8 @@ void SdlInputSource::Feed(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) queue_.push_back({.type = T::CancelAll});
       return;
-    case SDL_APP_WILLENTERBACKGROUND:
-      queue_.push_back({.type = T::CancelAll});
-      return;
-    default:
-      return;
+    case SDL_APP_WILLENTERBACKGROUND: queue_.push_back({.type = T::CancelAll}); return;
+    default: return;
   }
 }
 

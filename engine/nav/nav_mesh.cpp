@@ -313,10 +313,8 @@ const NavMeshData* NavSystem::Data() {
     }
     if (!tris.empty()) {
       auto d = std::make_unique<NavMeshData>();
-      if (d->Build(verts, tris, obstacles, settings))
-        data_ = std::move(d);
-      else
-        log::Warn("NavMesh: no walkable area could be built from {} triangles", tris.size() / 3);
+      if (d->Build(verts, tris, obstacles, settings)) data_ = std::move(d);
+      else log::Warn("NavMesh: no walkable area could be built from {} triangles", tris.size() / 3);
     }
   }
   return data_.get();

@@ -8,10 +8,10 @@ namespace engine {
 // where it goes. Moves in Update with the scaled frame time, so pause stops it.
 class NavMeshAgent : public Component {
  public:
-  float speed = 3.5f;          // metres per second
-  float angularSpeed = 120;    // degrees per second about the vertical
+  float speed = 3.5f;  // metres per second
+  float angularSpeed = 120;  // degrees per second about the vertical
   float stoppingDistance = 0;  // stops this far from the destination
-  float baseOffset = 0;        // height of the object's origin above the walkable surface
+  float baseOffset = 0;  // height of the object's origin above the walkable surface
   bool updateRotation = true;
 
   // Plans a path from where the agent stands. A destination off the area sends the agent

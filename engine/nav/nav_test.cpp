@@ -84,11 +84,11 @@ TEST_F(NavTest, SamplePositionFindsOnlyPointsWithinTheDistance) {
     bool found;
   };
   const Case cases[] = {
-      {{5, 0.5f, 5}, 1, true},        // just above the ground
-      {{5, 3, 5}, 1, false},          // too high above it
-      {{0, 0, 0}, 1, false},          // the floor inside the block is not walkable
-      {{0, 0, 0}, 3.5f, true},        // its edge (plus the agent's radius) is within reach
-      {{12, 0, 0}, 1, false},         // beyond the ground's edge
+      {{5, 0.5f, 5}, 1, true},  // just above the ground
+      {{5, 3, 5}, 1, false},  // too high above it
+      {{0, 0, 0}, 1, false},  // the floor inside the block is not walkable
+      {{0, 0, 0}, 3.5f, true},  // its edge (plus the agent's radius) is within reach
+      {{12, 0, 0}, 1, false},  // beyond the ground's edge
       {{11.2f, 0, 11.2f}, 2, false},  // inside the search box but not the sphere
       {{11.2f, 0, 11.2f}, 3, true},
   };

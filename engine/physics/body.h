@@ -37,14 +37,14 @@ struct Body {
   bool compound = false;
   // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
   std::vector<Collider*> colliders;  // compound child i, or the single collider
-  Rigidbody* rb = nullptr;           // owner of a Rigid body
-  Rigidbody* carrier = nullptr;      // the Rigidbody whose colliders these are (never read through)
-  Transform* follow = nullptr;       // the transform the body follows and writes
+  Rigidbody* rb = nullptr;  // owner of a Rigid body
+  Rigidbody* carrier = nullptr;  // the Rigidbody whose colliders these are (never read through)
+  Transform* follow = nullptr;  // the transform the body follows and writes
   Vec3 builtScale{1};
   uint32_t queryLayers = 0;  // layers of its colliders, for query filters
   int group = 0, mask = 0;
   size_t index = 0;
-  int depth = 0;        // of `follow` in the hierarchy
+  int depth = 0;  // of `follow` in the hierarchy
   bool nested = false;  // a Rigid body below another Rigidbody
   bool moved = false;
   int stillSteps = 0;  // fixed steps since code last moved a kinematic body
@@ -78,7 +78,8 @@ struct PendingEvent {
 // has anything to report; animated bone triggers touching each other and the ground do not.
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
       return false;
     auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);

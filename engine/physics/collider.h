@@ -80,8 +80,8 @@ class SphereCollider final : public Collider {
 class CapsuleCollider final : public Collider {
  public:
   float radius = 0.5f;
-  float height = 2;    // end to end, caps included
-  int direction = 1;   // 0 = X, 1 = Y, 2 = Z
+  float height = 2;  // end to end, caps included
+  int direction = 1;  // 0 = X, 1 = Y, 2 = Z
   void SetRadius(float r) {
     radius = r;
     Rebuild();

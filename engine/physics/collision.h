@@ -11,7 +11,7 @@ class Collider;
 class Rigidbody;
 
 struct ContactPoint {
-  Vec3 point{0};         // on the other collider's surface
+  Vec3 point{0};  // on the other collider's surface
   Vec3 normal{0, 1, 0};  // from the other collider towards this one
   float separation = 0;  // negative while penetrating
   Ref<Collider> thisCollider;
@@ -24,7 +24,7 @@ struct Collision {
   Ref<Collider> collider;
   Ref<Collider> thisCollider;
   Ref<GameObject> gameObject;  // the other body's object, or the other collider's
-  Ref<Rigidbody> rigidbody;    // null when the other side is static
+  Ref<Rigidbody> rigidbody;  // null when the other side is static
   std::vector<ContactPoint> contacts;
   // The other side's velocity minus this side's, both taken before the step that made
   // the contact (so a ball landing on the ground sees an upward relative velocity).

@@ -47,7 +47,9 @@ TEST_F(ContactsTest, LandingFiresOnceOnBothSidesWithAPointOnTheSurface) {
 // still touched it during the step, and must be told.
 TEST_F(ContactsTest, AFastBodyStoppedAtASurfaceIsToldOfTheContact) {
   Physics::SetGravity(Vec3(0));
-  struct Case { float distance, speed; };
+  struct Case {
+    float distance, speed;
+  };
   for (Case c : {Case{3, 90}, Case{4.2f, 90}, Case{7.7f, 90}, Case{5, 180}, Case{2, 40}}) {
     SCOPED_TRACE(c.distance);
     GameObject* wall = Box("Wall", {0, 0, c.distance}, {4, 4, 2});

@@ -20,7 +20,7 @@ class Joint : public Component {
  public:
   Ref<Rigidbody> connectedBody;
   Vec3 anchor{0};
-  Vec3 axis{1, 0, 0};     // twist axis, local space
+  Vec3 axis{1, 0, 0};  // twist axis, local space
   float swingLimit = 45;  // degrees either way
   float twistLimit = 30;  // degrees either way
 

@@ -11,16 +11,15 @@ class LayerMaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error))
-        << error;
+    ASSERT_TRUE(LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error)) << error;
   }
   void TearDown() override { LayerMask::ResetToDefaults(); }
 };
 
 TEST_F(LayerMaskTest, NamesMasksAndTheShippedMatrix) {
-  for (const char* name : {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", "Bullet", "Bullet Enemy",
-                           "Building", "Debris", "Enemy", "Enemy Vehicle", "Missle Enemy", "Ground", "Patroller",
-                           "Ragdoll", "FX"}) {
+  for (const char* name :
+       {"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", "Bullet", "Bullet Enemy", "Building", "Debris",
+        "Enemy", "Enemy Vehicle", "Missle Enemy", "Ground", "Patroller", "Ragdoll", "FX"}) {
     int layer = LayerMask::NameToLayer(name);
     ASSERT_GE(layer, 0) << name;
     EXPECT_EQ(LayerMask::LayerToName(layer), name);
@@ -38,10 +37,10 @@ TEST_F(LayerMaskTest, NamesMasksAndTheShippedMatrix) {
     bool collides;
   };
   const Pair pairs[] = {
-      {"Debris", "Bullet", false},   {"Bullet", "Patroller", false},   {"Bullet Enemy", "Enemy", false},
-      {"Bullet", "Enemy", true},     {"Bullet", "Building", true},     {"Bullet Enemy", "Patroller", true},
-      {"Debris", "Ground", true},    {"Debris", "Debris", true},       {"Missle Enemy", "Patroller", true},
-      {"UI", "Default", false},      {"Ragdoll", "Ground", true},      {"Default", "Default", true},
+      {"Debris", "Bullet", false}, {"Bullet", "Patroller", false}, {"Bullet Enemy", "Enemy", false},
+      {"Bullet", "Enemy", true},   {"Bullet", "Building", true},   {"Bullet Enemy", "Patroller", true},
+      {"Debris", "Ground", true},  {"Debris", "Debris", true},     {"Missle Enemy", "Patroller", true},
+      {"UI", "Default", false},    {"Ragdoll", "Ground", true},    {"Default", "Default", true},
   };
   for (const Pair& p : pairs) {
     int a = LayerMask::NameToLayer(p.a), b = LayerMask::NameToLayer(p.b);

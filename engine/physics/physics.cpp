@@ -26,8 +26,8 @@ void Physics::SetGravity(const Vec3& g) {
   if (PhysicsWorld* w = World()) w->SetGravity(g);
 }
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
-                      uint32_t layerMask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                      QueryTriggerInteraction triggers) {
   PhysicsWorld* w = World();
   return w && w->Raycast(origin, direction, maxDistance, layerMask, Triggers(triggers), nullptr, &hit);
 }
@@ -41,12 +41,14 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             uint32_t layerMask, QueryTriggerInteraction triggers) {
   std::vector<RaycastHit> out;
-  if (PhysicsWorld* w = World()) w->Raycast(origin, direction, maxDistance, layerMask, Triggers(triggers), &out, nullptr);
+  if (PhysicsWorld* w = World())
+    w->Raycast(origin, direction, maxDistance, layerMask, Triggers(triggers), &out, nullptr);
   return out;
 }
 
 std::vector<RaycastHit> Physics::SphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
-                                               float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+                                               float maxDistance, uint32_t layerMask,
+                                               QueryTriggerInteraction triggers) {
   PhysicsWorld* w = World();
   return w ? w->SphereCastAll(origin, radius, direction, maxDistance, layerMask, Triggers(triggers))
            : std::vector<RaycastHit>{};

@@ -50,8 +50,8 @@ class Physics {
   static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = kInfinity,
                       uint32_t layerMask = LayerMask::kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
-                      RaycastHit& hit, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+  static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
+                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
     return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
   }
   static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,

@@ -70,9 +70,8 @@ void PhysicsWorld::CollectContacts() {
     now.push_back({{ia, ib}, ca, cb, m, trigger, fresh});
   }
   // One entry per pair; a fresh manifold wins over one that is only lingering.
-  std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) {
-    return x.key != y.key ? x.key < y.key : x.fresh > y.fresh;
-  });
+  std::sort(now.begin(), now.end(),
+            [](const Touch& x, const Touch& y) { return x.key != y.key ? x.key < y.key : x.fresh > y.fresh; });
   now.erase(std::unique(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
             now.end());
 

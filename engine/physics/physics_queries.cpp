@@ -40,8 +40,8 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     int child = (b->compound && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = b->ColliderAt(child);
     if (!c || !LayerIn(*c, mask)) return m_closestHitFraction;
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n =
+        normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (all) {
       hits.push_back({r.m_hitFraction, c, n});
       m_collisionObject = r.m_collisionObject;

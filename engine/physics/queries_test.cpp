@@ -51,10 +51,10 @@ TEST_F(QueriesTest, RaycastReturnsTheClosestHitThatTheMaskAllows) {
 }
 
 TEST_F(QueriesTest, SphereCastAllFindsEverythingAlongItsPathOnce) {
-  Box("Thin", {0, 0, 5}, {4, 4, 0.1f});             // thinner than one step of a fast shot
-  Box("Beside", {0.5f, 0, 9}, Vec3(0.5f));          // off the centre line, within the radius
-  Box("Wide", {3, 0, 12}, Vec3(1));                 // out of reach
-  GameObject* body = Object("Body", {0, 0, 15});    // a body of two colliders
+  Box("Thin", {0, 0, 5}, {4, 4, 0.1f});  // thinner than one step of a fast shot
+  Box("Beside", {0.5f, 0, 9}, Vec3(0.5f));  // off the centre line, within the radius
+  Box("Wide", {3, 0, 12}, Vec3(1));  // out of reach
+  GameObject* body = Object("Body", {0, 0, 15});  // a body of two colliders
   body->AddComponent<Rigidbody>()->SetIsKinematic(true);
   body->AddComponent<BoxCollider>()->size = Vec3(1);
   GameObject* part = GameObject::Create("Part", &body->transform());
@@ -71,7 +71,8 @@ TEST_F(QueriesTest, SphereCastAllFindsEverythingAlongItsPathOnce) {
     return out;
   };
   using V = std::vector<std::string>;
-  auto hits = Physics::SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 30, LayerMask::kAllLayers, QueryTriggerInteraction::Collide);
+  auto hits =
+      Physics::SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 30, LayerMask::kAllLayers, QueryTriggerInteraction::Collide);
   EXPECT_EQ(names(hits), (V{"Thin", "Beside", "Body", "Part", "Zone", "Enemy"}));
   ASSERT_FALSE(hits.empty());
   EXPECT_NEAR(hits[0].distance, 5 - 0.05f - 0.3f, 0.02f) << "where the sphere's surface meets the face";
@@ -88,9 +89,17 @@ TEST_F(QueriesTest, SphereCastAllFindsEverythingAlongItsPathOnce) {
     V expected;
   };
   const Case cases[] = {
-      {"thin sphere misses what is beside the line", 0.1f, 30, LayerMask::kAllLayers, QueryTriggerInteraction::Collide,
+      {"thin sphere misses what is beside the line",
+       0.1f,
+       30,
+       LayerMask::kAllLayers,
+       QueryTriggerInteraction::Collide,
        {"Thin", "Body", "Part", "Zone", "Enemy"}},
-      {"triggers left out", 0.3f, 30, LayerMask::kAllLayers, QueryTriggerInteraction::Ignore,
+      {"triggers left out",
+       0.3f,
+       30,
+       LayerMask::kAllLayers,
+       QueryTriggerInteraction::Ignore,
        {"Thin", "Beside", "Body", "Part", "Enemy"}},
       {"mask", 0.3f, 30, LayerMask::GetMask({"Enemy"}), QueryTriggerInteraction::Collide, {"Enemy"}},
       {"short", 0.3f, 4, LayerMask::kAllLayers, QueryTriggerInteraction::Collide, {}},

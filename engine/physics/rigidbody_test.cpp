@@ -84,13 +84,13 @@ TEST_F(RigidbodyTest, ExplosionFallsOffWithDistanceAndLifts) {
     Vec3 expected;  // velocity change for force 10, radius 4, mass 2, centre at the origin
   };
   const Case cases[] = {
-      {{1, 0, 0}, 0, {3.75f, 0, 0}},                  // 10 * (1 - 1/4) / 2
-      {{3, 0, 0}, 0, {1.25f, 0, 0}},                  // 10 * (1 - 3/4) / 2
-      {{4, 0, 0}, 0, {0, 0, 0}},                      // at the radius: nothing
-      {{6, 0, 0}, 0, {0, 0, 0}},                      // beyond it
-      {{0, 0, -2}, 0, {0, 0, -2.5f}},                 // 10 * (1 - 2/4) / 2
+      {{1, 0, 0}, 0, {3.75f, 0, 0}},  // 10 * (1 - 1/4) / 2
+      {{3, 0, 0}, 0, {1.25f, 0, 0}},  // 10 * (1 - 3/4) / 2
+      {{4, 0, 0}, 0, {0, 0, 0}},  // at the radius: nothing
+      {{6, 0, 0}, 0, {0, 0, 0}},  // beyond it
+      {{0, 0, -2}, 0, {0, 0, -2.5f}},  // 10 * (1 - 2/4) / 2
       {{2, 0, 0}, 2, {2.5f * 0.70710678f, 2.5f * 0.70710678f, 0}},  // centre shifted down by 2
-      {{0, 0, 0}, 0, {0, 2.5f * 2, 0}},               // at the centre: straight up, full force
+      {{0, 0, 0}, 0, {0, 2.5f * 2, 0}},  // at the centre: straight up, full force
   };
   for (const Case& c : cases) {
     Rigidbody* rb = Ball("B", c.at);

@@ -39,8 +39,7 @@ class PhysicsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error))
-        << error;
+    ASSERT_TRUE(LayerMask::Load(std::string(PATROLLER_SOURCE_DIR) + "/content/settings/layers.json", &error)) << error;
   }
   void TearDown() override { LayerMask::ResetToDefaults(); }
 
@@ -65,8 +64,7 @@ class PhysicsFixture : public ::testing::Test {
     g->AddComponent<BoxCollider>()->size = size;
     return g;
   }
-  static Rigidbody* Ball(const std::string& name, const Vec3& pos, float radius = 0.5f,
-                         const char* layer = "Default") {
+  static Rigidbody* Ball(const std::string& name, const Vec3& pos, float radius = 0.5f, const char* layer = "Default") {
     GameObject* g = Object(name, pos, layer);
     auto* rb = g->AddComponent<Rigidbody>();
     g->AddComponent<SphereCollider>()->radius = radius;

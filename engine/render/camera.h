@@ -21,11 +21,11 @@ struct Ray {
 // front of the camera's plane.
 class Camera : public Component {
  public:
-  float fieldOfView = 60;       // vertical, degrees
+  float fieldOfView = 60;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   Color backgroundColor = Color(0.19f, 0.30f, 0.47f, 1);
-  float depth = 0;              // cameras draw in increasing depth; the later one on top
+  float depth = 0;  // cameras draw in increasing depth; the later one on top
   int cullingMask = -1;  // bit per layer drawn; -1: all
 
   // The first enabled camera tagged "MainCamera", else the first enabled camera; null when none.

@@ -14,9 +14,9 @@ RenderLists& RenderLists::Get() {
   return lists;
 }
 
-#define PATROLLER_ROSTER(Type, list)                                \
-  void Type::OnEnable() { RenderLists::Get().list.Add(this); }      \
-  void Type::OnDisable() { RenderLists::Get().list.Remove(this); }  \
+#define PATROLLER_ROSTER(Type, list)                               \
+  void Type::OnEnable() { RenderLists::Get().list.Add(this); }     \
+  void Type::OnDisable() { RenderLists::Get().list.Remove(this); } \
   Type::~Type() { RenderLists::Get().list.Remove(this); }
 
 PATROLLER_ROSTER(MeshRenderer, meshRenderers)

@@ -77,15 +77,9 @@ void Display::PumpEvents(Runtime& rt) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-      case SDL_APP_TERMINATING:
-        rt.RequestQuit(0);
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-        rt.BroadcastPause(true);
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        rt.BroadcastPause(false);
-        break;
+      case SDL_APP_TERMINATING: rt.RequestQuit(0); break;
+      case SDL_APP_WILLENTERBACKGROUND: rt.BroadcastPause(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: rt.BroadcastPause(false); break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused_) {
           focused_ = true;
@@ -104,8 +98,7 @@ void Display::PumpEvents(Runtime& rt) {
           rt.RequestQuit(0);
         }
         break;
-      default:
-        break;
+      default: break;
     }
     if (eventSink) eventSink(e);
   }

@@ -11,7 +11,7 @@ namespace engine {
 class Runtime;
 
 struct DisplayOptions {
-  bool offscreen = false;   // no window: an EGL surface that nothing shows (screenshots, tests)
+  bool offscreen = false;  // no window: an EGL surface that nothing shows (screenshots, tests)
   bool fullscreen = false;
   bool vsync = true;
   int width = 540, height = 960;  // portrait 9:16 by default; landscape works too

@@ -75,7 +75,8 @@ bool GlRenderer::Init(std::string& error) {
   glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
   for (GLint i = 0; i < extensions; ++i) {
     const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-    if (e && (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 || std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
+    if (e &&
+        (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 || std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
       hdr_ = true;
   }
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
@@ -603,7 +604,8 @@ void GlRenderer::CollectMeshes(const View& view, RenderStats& stats) {
   std::stable_sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
     return a.material != b.material ? a.material < b.material : a.mesh->id() < b.mesh->id();
   });
-  std::stable_sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
+  std::stable_sort(blended_.begin(), blended_.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
 }
 
 void GlRenderer::DrawItems(const std::vector<DrawItem>& items, bool outlinePass, RenderStats& stats) {
@@ -626,7 +628,8 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, bool outlinePass,
                GL_STREAM_DRAW);
   for (size_t first = 0; first < items.size();) {
     size_t last = first + 1;
-    while (last < items.size() && items[last].mesh == items[first].mesh && items[last].material == items[first].material)
+    while (last < items.size() && items[last].mesh == items[first].mesh &&
+           items[last].material == items[first].material)
       ++last;
     const Material* m = items[first].material;
     GpuMesh& g = Upload(*items[first].mesh);
@@ -727,7 +730,8 @@ void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderSta
     else BlendAlpha();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, Texture(m->texture));
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dyn_.size() * sizeof(DynVertex)), dyn_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dyn_.size() * sizeof(DynVertex)), dyn_.data(),
+                 GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(dyn_.size()));
     ++stats.drawCalls;
     dyn_.clear();
@@ -853,7 +857,8 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
   rgba.resize(raw.size());
   const size_t row = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y)
-    std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(height - 1 - y) * row, row);
+    std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(height - 1 - y) * row,
+                row);
   return glGetError() == GL_NO_ERROR;
 }
 

@@ -73,7 +73,7 @@ class GlRenderer {
   // Every enabled camera, by depth, into scene_.
   void DrawCameras(int width, int height, RenderStats& stats);
   void DrawCamera(const Camera& cam, bool clearColor, RenderStats& stats);
-  void SetLighting(const View& view);                      // the lit program's per-camera uniforms
+  void SetLighting(const View& view);  // the lit program's per-camera uniforms
   void CollectMeshes(const View& view, RenderStats& stats);  // culled and sorted into opaque_ and blended_
   // Each run of equal mesh and material is one instanced draw.
   void DrawItems(const std::vector<DrawItem>& items, bool outlinePass, RenderStats& stats);
@@ -95,7 +95,7 @@ class GlRenderer {
   int shadowSize_ = 0;
   Mat4 shadowMatrix_{1};
   bool hasShadows_ = false;  // this camera's shadow map is drawn
-  bool hdr_ = false;          // float colour targets can be drawn into
+  bool hdr_ = false;  // float colour targets can be drawn into
   int maxSamples_ = 0;
   std::vector<DrawItem> casters_;
   // The finished frame: what Present blits and ReadPixels reads. Passes added after

@@ -30,8 +30,8 @@ struct Uniforms {
   int model = -1, viewProj = -1, normalMat = -1, outline = -1, viewport = -1, color = -1, emission = -1, shading = -1,
       sunDir = -1, sunColor = -1, ambient = -1, pointCount = -1, pointPos = -1, pointColor = -1, cameraPos = -1,
       fog = -1, fogColor = -1, fogRange = -1, tex = -1, outlinePass = -1, round = -1, additive = -1, scene = -1,
-      count = -1, grade = -1, tint = -1, tone = -1, shadows = -1, shadowMap = -1, shadowMatrix = -1,
-      shadowTexel = -1, depth = -1, softParticles = -1, nearFar = -1, vignette = -1;
+      count = -1, grade = -1, tint = -1, tone = -1, shadows = -1, shadowMap = -1, shadowMatrix = -1, shadowTexel = -1,
+      depth = -1, softParticles = -1, nearFar = -1, vignette = -1;
   explicit Uniforms(unsigned program);
 };
 

@@ -13,7 +13,7 @@ class LineRenderer : public Renderer {
   float startWidth = 0.1f, endWidth = 0.1f;
   float widthMultiplier = 1;
   Color startColor = Color::White(), endColor = Color::White();
-  bool loop = false;          // join the last point to the first
+  bool loop = false;  // join the last point to the first
   bool useWorldSpace = true;  // false: points are in the object's local space
 
   int positionCount() const { return static_cast<int>(positions.size()); }

@@ -16,12 +16,12 @@ class Material : public Asset {
   enum class Shading { Flat, Soft, Unlit };
   enum class Blend { Opaque, Alpha, Additive };
 
-  Color color = Color::White();          // "_Color"
-  Color emission = Color(0, 0, 0, 1);    // "_EmissionColor", added after lighting
-  std::string texture;                   // image file under content/, optional; modulates colour
+  Color color = Color::White();  // "_Color"
+  Color emission = Color(0, 0, 0, 1);  // "_EmissionColor", added after lighting
+  std::string texture;  // image file under content/, optional; modulates colour
   Shading shading = Shading::Soft;
   Blend blend = Blend::Opaque;
-  bool doubleSided = false;              // buildings with holes show their inside
+  bool doubleSided = false;  // buildings with holes show their inside
   bool fog = true;
 
   // The material of this name made by Create, or null. Content assets are found through

@@ -135,10 +135,10 @@ void Box(Builder& b, const Vec3& s, int segs) {
   Vec3 h = s * 0.5f;
   // Each face: corner, two edges, outward normal.
   b.Grid({-h.x, -h.y, -h.z}, {s.x, 0, 0}, {0, s.y, 0}, {0, 0, -1}, segs);  // front (-Z)
-  b.Grid({h.x, -h.y, h.z}, {-s.x, 0, 0}, {0, s.y, 0}, {0, 0, 1}, segs);    // back
+  b.Grid({h.x, -h.y, h.z}, {-s.x, 0, 0}, {0, s.y, 0}, {0, 0, 1}, segs);  // back
   b.Grid({-h.x, -h.y, h.z}, {0, 0, -s.z}, {0, s.y, 0}, {-1, 0, 0}, segs);  // left
-  b.Grid({h.x, -h.y, -h.z}, {0, 0, s.z}, {0, s.y, 0}, {1, 0, 0}, segs);    // right
-  b.Grid({-h.x, h.y, -h.z}, {s.x, 0, 0}, {0, 0, s.z}, {0, 1, 0}, segs);    // top
+  b.Grid({h.x, -h.y, -h.z}, {0, 0, s.z}, {0, s.y, 0}, {1, 0, 0}, segs);  // right
+  b.Grid({-h.x, h.y, -h.z}, {s.x, 0, 0}, {0, 0, s.z}, {0, 1, 0}, segs);  // top
   b.Grid({-h.x, -h.y, h.z}, {s.x, 0, 0}, {0, 0, -s.z}, {0, -1, 0}, segs);  // bottom
 }
 

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Primitive,
                                            Shape{"sphere", {3, 1, 2}, 12}, Shape{"cylinder", {1, 3, 1}, 0},
                                            Shape{"capsule", {1, 3, 1}, 0}, Shape{"capsule", {2, 2, 2}, 8},
                                            Shape{"cone", {2, 3, 2}, 12}),
-                         [](const auto& info) { return std::string(info.param.kind) + std::to_string(info.index); });
+                         [](const auto& p) { return std::string(p.param.kind) + std::to_string(p.index); });
 
 TEST(Mesh, UnknownKindsGiveNoMeshAndSubdividedBoxesHaveVerticesInside) {
   EXPECT_EQ(CreatePrimitiveMesh("teapot"), nullptr);

@@ -29,9 +29,7 @@ void ParticleSystem::Play() {
   rateAccumulator_ = 0;
 }
 
-void ParticleSystem::Stop() {
-  playing_ = emitting_ = false;
-}
+void ParticleSystem::Stop() { playing_ = emitting_ = false; }
 
 void ParticleSystem::Clear() { particles_.clear(); }
 

@@ -13,9 +13,9 @@ namespace engine {
 class MeshRenderer;
 
 struct ParticleBurst {
-  float time = 0;      // seconds into the cycle
+  float time = 0;  // seconds into the cycle
   int count = 10;
-  int cycles = 1;      // 0: every `interval` for the rest of the cycle
+  int cycles = 1;  // 0: every `interval` for the rest of the cycle
   float interval = 0.01f;
 };
 
@@ -31,9 +31,9 @@ enum class ParticleSimulationSpace { Local, World };
 struct ParticleShape {
   bool enabled = true;
   ParticleShapeType shapeType = ParticleShapeType::Cone;
-  float radius = 1;         // sphere, hemisphere, cone base
-  float angle = 25;         // cone: degrees between the axis (+Z) and the edge
-  Vec3 boxSize{1};          // box
+  float radius = 1;  // sphere, hemisphere, cone base
+  float angle = 25;  // cone: degrees between the axis (+Z) and the edge
+  Vec3 boxSize{1};  // box
   Ref<MeshRenderer> meshRenderer;  // mesh surface: emits from this renderer's triangles
 };
 
@@ -50,8 +50,8 @@ class ParticleSystem : public Component {
     Vec3 position{0};  // in the simulation space
     Vec3 velocity{0};
     float startSize = 1;
-    float lifetime = 1;       // total, seconds
-    float remaining = 1;      // seconds left
+    float lifetime = 1;  // total, seconds
+    float remaining = 1;  // seconds left
     Color startColor = Color::White();
     float Age01() const { return lifetime > 0 ? 1 - remaining / lifetime : 1; }
   };
@@ -61,21 +61,21 @@ class ParticleSystem : public Component {
   bool playOnAwake = true;
   float startDelay = 0;
   Vec2 startLifetime{5, 5};  // range, seconds
-  Vec2 startSpeed{5, 5};     // range, metres per second
-  Vec2 startSize{1, 1};      // range, metres
+  Vec2 startSpeed{5, 5};  // range, metres per second
+  Vec2 startSize{1, 1};  // range, metres
   Color startColor = Color::White();
   float gravityModifier = 0;  // times 9.81 m/s² downwards in world space
   ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
   int maxParticles = 1000;
   ParticleEmission emission;
   ParticleShape shape;
-  Curve sizeOverLifetime;     // multiplier over the particle's age 0..1; empty: 1
-  Gradient colorOverLifetime; // multiplier over age; no keys: white
+  Curve sizeOverLifetime;  // multiplier over the particle's age 0..1; empty: 1
+  Gradient colorOverLifetime;  // multiplier over age; no keys: white
   Material* material = nullptr;  // null: a soft additive white
 
   void Play();
-  void Stop();    // no more emission; live particles play out
-  void Clear();   // remove every particle
+  void Stop();  // no more emission; live particles play out
+  void Clear();  // remove every particle
   void Emit(int count);
   bool IsPlaying() const { return playing_; }
   bool IsEmitting() const;
@@ -107,7 +107,7 @@ class ParticleSystem : public Component {
   double cycleTime_ = 0;
   double delayLeft_ = 0;
   double rateAccumulator_ = 0;
-  std::vector<double> areas_;     // running triangle areas of the emitting mesh
+  std::vector<double> areas_;  // running triangle areas of the emitting mesh
   std::vector<size_t> areaTris_;  // the triangle behind each entry
   uint64_t areaMeshId_ = 0, areaMeshVersion_ = 0;
 };

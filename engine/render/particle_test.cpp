@@ -128,7 +128,8 @@ TEST_F(Particles, AFixedSeedRepeatsEveryParticle) {
     ps->emission.rateOverTime = 30;
     world.Step(40);
     std::vector<float> out;
-    for (const auto& p : ps->particles()) out.insert(out.end(), {p.position.x, p.position.y, p.position.z, p.startSize});
+    for (const auto& p : ps->particles())
+      out.insert(out.end(), {p.position.x, p.position.y, p.position.z, p.startSize});
     return out;
   };
   auto a = run(3), b = run(3), c = run(4);

@@ -20,9 +20,9 @@ void RegisterRender(Registry& r) {
                                           {"cylinder", PrimitiveType::Cylinder},
                                           {"capsule", PrimitiveType::Capsule},
                                           {"cone", PrimitiveType::Cone}});
-  r.Enum<Material::Shading>("MaterialShading", {{"Flat", Material::Shading::Flat},
-                                                {"Soft", Material::Shading::Soft},
-                                                {"Unlit", Material::Shading::Unlit}});
+  r.Enum<Material::Shading>(
+      "MaterialShading",
+      {{"Flat", Material::Shading::Flat}, {"Soft", Material::Shading::Soft}, {"Unlit", Material::Shading::Unlit}});
   r.Enum<Material::Blend>("MaterialBlend", {{"Opaque", Material::Blend::Opaque},
                                             {"Alpha", Material::Blend::Alpha},
                                             {"Additive", Material::Blend::Additive}});
@@ -32,8 +32,8 @@ void RegisterRender(Registry& r) {
                                                   {"Cone", ParticleShapeType::Cone},
                                                   {"Box", ParticleShapeType::Box},
                                                   {"MeshSurface", ParticleShapeType::MeshSurface}});
-  r.Enum<ParticleSimulationSpace>("ParticleSimulationSpace",
-                                  {{"Local", ParticleSimulationSpace::Local}, {"World", ParticleSimulationSpace::World}});
+  r.Enum<ParticleSimulationSpace>("ParticleSimulationSpace", {{"Local", ParticleSimulationSpace::Local},
+                                                              {"World", ParticleSimulationSpace::World}});
 
   r.Asset<Material>("Material")
       .Field("color", &Material::color)

@@ -121,7 +121,7 @@ TEST_F(OffscreenFrame, AlphaZeroVerticesLeaveAHoleThatShowsTheBackground) {
   }
   mesh->SetColors32(colors);
   w.Step();
-  ExpectPixel(AtWorld({0, 0, -2}), 0, 255, 0);        // background through the hole
+  ExpectPixel(AtWorld({0, 0, -2}), 0, 255, 0);  // background through the hole
   ExpectPixel(AtWorld({1.6f, 1.6f, -2}), 255, 128, 0, 1);  // the rest still stands
   ExpectPixel(AtWorld({-1.6f, -1.6f, -2}), 255, 128, 0, 1);
   // Another box with the same shape keeps its own, whole mesh.
@@ -151,7 +151,7 @@ TEST_F(OffscreenFrame, BackFacesAreCulledAndLightingFollowsTheSun) {
   cam->backgroundColor = Color::Black();
   w.Step();
   ExpectPixel(AtWorld({0, 0, 0}), 179, 179, 179, 2);  // 0.2 + 0.5 lit from the front
-  sun->transform().SetEulerAngles({0, 180, 0});       // from behind: ambient only
+  sun->transform().SetEulerAngles({0, 180, 0});  // from behind: ambient only
   w.Step();
   ExpectPixel(AtWorld({0, 0, 0}), 51, 51, 51, 2);
   g->transform().SetEulerAngles({90, 0, 0});  // facing away: culled
@@ -187,7 +187,7 @@ TEST_F(OffscreenFrame, AVignetteTintsTheEdgesByWeightAndLeavesTheMiddle) {
   vol->weight = 1;
   w.Step();
   ExpectPixel(At(kW / 2, kH / 2), 51, 102, 153, 1);  // the middle keeps the scene
-  ExpectPixel(At(0, 0), 255, 0, 0, 3);               // a corner is all vignette
+  ExpectPixel(At(0, 0), 255, 0, 0, 3);  // a corner is all vignette
   vol->weight = 0.5f;
   w.Step();
   ExpectPixel(At(0, kH - 1), (51 + 255) / 2, 51, 77, 3);

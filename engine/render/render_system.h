@@ -13,11 +13,11 @@ class GlRenderer;
 
 struct RenderStats {
   int64_t framesRendered = 0;  // frames actually drawn (0 for the null renderer)
-  int drawCalls = 0;           // in the last drawn frame
-  int meshesDrawn = 0;         // after frustum culling
+  int drawCalls = 0;  // in the last drawn frame
+  int meshesDrawn = 0;  // after frustum culling
   int meshesCulled = 0;
   int particlesDrawn = 0;
-  int uiDrawCalls = 0;         // of drawCalls, the interface's
+  int uiDrawCalls = 0;  // of drawCalls, the interface's
 };
 
 // Draws every camera's view in OnRender. Without a display it is the null renderer: the

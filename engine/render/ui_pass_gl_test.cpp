@@ -131,7 +131,8 @@ TEST_F(UiFrame, NineSliceKeepsItsCornersAtAnySize) {
     const int x1 = static_cast<int>(b.mx.x) - 1, y1 = static_cast<int>(b.mx.y) - 1;
     const std::string at = "box at " + std::to_string(x0) + "," + std::to_string(y0);
     // Each corner is 8 px square, whatever the box's size.
-    for (auto [x, y] : {std::pair{x0 + 2, y0 + 2}, {x0 + 6, y0 + 6}, {x1 - 6, y0 + 2}, {x1 - 2, y1 - 6}, {x0 + 2, y1 - 2}})
+    for (auto [x, y] :
+         {std::pair{x0 + 2, y0 + 2}, {x0 + 6, y0 + 6}, {x1 - 6, y0 + 2}, {x1 - 2, y1 - 6}, {x0 + 2, y1 - 2}})
       Expect(At(x, y), 255, 0, 0, 8, at + " corner " + std::to_string(x) + "," + std::to_string(y));
     // Past the corner the edge begins (filtering blends the first half texel of the stretch).
     Expect(At(x0 + 24, y0 + 2), 0, 255, 0, 8, at + " top edge past the corner");
@@ -226,14 +227,15 @@ TEST_F(UiFrame, TextInThreeScriptsReachesThePixels) {
   ui::TextStyle style;
   style.size = 28;
   // "Hello", "Привет" (Russian) and "مرحبا" (Arabic) in one line.
-  const std::string line = "Hello \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";
+  const std::string line =
+      "Hello \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";
   const ui::TextLayout& l =
       layouter.Layout(line, style, {300, 60}, ui::TextAlign::MiddleCenter, ui::TextOverflow::Wrap, 1);
   ASSERT_EQ(l.lineCount, 1);
   cam->backgroundColor = Color(0.1f, 0.1f, 0.2f, 1);
   for (const ui::GlyphQuad& q : l.glyphs)
-    list.AddRect(q.region.page, q.min + glm::vec2(10, 90), q.max + glm::vec2(10, 90), q.region.uvMin,
-                 q.region.uvMax, Pack(255, 255, 255, 255));
+    list.AddRect(q.region.page, q.min + glm::vec2(10, 90), q.max + glm::vec2(10, 90), q.region.uvMin, q.region.uvMax,
+                 Pack(255, 255, 255, 255));
   w.Step();
   Save("text_three_scripts.png");
   // Ink in each third of the line, and none outside the text's box.

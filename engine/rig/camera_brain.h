@@ -42,7 +42,7 @@ class CameraBrain : public Component {
   void Apply();
   Ref<VirtualCamera> active_;
   Ref<VirtualCamera> from_;  // the outgoing camera while it stays a candidate
-  CameraPose fromPose_;      // where the blend starts when `from_` is gone
+  CameraPose fromPose_;  // where the blend starts when `from_` is gone
   CameraPose pose_, output_;
   double blendElapsed_ = 0, blendDuration_ = 0;
   bool blending_ = false;

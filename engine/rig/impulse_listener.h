@@ -12,7 +12,7 @@ class ImpulseListener : public Component {
  public:
   float gain = 1;
   float maxOffset = 0.5f;  // metres
-  float maxAngle = 2;      // degrees per axis
+  float maxAngle = 2;  // degrees per axis
 
   struct Shake {
     Vec3 position{0};

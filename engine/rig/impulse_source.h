@@ -16,14 +16,14 @@ class ImpulseSource : public Component {
  public:
   float amplitude = 1;
   Vec3 defaultVelocity{0, -0.1f, 0};
-  float duration = 0.3f;             // seconds
-  float frequency = 12;              // wobbles per second
-  float rotationScale = 8;           // degrees of tilt per metre of displacement
-  float impactRadius = 100;          // metres
-  float dissipationDistance = 100;   // metres
+  float duration = 0.3f;  // seconds
+  float frequency = 12;  // wobbles per second
+  float rotationScale = 8;  // degrees of tilt per metre of displacement
+  float impactRadius = 100;  // metres
+  float dissipationDistance = 100;  // metres
 
-  void GenerateImpulse();                        // along defaultVelocity
-  void GenerateImpulse(float force);             // defaultVelocity × force
+  void GenerateImpulse();  // along defaultVelocity
+  void GenerateImpulse(float force);  // defaultVelocity × force
   void GenerateImpulse(const Vec3& velocity);
   void GenerateImpulseAt(const Vec3& position, const Vec3& velocity);
 };
@@ -33,7 +33,7 @@ class ImpulseManager {
  public:
   struct Signal {
     Vec3 displacement{0};  // metres, world space
-    Vec3 tilt{0};          // degrees per axis, world space, before the listener's limits
+    Vec3 tilt{0};  // degrees per axis, world space, before the listener's limits
   };
   static void Add(const ImpulseSource& source, const Vec3& position, const Vec3& velocity);
   // The sum of the impulses felt at `where` at real time `now`; drops the finished ones.

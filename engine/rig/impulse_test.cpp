@@ -25,7 +25,9 @@ struct ShakeRig {
     ImpulseManager::Clear();
   }
   Vec3 Offset() const { return brain->output().position - brain->pose().position; }
-  float Tilt() const { return glm::degrees(glm::angle(brain->output().rotation * glm::inverse(brain->pose().rotation))); }
+  float Tilt() const {
+    return glm::degrees(glm::angle(brain->output().rotation * glm::inverse(brain->pose().rotation)));
+  }
 
   testing::World w;
   CameraBrain* brain;
@@ -82,11 +84,10 @@ TEST(Impulse, DistanceAndGainScaleTheShake) {
     bool felt;
   };
   const Case cases[] = {
-      {{0, 0, 5}, 10, 0, 1, true},     // inside the radius
-      {{0, 0, 50}, 10, 0, 1, false},   // outside, no fade zone
+      {{0, 0, 5}, 10, 0, 1, true},  // inside the radius
+      {{0, 0, 50}, 10, 0, 1, false},  // outside, no fade zone
       {{0, 0, 50}, 10, 100, 1, true},  // in the fade zone
-      {{0, 0, 500}, 10, 100, 1, false},
-      {{0, 0, 5}, 10, 0, 0, false},    // shaking switched off
+      {{0, 0, 500}, 10, 100, 1, false}, {{0, 0, 5}, 10, 0, 0, false},  // shaking switched off
   };
   for (const Case& c : cases) {
     ShakeRig r(c.sourcePos);

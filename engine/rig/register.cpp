@@ -9,8 +9,8 @@
 namespace engine {
 
 void RegisterRig(Registry& r) {
-  r.Enum<CameraBrain::BlendStyle>("BlendStyle", {{"EaseInOut", CameraBrain::BlendStyle::EaseInOut},
-                                                 {"Linear", CameraBrain::BlendStyle::Linear}});
+  r.Enum<CameraBrain::BlendStyle>(
+      "BlendStyle", {{"EaseInOut", CameraBrain::BlendStyle::EaseInOut}, {"Linear", CameraBrain::BlendStyle::Linear}});
   r.Component<VirtualCamera>("VirtualCamera")
       .Field("priority", &VirtualCamera::priority)
       .Field("fieldOfView", &VirtualCamera::fieldOfView)

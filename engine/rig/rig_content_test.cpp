@@ -47,7 +47,8 @@ TEST(RigContent, ATemplateRigFollowsItsOwnCopyOfTheTarget) {
   EXPECT_EQ(vcam->follow.Get(), a->transform().Find("Ship")) << "the copy follows its own ship";
   EXPECT_EQ(a->GetComponent<ImpulseSource>()->defaultVelocity, Vec3(0, 0.3f, 0));
 
-  EXPECT_EQ(VirtualCamera::Candidates(), std::vector<VirtualCamera*>{vcam}) << "the template's own copy is no candidate";
+  EXPECT_EQ(VirtualCamera::Candidates(), std::vector<VirtualCamera*>{vcam})
+      << "the template's own copy is no candidate";
   w.Step();
   EXPECT_EQ(brain->ActiveVirtualCamera(), vcam);
   EXPECT_NEAR(glm::distance(brain->transform().position(), Vec3(100, 2, -1)), 0, 1e-4);

@@ -17,7 +17,7 @@ namespace {
 struct State {
   bool memory = false;
   std::vector<std::string> lines;
-  std::string path;      // override
+  std::string path;  // override
   std::string openPath;  // what fd is open on
   std::string dataSetting, dataFile;
   int fd = -1;

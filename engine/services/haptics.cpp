@@ -8,7 +8,7 @@ namespace engine::services {
 int Haptics::playedCount = 0;
 
 const char* Haptics::PatternName(int pattern) {
-  static const char* names[] = {"selection",   "success",     "warning",      "failure",     "light impact",
+  static const char* names[] = {"selection",     "success",      "warning",      "failure",     "light impact",
                                 "medium impact", "heavy impact", "rigid impact", "soft impact", "none"};
   return pattern >= 0 && pattern <= 9 ? names[pattern] : "unknown";
 }

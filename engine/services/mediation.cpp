@@ -69,8 +69,11 @@ void FinishShow(bool early) {
   s.showing.reset();
   Scheduler::Cancel(s.showJob);
   Unit(ad.format, ad.unit) = UnitState::Idle;
-  Rec("hidden", {{"format", Mediation::FormatName(ad.format)}, {"unit", ad.unit}, {"impression", ad.impressionId},
-                 {"early", early}, {"rewarded", ad.rewardGranted}});
+  Rec("hidden", {{"format", Mediation::FormatName(ad.format)},
+                 {"unit", ad.unit},
+                 {"impression", ad.impressionId},
+                 {"early", early},
+                 {"rewarded", ad.rewardGranted}});
   Scheduler::After(0, [f = ad.format, unit = ad.unit] { S().events[static_cast<int>(f)].hidden(unit); });
 }
 
@@ -266,7 +269,8 @@ void Mediation::Click() {
   State& s = S();
   if (!s.showing) return;
   Rec("clicked", {{"format", FormatName(s.showing->format)}, {"unit", s.showing->unit}});
-  Scheduler::After(0, [f = s.showing->format, unit = s.showing->unit] { S().events[static_cast<int>(f)].clicked(unit); });
+  Scheduler::After(0,
+                   [f = s.showing->format, unit = s.showing->unit] { S().events[static_cast<int>(f)].clicked(unit); });
 }
 
 void Mediation::CreateBanner(const std::string& unit, const std::string& position) {

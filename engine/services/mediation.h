@@ -19,7 +19,7 @@ struct AdReward {
 
 struct SdkConfiguration {
   bool initialized = false;
-  int consentFlowType = 0;     // 0 undetermined, 1 standard, 2 detailed
+  int consentFlowType = 0;  // 0 undetermined, 1 standard, 2 detailed
   int consentDialogState = 0;  // 0 unknown, 1 applies, 2 does not apply
 };
 
@@ -65,7 +65,7 @@ class Mediation {
   static void ShowConsentFlow(std::function<void(const ConsentError*)> done);
   static bool IsConsentFlowShowing();
   static void AnswerConsent(bool accept);  // the dialog's two buttons
-  static int HasUserConsent();             // -1 never answered, 0 rejected, 1 accepted
+  static int HasUserConsent();  // -1 never answered, 0 rejected, 1 accepted
 
   // --- Formats ---
   struct FormatEvents {

@@ -15,7 +15,9 @@ class Signal {
     handlers_.push_back({++last_, std::move(fn)});
     return last_;
   }
-  void Remove(Token t) { std::erase_if(handlers_, [t](const auto& h) { return h.first == t; }); }
+  void Remove(Token t) {
+    std::erase_if(handlers_, [t](const auto& h) { return h.first == t; });
+  }
   void Clear() { handlers_.clear(); }
   size_t Count() const { return handlers_.size(); }
   // A handler may add or remove handlers; the call goes to those present when it began.

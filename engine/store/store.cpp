@@ -48,7 +48,6 @@ std::string MoveAside(const std::string& path) {
   return aside;
 }
 
-
 }  // namespace
 
 std::unique_ptr<Store> Store::Open(const std::string& path) {
@@ -168,8 +167,8 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
     OpenResult checked = Check(path, error);
     if (checked != OpenResult::Ok) return checked;
   }
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int code) {
     error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     return IsCorruptCode(code) ? OpenResult::Corrupt : OpenResult::Failed;
@@ -236,10 +235,8 @@ bool Store::Exec(const char* sql, std::string* error) {
   if (rc != SQLITE_OK) {
     std::string text = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);
-    if (error)
-      *error = text;
-    else
-      log::Error("store: '{}' failed: {}", sql, text);
+    if (error) *error = text;
+    else log::Error("store: '{}' failed: {}", sql, text);
     return false;
   }
   return true;

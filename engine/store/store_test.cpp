@@ -109,8 +109,19 @@ TEST(Store, DefaultsAreGivenAtTheRead) {
 TEST_F(StoreFile, AwkwardKeysAndValuesRoundTrip) {
   // Bound parameters: none of these may change the SQL or collide with each other.
   const std::vector<std::string> keys = {
-      "it's", "\"quoted\"", "'; DROP TABLE kv; --", "key with spaces", "ключ", "武器_01", "🚁",
-      "", std::string("x\0y", 3), "x", "%", "_", "?1",
+      "it's",
+      "\"quoted\"",
+      "'; DROP TABLE kv; --",
+      "key with spaces",
+      "ключ",
+      "武器_01",
+      "🚁",
+      "",
+      std::string("x\0y", 3),
+      "x",
+      "%",
+      "_",
+      "?1",
   };
   {
     auto s = Store::Open(path);
@@ -210,7 +221,10 @@ TEST_F(StoreFile, ThrowingBatchesLeaveNothingOfTheirOwn) {
   EXPECT_EQ(s->GetString("owned"), "A") << "DeleteAll inside the failed batch was undone";
 
   // And what did commit is on disk.
-  EXPECT_TRUE(s->Batch([&] { s->SetInt("coin", 9); s->SetString("owned", "A,C"); }));
+  EXPECT_TRUE(s->Batch([&] {
+    s->SetInt("coin", 9);
+    s->SetString("owned", "A,C");
+  }));
   s.reset();
   s = Store::Open(path);
   EXPECT_EQ(s->GetInt("coin"), 9);
@@ -287,7 +301,8 @@ const Damage kDamages[] = {
      [](const std::string& p) {
        sqlite3* db = nullptr;
        sqlite3_open(p.c_str(), &db);
-       sqlite3_exec(db, "CREATE TABLE kv(a INTEGER, b INTEGER); INSERT INTO kv VALUES(1, 2);", nullptr, nullptr, nullptr);
+       sqlite3_exec(db, "CREATE TABLE kv(a INTEGER, b INTEGER); INSERT INTO kv VALUES(1, 2);", nullptr, nullptr,
+                    nullptr);
        sqlite3_close(db);
      }},
     {"another program's tables and no kv",

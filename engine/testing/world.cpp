@@ -25,7 +25,5 @@ void World::Step(int frames) {
   for (int i = 0; i < frames; ++i) runtime_->RunFrame(frameTime);
 }
 
-void World::StepSeconds(double seconds) {
-  Step(static_cast<int>(std::ceil(seconds / frameTime - 1e-9)));
-}
+void World::StepSeconds(double seconds) { Step(static_cast<int>(std::ceil(seconds / frameTime - 1e-9))); }
 }  // namespace engine::testing

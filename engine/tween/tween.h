@@ -22,8 +22,8 @@ class Tween {
   int64_t delayTicks = 0;
   int64_t durationTicks = 0;
   bool realTime = false;  // unscaled time: runs while the time scale is 0
-  int loops = 1;          // plays in all; -1: forever (never completes)
-  bool yoyo = false;      // every second play runs backwards
+  int loops = 1;  // plays in all; -1: forever (never completes)
+  bool yoyo = false;  // every second play runs backwards
   std::function<void()> onComplete;
 
   bool IsActive() const { return !dead_; }
@@ -98,9 +98,9 @@ struct Tweens {
   template <class Get, class Set>
   static TweenHandle To(Get getter, Set setter, const std::decay_t<std::invoke_result_t<Get&>>& end, float duration) {
     using T = std::decay_t<std::invoke_result_t<Get&>>;
-    static_assert(std::is_same_v<T, float> || std::is_same_v<T, Color> || std::is_same_v<T, Vec3> ||
-                      std::is_same_v<T, Vec4>,
-                  "tweens run on float, Color, Vec3 or Vec4");
+    static_assert(
+        std::is_same_v<T, float> || std::is_same_v<T, Color> || std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4>,
+        "tweens run on float, Color, Vec3 or Vec4");
     auto tween = std::make_shared<Tween>();
     auto values = std::make_shared<std::pair<T, T>>(T{}, end);
     tween->readStart = [getter, values]() mutable { values->first = getter(); };

@@ -13,11 +13,11 @@ namespace engine {
 namespace {
 
 constexpr Ease kAll[] = {
-    Ease::Linear,    Ease::InSine,     Ease::OutSine,      Ease::InOutSine,  Ease::InQuad,    Ease::OutQuad,
-    Ease::InOutQuad, Ease::InCubic,    Ease::OutCubic,     Ease::InOutCubic, Ease::InQuart,   Ease::OutQuart,
-    Ease::InOutQuart, Ease::InQuint,   Ease::OutQuint,     Ease::InOutQuint, Ease::InExpo,    Ease::OutExpo,
-    Ease::InOutExpo, Ease::InCirc,     Ease::OutCirc,      Ease::InOutCirc,  Ease::InElastic, Ease::OutElastic,
-    Ease::InOutElastic, Ease::InBack,  Ease::OutBack,      Ease::InOutBack,  Ease::InBounce,  Ease::OutBounce,
+    Ease::Linear,       Ease::InSine,  Ease::OutSine,  Ease::InOutSine,  Ease::InQuad,    Ease::OutQuad,
+    Ease::InOutQuad,    Ease::InCubic, Ease::OutCubic, Ease::InOutCubic, Ease::InQuart,   Ease::OutQuart,
+    Ease::InOutQuart,   Ease::InQuint, Ease::OutQuint, Ease::InOutQuint, Ease::InExpo,    Ease::OutExpo,
+    Ease::InOutExpo,    Ease::InCirc,  Ease::OutCirc,  Ease::InOutCirc,  Ease::InElastic, Ease::OutElastic,
+    Ease::InOutElastic, Ease::InBack,  Ease::OutBack,  Ease::InOutBack,  Ease::InBounce,  Ease::OutBounce,
     Ease::InOutBounce,
 };
 
@@ -137,7 +137,7 @@ TEST_F(TweenWorld, DelayWaitsAndTheStartIsReadWhenItEnds) {
   w.Step(14);
   EXPECT_EQ(p.writes, 0) << "nothing is written during the delay";
   p.value = 4;  // moved by someone else before the tween starts
-  w.Step(1);    // 0.25 s: starts here
+  w.Step(1);  // 0.25 s: starts here
   EXPECT_EQ(p.value, 4.f);
   w.Step(15);
   EXPECT_FLOAT_EQ(p.value, 7.f) << "halfway from the value found at the start";
@@ -169,10 +169,10 @@ TEST_F(TweenWorld, LoopsRestartOrGoBackAndForth) {
   auto run = [&](int loops, bool yoyo) {
     Probe p;
     int completed = 0;
-    TweenHandle h = Tweens::To(p.get(), p.set(), 10.f, 0.5f)
-                        .SetEase(Ease::Linear)
-                        .SetLoops(loops, yoyo)
-                        .OnComplete([&] { ++completed; });
+    TweenHandle h =
+        Tweens::To(p.get(), p.set(), 10.f, 0.5f).SetEase(Ease::Linear).SetLoops(loops, yoyo).OnComplete([&] {
+          ++completed;
+        });
     std::vector<float> seen;  // every 15 frames: a quarter of two plays
     for (int i = 0; i < 8; ++i) {
       w.Step(15);

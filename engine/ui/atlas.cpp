@@ -41,8 +41,7 @@ bool UiAtlas::Place(PageState& s, int w, int h, glm::ivec2& at) const {
   // Shelf packing: the lowest shelf tall enough (and not much taller) with room left.
   Shelf* best = nullptr;
   for (Shelf& sh : s.shelves)
-    if (sh.height >= h && sh.height <= h + h / 3 + 2 && sh.x + w <= pageSize_ &&
-        (!best || sh.height < best->height))
+    if (sh.height >= h && sh.height <= h + h / 3 + 2 && sh.x + w <= pageSize_ && (!best || sh.height < best->height))
       best = &sh;
   if (!best) {
     if (s.nextY + h > pageSize_ || w > pageSize_) return false;
@@ -70,8 +69,8 @@ AtlasRegion UiAtlas::Add(int w, int h, const uint8_t* rgba) {
   AtlasPage& p = pages_[page];
   const int x0 = at.x + kPadding, y0 = at.y + kPadding;
   for (int row = 0; row < h; ++row)
-    std::memcpy(&p.pixels[(static_cast<size_t>(y0 + row) * pageSize_ + x0) * 4], rgba + static_cast<size_t>(row) * w * 4,
-                static_cast<size_t>(w) * 4);
+    std::memcpy(&p.pixels[(static_cast<size_t>(y0 + row) * pageSize_ + x0) * 4],
+                rgba + static_cast<size_t>(row) * w * 4, static_cast<size_t>(w) * 4);
   ++p.version;
   if (p.dirtyMax <= p.dirtyMin) {
     p.dirtyMin = y0;

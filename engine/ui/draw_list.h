@@ -57,8 +57,7 @@ class UiDrawList {
   }
 
   // Axis-aligned rectangle with a uv rectangle.
-  void AddRect(int page, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
-               uint32_t color) {
+  void AddRect(int page, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, uint32_t color) {
     const glm::vec2 p[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
     const glm::vec2 t[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
     AddQuad(page, p, t, color);

@@ -11,14 +11,14 @@ namespace engine::ui {
 // (-1 - button) or a finger (its fingerId), as Input numbers them.
 struct PointerEventData {
   int pointerId = -1;
-  Vec2 position{0};       // screen pixels, origin bottom-left (as Input and cameras use)
-  Vec2 screenPosition{0}; // screen pixels, origin top-left (as rectangles use)
-  Vec2 delta{0};          // since the previous event of this pointer, origin bottom-left axes
+  Vec2 position{0};  // screen pixels, origin bottom-left (as Input and cameras use)
+  Vec2 screenPosition{0};  // screen pixels, origin top-left (as rectangles use)
+  Vec2 delta{0};  // since the previous event of this pointer, origin bottom-left axes
   Vec2 pressPosition{0};  // where the press began, origin bottom-left
-  int clickCount = 0;     // 1 for a click, 2 for a double click...
+  int clickCount = 0;  // 1 for a click, 2 for a double click...
   bool canceled = false;  // the pointer was taken away (focus lost), not released
   GameObject* pressTarget = nullptr;  // the object that took the press
-  Vec2 scrollDelta{0};    // wheel notches (scroll events)
+  Vec2 scrollDelta{0};  // wheel notches (scroll events)
 };
 
 // A component receives what it implements; the event goes to the nearest object, from

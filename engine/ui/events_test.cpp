@@ -64,24 +64,15 @@ TEST(UiEvents, TopmostTargetTakesThePress) {
       {"higher canvas wins", [](Scene&) {}, centre, "Top"},
       {"later sibling wins", [](Scene&) {}, side, "Front"},
       {"only the back is there", [](Scene&) {}, rim, "Back"},
-      {"sort order beats hierarchy order",
-       [](Scene& s) {
-         s.low->GetComponent<Canvas>()->SetSortOrder(10);
-       },
-       centre, "Front"},
+      {"sort order beats hierarchy order", [](Scene& s) { s.low->GetComponent<Canvas>()->SetSortOrder(10); }, centre,
+       "Front"},
       {"not a raycast target", [](Scene& s) { s.top->SetRaycastTarget(false); }, centre, "Front"},
       {"inactive", [](Scene& s) { s.top->gameObject().SetActive(false); }, centre, "Front"},
       {"disabled graphic", [](Scene& s) { s.top->SetEnabled(false); }, centre, "Front"},
-      {"group that does not block",
-       [](Scene& s) {
-         s.high->AddComponent<CanvasGroup>()->SetBlocksPointer(false);
-       },
+      {"group that does not block", [](Scene& s) { s.high->AddComponent<CanvasGroup>()->SetBlocksPointer(false); },
        centre, "Front"},
       {"uninteractable group still blocks",
-       [](Scene& s) {
-         s.high->AddComponent<CanvasGroup>()->SetInteractable(false);
-       },
-       centre, "Top"},
+       [](Scene& s) { s.high->AddComponent<CanvasGroup>()->SetInteractable(false); }, centre, "Top"},
       {"transparent image still takes it", [](Scene& s) { s.top->SetColor(Color::Clear()); }, centre, "Top"},
       {"outside every widget", [](Scene&) {}, {10, 10}, ""},
   };
@@ -198,9 +189,18 @@ TEST(UiEvents, TwoFingersKeepTheirOwnTargets) {
 TEST(UiEvents, EscapeGoesToTheNewestBackListener) {
   UiWorld w;
   std::vector<int> calls;
-  w.ui->AddBackListener([&] { calls.push_back(1); return true; });
-  int second = w.ui->AddBackListener([&] { calls.push_back(2); return false; });
-  w.ui->AddBackListener([&] { calls.push_back(3); return false; });
+  w.ui->AddBackListener([&] {
+    calls.push_back(1);
+    return true;
+  });
+  int second = w.ui->AddBackListener([&] {
+    calls.push_back(2);
+    return false;
+  });
+  w.ui->AddBackListener([&] {
+    calls.push_back(3);
+    return false;
+  });
   w.in->TapKey(Key::Escape);
   w.world.Step(2);
   EXPECT_EQ(calls, (std::vector<int>{3, 2, 1}));

@@ -27,7 +27,7 @@ struct Font {
   std::string family, file;
   bool bold = false;
   std::vector<unsigned char> data;  // the file, kept alive for FT_New_Memory_Face
-  FT_Face base = nullptr;           // coverage queries
+  FT_Face base = nullptr;  // coverage queries
   std::map<int, SizedFace> sizes;
   bool Covers(char32_t cp) const { return FT_Get_Char_Index(base, cp) != 0; }
 };

@@ -115,9 +115,7 @@ void Image::PaintFrame(const UiPaint& p, const UiFrame& f, const Rect& rectIn) c
   const Vec2 size = r.Size();
   if (size.x <= 0 || size.y <= 0) return;
   switch (type_) {
-    case Type::Simple:
-      p.Quad(f, r.min, r.max, Vec2(0), Vec2(1), col);
-      return;
+    case Type::Simple: p.Quad(f, r.min, r.max, Vec2(0), Vec2(1), col); return;
     case Type::Sliced: {
       // Borders keep their size (shrunk together when the rectangle is too small for them).
       float l = f.border.x, t = f.border.y, rr = f.border.z, b = f.border.w;
@@ -134,8 +132,7 @@ void Image::PaintFrame(const UiPaint& p, const UiFrame& f, const Rect& rectIn) c
         }
       return;
     }
-    case Type::Filled:
-      break;
+    case Type::Filled: break;
   }
   const float amount = std::clamp(fillAmount_, 0.f, 1.f);
   if (amount <= 0) return;

@@ -29,7 +29,7 @@ struct UiFrame {
 struct UiPaint {
   UiDrawList* list = nullptr;
   glm::mat3 toScreen{1.f};  // object's rectangle space -> screen pixels (top-left origin)
-  float scale = 1;          // screen pixels per canvas unit
+  float scale = 1;  // screen pixels per canvas unit
   float alpha = 1;
   UiFrame white;
 

@@ -98,12 +98,42 @@ Vec2 LayoutFlexibleSize(const GameObject& g) {
 // ---- LayoutElement -----------------------------------------------------------------------
 
 void LayoutElement::Changed() { MarkOwn(*this); }
-void LayoutElement::SetMinWidth(float v) { if (Finite(v)) { minSize_.x = v; Changed(); } }
-void LayoutElement::SetMinHeight(float v) { if (Finite(v)) { minSize_.y = v; Changed(); } }
-void LayoutElement::SetPreferredWidth(float v) { if (Finite(v)) { preferredSize_.x = v; Changed(); } }
-void LayoutElement::SetPreferredHeight(float v) { if (Finite(v)) { preferredSize_.y = v; Changed(); } }
-void LayoutElement::SetFlexibleWidth(float v) { if (Finite(v)) { flexibleSize_.x = v; Changed(); } }
-void LayoutElement::SetFlexibleHeight(float v) { if (Finite(v)) { flexibleSize_.y = v; Changed(); } }
+void LayoutElement::SetMinWidth(float v) {
+  if (Finite(v)) {
+    minSize_.x = v;
+    Changed();
+  }
+}
+void LayoutElement::SetMinHeight(float v) {
+  if (Finite(v)) {
+    minSize_.y = v;
+    Changed();
+  }
+}
+void LayoutElement::SetPreferredWidth(float v) {
+  if (Finite(v)) {
+    preferredSize_.x = v;
+    Changed();
+  }
+}
+void LayoutElement::SetPreferredHeight(float v) {
+  if (Finite(v)) {
+    preferredSize_.y = v;
+    Changed();
+  }
+}
+void LayoutElement::SetFlexibleWidth(float v) {
+  if (Finite(v)) {
+    flexibleSize_.x = v;
+    Changed();
+  }
+}
+void LayoutElement::SetFlexibleHeight(float v) {
+  if (Finite(v)) {
+    flexibleSize_.y = v;
+    Changed();
+  }
+}
 void LayoutElement::SetIgnoreLayout(bool v) {
   ignoreLayout_ = v;
   if (GameObject* p = gameObject().parent())
@@ -117,7 +147,9 @@ void LayoutGroup::Changed() { MarkOwn(*this); }
 void LayoutGroup::SetPadding(Padding p) { SetAndMark(*this, padding_, p); }
 void LayoutGroup::SetChildAlignment(Alignment a) { SetAndMark(*this, childAlignment_, a); }
 
-void LinearLayoutGroup::SetSpacing(float v) { if (Finite(v)) SetAndMark(*this, spacing_, v); }
+void LinearLayoutGroup::SetSpacing(float v) {
+  if (Finite(v)) SetAndMark(*this, spacing_, v);
+}
 void LinearLayoutGroup::SetChildControlWidth(bool v) { SetAndMark(*this, childControlWidth_, v); }
 void LinearLayoutGroup::SetChildControlHeight(bool v) { SetAndMark(*this, childControlHeight_, v); }
 void LinearLayoutGroup::SetChildForceExpandWidth(bool v) { SetAndMark(*this, childForceExpandWidth_, v); }
@@ -209,7 +241,8 @@ void LinearLayoutGroup::Arrange(RectTransform& self) const {
       if (ForceExpands(cross) || sz[i].flex[cross] > 0) c = std::max(inner[cross], sz[i].min[cross]);
       else c = std::clamp(inner[cross], sz[i].min[cross], std::max(sz[i].min[cross], c));
     }
-    float crossPos = (cross == 0 ? padding_.left : padding_.top) + (inner[cross] - c) * AlignFraction(childAlignment_, cross);
+    float crossPos =
+        (cross == 0 ? padding_.left : padding_.top) + (inner[cross] - c) * AlignFraction(childAlignment_, cross);
     float w = main == 0 ? len[i] : c, h = main == 0 ? c : len[i];
     float x = main == 0 ? pos : crossPos, y = main == 0 ? crossPos : pos;
     Place(*kids[i], x, y, w, h, ControlsChildSize(0), ControlsChildSize(1));
@@ -217,8 +250,12 @@ void LinearLayoutGroup::Arrange(RectTransform& self) const {
   }
 }
 
-void GridLayoutGroup::SetCellSize(Vec2 v) { if (IsValidRectValue(v) && v.x >= 0 && v.y >= 0) SetAndMark(*this, cellSize_, v); }
-void GridLayoutGroup::SetSpacing(Vec2 v) { if (IsValidRectValue(v)) SetAndMark(*this, spacing_, v); }
+void GridLayoutGroup::SetCellSize(Vec2 v) {
+  if (IsValidRectValue(v) && v.x >= 0 && v.y >= 0) SetAndMark(*this, cellSize_, v);
+}
+void GridLayoutGroup::SetSpacing(Vec2 v) {
+  if (IsValidRectValue(v)) SetAndMark(*this, spacing_, v);
+}
 void GridLayoutGroup::SetConstraint(Constraint c) { SetAndMark(*this, constraint_, c); }
 void GridLayoutGroup::SetConstraintCount(int n) { SetAndMark(*this, constraintCount_, std::max(1, n)); }
 
@@ -361,8 +398,8 @@ struct Pass {
     auto* rt = RectTransform::Of(g);
     if (!rt) return;  // not an interface object: nothing below it is laid out
     const Transform& t = g.transform();
-    bool changed = force || all || rt->IsDirty() || t.localScale() != rt->seenScale() ||
-                   t.localRotation() != rt->seenRotation();
+    bool changed =
+        force || all || rt->IsDirty() || t.localScale() != rt->seenScale() || t.localRotation() != rt->seenRotation();
     const UiParts& parts = rt->Parts();
     if (changed) {
       if (auto* fit = parts.fitter; fit && fit->IsEnabled()) {

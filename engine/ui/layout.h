@@ -189,11 +189,10 @@ class ScrollRect final : public Component, public IPointerDownHandler, public ID
  private:
   void MoveBy(Vec2 canvasDelta);
   Vec2 Range() const;  // how far the content can move on each axis (canvas units)
-  void Remember();     // the content's rest place: scrolled to the top-left
+  void Remember();  // the content's rest place: scrolled to the top-left
   Vec2 scrollOrigin_{0};
   bool originKnown_ = false;
 };
-
 
 // The layout pass of one canvas: fitters, groups and rectangles, top down, redoing only
 // what changed since the previous pass (or everything when the screen changed).

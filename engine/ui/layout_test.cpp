@@ -23,9 +23,9 @@ TEST(UiLayout, CornerAnchorsHoldInPortraitAndLandscape) {
     float match;
     float scale;
   } cases[] = {
-      {1080, 1920, 0.5f, 1},     // the reference itself
-      {540, 960, 0.5f, 0.5f},    // a smaller phone
-      {1920, 1080, 0.5f, 1},     // landscape: the blend of 16/9 and 9/16
+      {1080, 1920, 0.5f, 1},  // the reference itself
+      {540, 960, 0.5f, 0.5f},  // a smaller phone
+      {1920, 1080, 0.5f, 1},  // landscape: the blend of 16/9 and 9/16
       {1920, 1080, 0, 1920.f / 1080},  // landscape matching the width
       {1920, 1080, 1, 1080.f / 1920},  // landscape matching the height
   };
@@ -97,27 +97,53 @@ TEST(UiLayout, LinearGroupsPlaceChildrenWithPaddingAndSpacing) {
   // A 400 x 300 box at the screen's top-left; padding l10 r20 t30 b40, spacing 5; three
   // children wanting 50, 60 and 70 along the main axis and 25 across.
   const std::vector<GroupCase> cases = {
-      {"column from the top", true, Alignment::UpperLeft, true, false,
-       {{10, 30}, {10, 85}, {10, 150}}, {{25, 50}, {25, 60}, {25, 70}}},
-      {"column, centred", true, Alignment::MiddleCenter, true, false,
+      {"column from the top",
+       true,
+       Alignment::UpperLeft,
+       true,
+       false,
+       {{10, 30}, {10, 85}, {10, 150}},
+       {{25, 50}, {25, 60}, {25, 70}}},
+      {"column, centred",
+       true,
+       Alignment::MiddleCenter,
+       true,
+       false,
        // inner 370 x 230; block 190 high, so 20 above it; 25 wide centred in 370.
-       {{182.5f, 50}, {182.5f, 105}, {182.5f, 170}}, {{25, 50}, {25, 60}, {25, 70}}},
-      {"column, children stretched to fill", true, Alignment::UpperLeft, true, true,
+       {{182.5f, 50}, {182.5f, 105}, {182.5f, 170}},
+       {{25, 50}, {25, 60}, {25, 70}}},
+      {"column, children stretched to fill",
+       true,
+       Alignment::UpperLeft,
+       true,
+       true,
        // 230 - 10 spacing - 180 wanted = 40 extra, shared evenly.
-       {{10, 30}, {10, 98.33f}, {10, 176.67f}}, {{25, 63.33f}, {25, 73.33f}, {25, 83.33f}}},
-      {"row from the right", false, Alignment::LowerRight, true, false,
+       {{10, 30}, {10, 98.33f}, {10, 176.67f}},
+       {{25, 63.33f}, {25, 73.33f}, {25, 83.33f}}},
+      {"row from the right",
+       false,
+       Alignment::LowerRight,
+       true,
+       false,
        // inner width 370: block 190 wide ends at 380; bottom edge at 300 - 40.
-       {{190, 235}, {245, 235}, {310, 235}}, {{50, 25}, {60, 25}, {70, 25}}},
-      {"row keeping the children's own sizes", false, Alignment::UpperLeft, false, false,
-       {{10, 30}, {45, 30}, {80, 30}}, {{30, 30}, {30, 30}, {30, 30}}},
+       {{190, 235}, {245, 235}, {310, 235}},
+       {{50, 25}, {60, 25}, {70, 25}}},
+      {"row keeping the children's own sizes",
+       false,
+       Alignment::UpperLeft,
+       false,
+       false,
+       {{10, 30}, {45, 30}, {80, 30}},
+       {{30, 30}, {30, 30}, {30, 30}}},
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.name);
     UiWorld w;
     GameObject* canvas = MakeCanvas();
     RectTransform* box = MakeRect(canvas, "Box", {0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, 300});
-    LinearLayoutGroup* g = c.vertical ? static_cast<LinearLayoutGroup*>(box->gameObject().AddComponent<VerticalLayoutGroup>())
-                                      : box->gameObject().AddComponent<HorizontalLayoutGroup>();
+    LinearLayoutGroup* g = c.vertical
+                               ? static_cast<LinearLayoutGroup*>(box->gameObject().AddComponent<VerticalLayoutGroup>())
+                               : box->gameObject().AddComponent<HorizontalLayoutGroup>();
     g->SetPadding({10, 20, 30, 40});
     g->SetSpacing(5);
     g->SetChildAlignment(c.align);

@@ -102,8 +102,8 @@ void RectTransform::Recompute(const Rect& parentRect, const glm::mat3& parentMat
   seenRotation_ = t.localRotation();
   float a = glm::radians(t.localEulerAngles().z), c = std::cos(a), s = std::sin(a);
   // Columns: x axis, y axis, translation.
-  glm::mat3 local(c * seenScale_.x, s * seenScale_.x, 0, -s * seenScale_.y, c * seenScale_.y, 0, pivotPos.x,
-                  pivotPos.y, 1);
+  glm::mat3 local(c * seenScale_.x, s * seenScale_.x, 0, -s * seenScale_.y, c * seenScale_.y, 0, pivotPos.x, pivotPos.y,
+                  1);
   canvasMatrix_ = parentMatrix * local;
   canvasScale_ = canvasScale;
   screenHeight_ = screenHeight;

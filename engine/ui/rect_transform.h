@@ -99,13 +99,14 @@ class RectTransform final : public Component {
 
  private:
   friend class UiLayout;
+
  public:
   // While a layout pass runs, its own changes do not mark the parents again.
   static inline bool inLayoutPass_ = false;
   void Recompute(const Rect& parentRect, const glm::mat3& parentMatrix, float canvasScale, float screenHeight);
 
  private:
-  Rect rect_{};                  // local, relative to the pivot
+  Rect rect_{};  // local, relative to the pivot
   glm::mat3 canvasMatrix_{1.f};  // rect space -> canvas space
   float canvasScale_ = 1, screenHeight_ = 0;
   Vec3 seenScale_{1};

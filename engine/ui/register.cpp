@@ -50,10 +50,11 @@ void RegisterInterface(Registry& r) {
                                   {"LowerCenter", Alignment::LowerCenter},
                                   {"LowerRight", Alignment::LowerRight}});
   r.Enum<TextOverflow>("TextOverflow", {{"Wrap", TextOverflow::Wrap},
-                                         {"Overflow", TextOverflow::Overflow},
-                                         {"Truncate", TextOverflow::Truncate},
-                                         {"Shrink", TextOverflow::Shrink}});
-  r.Enum<Image::Type>("ImageType", {{"Simple", Image::Type::Simple}, {"Sliced", Image::Type::Sliced}, {"Filled", Image::Type::Filled}});
+                                        {"Overflow", TextOverflow::Overflow},
+                                        {"Truncate", TextOverflow::Truncate},
+                                        {"Shrink", TextOverflow::Shrink}});
+  r.Enum<Image::Type>(
+      "ImageType", {{"Simple", Image::Type::Simple}, {"Sliced", Image::Type::Sliced}, {"Filled", Image::Type::Filled}});
   r.Enum<Image::FillMethod>("FillMethod", {{"Horizontal", Image::FillMethod::Horizontal},
                                            {"Vertical", Image::FillMethod::Vertical},
                                            {"Radial360", Image::FillMethod::Radial360}});

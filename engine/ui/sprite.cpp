@@ -73,8 +73,8 @@ AtlasRegion Sprite::Region(float scale, UiAtlas& atlas) {
 
 void Sprite::OnLoaded() {
   const glm::vec4& b = border;
-  const bool ok = std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.z) && std::isfinite(b.w) &&
-                  b.x >= 0 && b.y >= 0 && b.z >= 0 && b.w >= 0 && b.x + b.z <= static_cast<float>(file.size.x) &&
+  const bool ok = std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.z) && std::isfinite(b.w) && b.x >= 0 &&
+                  b.y >= 0 && b.z >= 0 && b.w >= 0 && b.x + b.z <= static_cast<float>(file.size.x) &&
                   b.y + b.w <= static_cast<float>(file.size.y);
   if (!ok)
     throw content::ContentError("the Sprite " + name, "$.border",

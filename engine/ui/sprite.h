@@ -23,9 +23,9 @@ namespace engine::ui {
 // A sprite's file: read and rasterised once when the asset loads, so a missing or broken
 // file is a content error naming the data file and the field, not a blank image later.
 struct SvgFile {
-  std::string path;               // as written, relative to content/sprites/
+  std::string path;  // as written, relative to content/sprites/
   std::vector<unsigned char> svg;  // the file's bytes
-  glm::ivec2 size{0};             // intrinsic size, reference px
+  glm::ivec2 size{0};  // intrinsic size, reference px
 };
 
 class Sprite : public Asset {

@@ -112,8 +112,7 @@ TEST_F(SpriteContent, EveryWeaponAndBuffHasItsOwnSilhouette) {
           both += masks[i][k] & masks[j][k];
           either += masks[i][k] | masks[j][k];
         }
-        EXPECT_LT(static_cast<double>(both) / static_cast<double>(either), 0.8)
-            << g.names[i] << " and " << g.names[j];
+        EXPECT_LT(static_cast<double>(both) / static_cast<double>(either), 0.8) << g.names[i] << " and " << g.names[j];
       }
   }
 }
@@ -142,14 +141,11 @@ TEST_F(SpriteContent, BadSpritesAreContentErrorsNamingFileAndField) {
     const char* mentions;
   };
   const std::string data = (root / "data/bad.json").string();
-  for (const Case& c : {Case{"Missing", "$.assets[0].file", "nope.svg"},
-                        Case{"Garbage", "$.assets[1].file", "garbage.svg"},
-                        Case{"Blank", "$.assets[2].file", "draws something"},
-                        Case{"Outside", "$.assets[3].file", "relative"},
-                        Case{"Absolute", "$.assets[4].file", "relative"},
-                        Case{"Number", "$.assets[5].file", "SVG file name"},
-                        Case{"Negative", "$.border", "Negative"},
-                        Case{"Crossing", "$.border", "32x32"}}) {
+  for (const Case& c :
+       {Case{"Missing", "$.assets[0].file", "nope.svg"}, Case{"Garbage", "$.assets[1].file", "garbage.svg"},
+        Case{"Blank", "$.assets[2].file", "draws something"}, Case{"Outside", "$.assets[3].file", "relative"},
+        Case{"Absolute", "$.assets[4].file", "relative"}, Case{"Number", "$.assets[5].file", "SVG file name"},
+        Case{"Negative", "$.border", "Negative"}, Case{"Crossing", "$.border", "32x32"}}) {
     try {
       Content().LoadAsset(c.name, std::type_index(typeid(Sprite)));
       ADD_FAILURE() << c.name << " loaded";

@@ -30,9 +30,15 @@ struct TextStyle {
 };
 
 enum class TextAlign {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 // Wrap: lines break at the box width and may run below it. Overflow: only line feeds break.
@@ -49,19 +55,19 @@ struct GlyphQuad {
 struct ShapedGlyph {
   uint32_t glyphId = 0;  // in its font
   uint32_t cluster = 0;  // byte offset in the UTF-8 text of the first character it draws
-  int font = 0;          // FontLibrary font index
+  int font = 0;  // FontLibrary font index
   int line = 0;
   bool rightToLeft = false;  // from an odd bidi level
-  float x = 0;               // pen position, px from the line's left end
+  float x = 0;  // pen position, px from the line's left end
 };
 
 struct TextLayout {
-  std::vector<GlyphQuad> glyphs;   // fills, in visual order
+  std::vector<GlyphQuad> glyphs;  // fills, in visual order
   std::vector<GlyphQuad> outline;  // outline glyphs (style.outline > 0): draw before the fills
   std::vector<ShapedGlyph> shaped;  // every glyph (spaces too), visual order within each line
   glm::vec2 size{0};  // extent of the laid-out lines (widest line, lines x line height)
   int lineCount = 0;
-  float fontPx = 0;   // the pixel size used (smaller than size x scale under Shrink)
+  float fontPx = 0;  // the pixel size used (smaller than size x scale under Shrink)
 };
 
 // Lays out one label and keeps the result: called again with the same text, style, box,

@@ -58,8 +58,8 @@ TEST_F(Text, ArabicJoinsAndRunsRightToLeft) {
   int differing = 0;
   for (size_t i = 0; i < 4; ++i) {
     TextLayouter alone(atlas, fonts);
-    const TextLayout& l = alone.Layout(kSamaka.substr(i * 2, 2), style, {2000, 200}, TextAlign::UpperLeft,
-                                       TextOverflow::Wrap, 1);
+    const TextLayout& l =
+        alone.Layout(kSamaka.substr(i * 2, 2), style, {2000, 200}, TextAlign::UpperLeft, TextOverflow::Wrap, 1);
     ASSERT_EQ(l.shaped.size(), 1u);
     if (l.shaped[0].glyphId != joined[i]) ++differing;
   }
@@ -162,9 +162,9 @@ TEST_F(Text, AlignmentPlacesTheInkInTheBox) {
     TextAlign align;
     int col, row;  // 0 start, 1 centre, 2 end
   };
-  for (const Case& c : {Case{TextAlign::UpperLeft, 0, 0}, Case{TextAlign::MiddleCenter, 1, 1},
-                        Case{TextAlign::LowerRight, 2, 2}, Case{TextAlign::UpperRight, 2, 0},
-                        Case{TextAlign::LowerLeft, 0, 2}}) {
+  for (const Case& c :
+       {Case{TextAlign::UpperLeft, 0, 0}, Case{TextAlign::MiddleCenter, 1, 1}, Case{TextAlign::LowerRight, 2, 2},
+        Case{TextAlign::UpperRight, 2, 0}, Case{TextAlign::LowerLeft, 0, 2}}) {
     const TextLayout& l = Lay("Mm", box, TextOverflow::Wrap, c.align);
     glm::vec2 mn(1e9f), mx(-1e9f);
     for (const GlyphQuad& q : l.glyphs) {
@@ -190,8 +190,8 @@ TEST_F(Text, OverflowModesAndScale) {
   EXPECT_LE(shrunk.size.y, small.y);
   for (size_t i = 0; i < longText.size(); ++i) {
     if (longText[i] == ' ') continue;
-    EXPECT_TRUE(std::any_of(shrunk.shaped.begin(), shrunk.shaped.end(),
-                              [&](const ShapedGlyph& g) { return g.cluster == i; }))
+    EXPECT_TRUE(
+        std::any_of(shrunk.shaped.begin(), shrunk.shaped.end(), [&](const ShapedGlyph& g) { return g.cluster == i; }))
         << "shrinking keeps every letter; lost byte " << i;
   }
   EXPECT_EQ(Lay("Hi", small, TextOverflow::Shrink).fontPx, 36) << "text that fits keeps its size";

@@ -28,13 +28,13 @@ struct UiContentTest : ::testing::Test {
   testing::UiWorld w;
   content::ContentSystem* content = nullptr;
   UiContentTest() {
-    root = std::filesystem::temp_directory_path() /
-           ("ui-content-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = std::filesystem::temp_directory_path() / ("ui-content-test-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     for (auto d : {"data", "templates", "scenes", "settings"}) std::filesystem::create_directories(root / d);
     testing::RegisterInterfaceOnce();
-    static const bool counter = (Registry::Global().Component<Counter>("Counter").Method("Count", &Counter::Count), true);
+    static const bool counter =
+        (Registry::Global().Component<Counter>("Counter").Method("Count", &Counter::Count), true);
     (void)counter;
     content = &content::InstallContent(w.world.runtime(), root.string());
   }
@@ -43,7 +43,8 @@ struct UiContentTest : ::testing::Test {
   // The scene with one canvas holding `widget` (an object description).
   void Scene(const std::string& widget) {
     Write("scenes/SC Ui.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
-      {"type": "Canvas", "sortOrder": 2}], "children": [)" + widget + "]}]}");
+      {"type": "Canvas", "sortOrder": 2}], "children": [)" +
+                                   widget + "]}]}");
   }
   std::string LoadError() {
     try {

@@ -77,8 +77,8 @@ class UiSystem final : public System {
     int id = 0;
     bool pressed = false;
     Vec2 position{0}, pressPosition{0};
-    Ref<GameObject> hovered;   // the nearest enter/exit handler under it
-    Ref<GameObject> hit;       // the object under it
+    Ref<GameObject> hovered;  // the nearest enter/exit handler under it
+    Ref<GameObject> hit;  // the object under it
     Ref<GameObject> captured;  // the object that took the press
     Ref<GameObject> clickTarget;
     Ref<GameObject> dragTarget;

@@ -231,7 +231,8 @@ void Dropdown::Show() {
   const float below = (screenH - r.max.y) / scale;
   const bool up = below < height && (screenH - r.min.y) / scale + height <= screenH / scale;
   Vec2 at{r.min.x / scale, up ? (screenH - r.min.y) / scale : below};
-  RectTransform* panel = AddRect(listRoot, "Panel", Vec2(0), Vec2(0), up ? Vec2(0, 0) : Vec2(0, 1), at, {width, height});
+  RectTransform* panel =
+      AddRect(listRoot, "Panel", Vec2(0), Vec2(0), up ? Vec2(0, 0) : Vec2(0, 1), at, {width, height});
   auto* bg = panel->gameObject().AddComponent<Image>();
   bg->SetColor(listColor_);
   if (listSprite_) {

@@ -70,7 +70,10 @@ class Toggle final : public Selectable, public IPointerClickHandler {
   bool IsOn() const { return isOn_; }
   void SetIsOn(bool v);
   Graphic* CheckGraphic() const { return graphic_.Get(); }
-  void SetCheckGraphic(Graphic* g) { graphic_ = g; Show(); }
+  void SetCheckGraphic(Graphic* g) {
+    graphic_ = g;
+    Show();
+  }
   Event& OnValueChanged() { return onValueChanged_; }
   void OnPointerClick(const PointerEventData& e) override;
   void Start() override { Show(); }
@@ -99,9 +102,15 @@ class Slider final : public Selectable, public IDragHandler {
   float NormalizedValue() const;
   void SetNormalizedValue(float v);
   RectTransform* FillRect() const { return fillRect_.Get(); }
-  void SetFillRect(RectTransform* r) { fillRect_ = r; Show(); }
+  void SetFillRect(RectTransform* r) {
+    fillRect_ = r;
+    Show();
+  }
   Direction GetDirection() const { return direction_; }
-  void SetDirection(Direction d) { direction_ = d; Show(); }
+  void SetDirection(Direction d) {
+    direction_ = d;
+    Show();
+  }
   Event& OnValueChanged() { return onValueChanged_; }
 
   void OnPointerDown(const PointerEventData& e) override;
@@ -133,13 +142,18 @@ class Dropdown final : public Selectable, public IPointerClickHandler {
   // Clamped to the options; runs onValueChanged when it changes.
   void SetValue(int v);
   Text* CaptionText() const { return captionText_.Get(); }
-  void SetCaptionText(Text* t) { captionText_ = t; ShowCaption(); }
+  void SetCaptionText(Text* t) {
+    captionText_ = t;
+    ShowCaption();
+  }
   Sprite* ListSprite() const { return listSprite_; }
   void SetListSprite(Sprite* s) { listSprite_ = s; }
   Sprite* ItemSprite() const { return itemSprite_; }
   void SetItemSprite(Sprite* s) { itemSprite_ = s; }
   float ItemHeight() const { return itemHeight_; }
-  void SetItemHeight(float h) { if (h > 0) itemHeight_ = h; }
+  void SetItemHeight(float h) {
+    if (h > 0) itemHeight_ = h;
+  }
   const Color& ListColor() const { return listColor_; }
   void SetListColor(const Color& c) { listColor_ = c; }
   const Color& ItemColor() const { return itemColor_; }
