@@ -5,11 +5,12 @@
 namespace engine {
 
 void Event::Invoke() const {
-  // Copies: a handler may change the event it is called from.
+  // Copies, both taken before any call: a handler may change the event it is called from,
+  // or destroy the object that holds it (a binding that loads another scene).
   auto bs = bindings;
+  auto ls = listeners_;
   for (auto& b : bs)
     if (Component* c = b.instance.Get(); c && b.call) b.call(*c);
-  auto ls = listeners_;
   for (auto& l : ls) l();
 }
 
