@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/game_systems.h"
 #include "app/platform.h"
 #include "app/register.h"
@@ -59,6 +60,7 @@ struct Options {
   std::string ads = "fill";
   std::string show;
   bool editorAds = false;
+  std::string botSkill = "expert";
 };
 
 int Fail(const std::string& line, int code) {
@@ -144,6 +146,8 @@ int Run(const Options& o) {
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
   patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages, o.showColliders);
+  if (auto* bot = rt.GetSystem<patroller::app::AutoplayBot>())
+    bot->SetSkill(*patroller::app::BotSkill::Named(o.botSkill), seed);
   // In a window the player closes advertisements and answers the review prompt.
   patroller::InstallServiceViews(rt, o.autoplay || !headless);
   if (!o.show.empty() && !patroller::app::ShowViewOnStart(rt, o.show))
@@ -295,6 +299,9 @@ int main(int argc, char** argv) {
   app.add_option("--ads", o.ads, "How the advertising network answers: fill, nofill or slow")->capture_default_str();
   app.add_flag("--editor-ads", o.editorAds, "With --dev: the ad service that grants at once, without outside services");
   app.add_option("--show", o.show, "Open one screen a second after start: settings, ad, rewarded, consent or review");
+  app.add_option("--bot-skill", o.botSkill, "How well the autoplay bot aims and reacts: novice or expert")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"novice", "expert"}));
   app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
   try {
     app.parse(argc, argv);
