@@ -24,8 +24,8 @@ std::optional<BotSkill> BotSkill::Named(std::string_view name) {
 }
 
 bool BotSkill::IsExact() const {
-  return reactionSeconds <= 0 && reactionJitter <= 0 && aimErrorStart <= 0 && aimErrorEnd <= 0 &&
-         switchSeconds <= 0 && missileIgnoreChance <= 0;
+  return reactionSeconds <= 0 && reactionJitter <= 0 && aimErrorStart <= 0 && aimErrorEnd <= 0 && switchSeconds <= 0 &&
+         missileIgnoreChance <= 0;
 }
 
 BotHand::BotHand(BotSkill skill, uint64_t seed) : skill_(skill), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}

@@ -13,13 +13,13 @@ namespace patroller::app {
 // reacts late to a new target, aims off at first and settles while it holds the target,
 // is slow to change weapons and often misses an incoming missile.
 struct BotSkill {
-  float reactionSeconds = 0;     // before the first shot at a new target
-  float reactionJitter = 0;      // added, uniform in [0, this)
-  float aimErrorStart = 0;       // pointer error on a new target, share of the screen's height
-  float aimErrorEnd = 0;         // what it shrinks to while the target is held
-  float aimSettleSeconds = 1;    // time constant of that shrinking
-  float switchSeconds = 0;       // wanting another slot this long before pressing its key
-  float missileIgnoreChance = 0; // each incoming missile, decided when it comes into view
+  float reactionSeconds = 0;  // before the first shot at a new target
+  float reactionJitter = 0;  // added, uniform in [0, this)
+  float aimErrorStart = 0;  // pointer error on a new target, share of the screen's height
+  float aimErrorEnd = 0;  // what it shrinks to while the target is held
+  float aimSettleSeconds = 1;  // time constant of that shrinking
+  float switchSeconds = 0;  // wanting another slot this long before pressing its key
+  float missileIgnoreChance = 0;  // each incoming missile, decided when it comes into view
 
   static BotSkill Expert() { return {}; }
   static BotSkill Novice();

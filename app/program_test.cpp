@@ -273,7 +273,9 @@ TEST(Autoplay, TheNoviceClearsTheTestRangeFarSlowerThanTheExpert) {
                        " --bot-skill " + skill + " --profile '" + profile + "' --content '" + Content() + "'");
     std::filesystem::remove_all(profile);
     EXPECT_EQ(r.code, 0) << r.out;
-    return nlohmann::json::parse(WithoutWallTime(SummaryLine(r.out)), nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(SummaryLine(r.out), nullptr, false);
+    if (j.is_object()) j.erase("wall_ms");
+    return j;
   };
   for (int seed = 1; seed <= 3; ++seed) {
     nlohmann::json expert = play("expert", seed), novice = play("novice", seed);
@@ -281,8 +283,8 @@ TEST(Autoplay, TheNoviceClearsTheTestRangeFarSlowerThanTheExpert) {
     EXPECT_EQ(expert.value("result", ""), "won") << expert.dump();
     EXPECT_EQ(novice.value("result", ""), "won") << novice.dump();
     EXPECT_GT(novice.value("frames", 0), expert.value("frames", 0) * 5 / 4) << "seed " << seed << "\n"
-                                                                         << expert.dump() << "\n"
-                                                                         << novice.dump();
+                                                                            << expert.dump() << "\n"
+                                                                            << novice.dump();
     if (seed == 1) {
       EXPECT_EQ(play("novice", seed), novice);
     }
