@@ -238,6 +238,7 @@ int Run(Options o) {
     h.dev = o.dev;
     h.editorAds = o.editorAds;
     h.stages = o.autoplay ? (o.stages < 0 ? 1 : o.stages) : 0;
+    if (o.autoplay) h.botSkill = o.botSkill;
     h.profile = patroller::app::SnapshotProfile(*store);
     if (!recorder.Open(o.record, h, error)) return Fail(error, 2);
   }
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
       "--replay", o.replay, "Play FILE back headless, without the bot; its header decides seed, scene and options");
   for (const char* other : {"--record", "--autoplay", "--seed", "--scene", "--screen", "--ads", "--lang", "--dev",
                             "--editor-ads", "--frames", "--stages", "--screenshot", "--dump-ui", "--show",
-                            "--sound-test", "--check-content", "--fullscreen"})
+                            "--sound-test", "--check-content", "--fullscreen", "--bot-skill"})
     replayOpt->excludes(app.get_option(other));
   try {
     app.parse(argc, argv);
