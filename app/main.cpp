@@ -357,6 +357,7 @@ int Run(Options o) {
                    "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
                    at(0.5), at(0.99), t.back(), frameUs[0] / 1000);
     }
+    patroller::app::FinishStageReport(rt);
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }

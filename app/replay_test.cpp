@@ -314,9 +314,6 @@ fs::path Fresh(const std::string& name) {
   fs::remove_all(p);
   return p;
 }
-
-// What the bot alone knows of its run; a replay plays without it.
-const char* const kBotOnly[] = {"result", "stages_played", "stages_won"};
 }  // namespace
 
 TEST(Replay, PlaysARecordedRunFromASavedGameBackToTheSameLinesAndEvents) {
@@ -339,12 +336,8 @@ TEST(Replay, PlaysARecordedRunFromASavedGameBackToTheSameLinesAndEvents) {
   std::vector<nlohmann::ordered_json> recorded = Lines(b.out), replayed = Lines(r.out);
   ASSERT_FALSE(recorded.empty()) << b.out;
   ASSERT_EQ(replayed.size(), recorded.size()) << r.out;
-  for (size_t i = 0; i < recorded.size(); ++i) {
-    nlohmann::ordered_json want = recorded[i];
-    if (i + 1 == recorded.size())
-      for (const char* k : kBotOnly) want.erase(k);
-    EXPECT_EQ(replayed[i].dump(), want.dump()) << "line " << i;
-  }
+  // The stage lines and the summary, its tally of the stages included: a replay plays without the bot.
+  for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(replayed[i].dump(), recorded[i].dump()) << "line " << i;
   // Every mission start, ad and purchase the services heard, in the same order at the same times.
   std::vector<std::string> heard = Events(profile / "events.jsonl", eventsBefore);
   EXPECT_GT(heard.size(), 5u);
