@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/autoplay_menus.h"
+#include "app/bot_skill.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 
@@ -33,6 +34,8 @@ class AutoplayBot final : public engine::System {
   int StagesWon() const { return stagesWon_; }
   bool Finished() const;
   int shots = 0;  // presses of the fire control
+  // The expert unless told otherwise; `seed` is the run's, so that a replay aims alike.
+  void SetSkill(const BotSkill& skill, uint64_t seed) { hand_ = BotHand(skill, seed); }
   const MenuPlayer& Menus() const { return menus_; }
 
  private:
@@ -47,6 +50,7 @@ class AutoplayBot final : public engine::System {
   double finishedAt_ = -1;
   int stagesWanted_ = 1, stagesDone_ = 0, stagesWon_ = 0;
   engine::Ref<GameManager> stage_;
+  BotHand hand_;
   MenuPlayer menus_;
   int failsSeen_ = 0;
   void CountResult(bool won);

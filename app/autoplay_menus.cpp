@@ -71,7 +71,8 @@ int Number(const std::string& text) {
 }
 }  // namespace
 
-MenuPlayer::MenuPlayer(engine::ScriptedInput* input, uint64_t seed) : input_(input), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
+MenuPlayer::MenuPlayer(engine::ScriptedInput* input, uint64_t seed)
+    : input_(input), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 bool MenuPlayer::Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
 
@@ -267,7 +268,8 @@ int MenuPlayer::WeakestSlot() const {
 WeaponData* MenuPlayer::BetterWeapon(bool buying) const {
   const std::vector<WeaponData*> loadout = PlayerManager::CurrentWeapons();
   const int weakest = WeakestSlot();
-  const WeaponData* worst = weakest < static_cast<int>(loadout.size()) ? loadout[static_cast<size_t>(weakest)] : nullptr;
+  const WeaponData* worst =
+      weakest < static_cast<int>(loadout.size()) ? loadout[static_cast<size_t>(weakest)] : nullptr;
   WeaponData* best = nullptr;
   for (WeaponData* w : Catalogue()) {
     if (Equipped(w) || Strength(w) <= Strength(worst)) continue;
@@ -360,7 +362,8 @@ bool MenuPlayer::SuccessPage() {
   const std::string store = "Success Page/Store Page/";
   const std::vector<WeaponData*> loadout = PlayerManager::CurrentWeapons();
   const int weakest = WeakestSlot();
-  const WeaponData* worst = weakest < static_cast<int>(loadout.size()) ? loadout[static_cast<size_t>(weakest)] : nullptr;
+  const WeaponData* worst =
+      weakest < static_cast<int>(loadout.size()) ? loadout[static_cast<size_t>(weakest)] : nullptr;
   const Seen* pick = nullptr;
   int pickScore = 0;
   for (const Seen& card : seen_) {

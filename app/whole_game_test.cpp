@@ -74,21 +74,19 @@ TEST(WholeGame, FreshProfileThroughTheFirstAreaBuysAndEquipsThenStartsTheNextFro
     if (size_t at = line.find("UIGame: loading stage "); at != std::string::npos)
       flow.push_back(line.substr(at + 22, line.find(' ', at + 22) - at - 22) +
                      (line.find(" bonus ") != std::string::npos ? " reward" : ""));
-    else if (line.find("Scene: loaded \"SC Start\"") != std::string::npos)
-      flow.push_back("menu");
-    else if (line.find("Bot: pressed Menu Page/Play") != std::string::npos)
-      flow.push_back("play");
+    else if (line.find("Scene: loaded \"SC Start\"") != std::string::npos) flow.push_back("menu");
+    else if (line.find("Bot: pressed Menu Page/Play") != std::string::npos) flow.push_back("play");
   }
-  const std::vector<std::string> expected = {"menu", "play", "1-1", "1-2",  "1-4", "1-5 reward",
-                                             "1-5",  "menu", "play", "2-1"};
+  const std::vector<std::string> expected = {"menu",       "play", "1-1",  "1-2",  "1-4",
+                                             "1-5 reward", "1-5",  "menu", "play", "2-1"};
   EXPECT_EQ(flow, expected) << run.out;
 
   // It got there by pressing the buttons a player presses.
   std::multiset<std::string> presses;
   for (const std::string& p : Lines(run.out, "Bot: pressed ")) presses.insert(p);
-  for (const char* button : {"Success Page/Store Page/Continue", "Success Page/Coin X3", "Advertisement/Card/Close",
-                             "Select Item Page/Items/Card", "Select Item Page/Continue", "Weapon List/Equip",
-                             "Weapon List/Close"})
+  for (const char* button :
+       {"Success Page/Store Page/Continue", "Success Page/Coin X3", "Advertisement/Card/Close",
+        "Select Item Page/Items/Card", "Select Item Page/Continue", "Weapon List/Equip", "Weapon List/Close"})
     EXPECT_GT(presses.count(button), 0u) << button << "\n" << run.out;
   EXPECT_EQ(presses.count("Select Item Page/Continue"), 1u) << "one reward stage in the first area";
 
