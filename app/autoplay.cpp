@@ -30,6 +30,7 @@ using engine::Vec3;
 
 namespace {
 struct Target {
+  const engine::GameObject* object = nullptr;
   Vec3 position{0};
   bool vehicle = false;
   bool found = false;
@@ -43,17 +44,23 @@ bool OnScreen(engine::Camera& cam, const Vec3& world, Vec2& screen) {
   return true;
 }
 
-// Incoming missiles first, then the nearest soldier or vehicle of the target area.
-Target Choose(GameManager& gm, engine::Camera& cam) {
+// Incoming missiles first (those the hand notices), then the nearest soldier or vehicle of
+// the target area.
+Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
   Target best;
   Vec2 screen;
   // Launchers put their missiles at the scene's top level: look there, not at every object.
+  // Every missile in view is asked about, so that each keeps the notice it was given.
+  Target missile;
   for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
     auto* m = root->GetComponent<EnemyBulletMissle>();
     if (!m || !root->IsActiveInHierarchy()) continue;
     Vec3 p = m->transform().position();
-    if (OnScreen(cam, p, screen)) return {p, true, true};
+    if (!OnScreen(cam, p, screen) || hand.IgnoresMissile(root.get(), engine::Time::frameCount)) continue;
+    if (!missile.found) missile = {root.get(), p, true, true};
+    if (hand.skill().missileIgnoreChance <= 0) break;
   }
+  if (missile.found) return missile;
   engine::Transform* area = gm.targetArea.Get();
   if (!area) return best;
   Vec3 from = gm.Patroller() ? gm.Patroller()->transform().position() : Vec3(0);
@@ -77,7 +84,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
     float d = glm::length(p - from);
     if (d < bestDist) {
       bestDist = d;
-      best = {p, vehicle, true};
+      best = {&g, p, vehicle, true};
     }
   }
   return best;
@@ -189,18 +196,20 @@ void AutoplayBot::Aim() {
   GameManager& gm = *GameManager::instance.Get();
   engine::Camera* cam = CameraManager::instance ? CameraManager::instance->main.Get() : engine::Camera::main();
   if (!cam) return;
-  Target t = Choose(gm, *cam);
+  Target t = Choose(gm, *cam, hand_);
+  const float dt = engine::Time::unscaledDeltaTime;
+  hand_.Track(t.object, dt);
   if (!t.found) {
     if (pressed_) input_->Release();
     pressed_ = false;
     return;
   }
-  Vec2 screen;
+  Vec2 screen{0};
   OnScreen(*cam, t.position, screen);
-  input_->SetPointer(screen);
+  input_->SetPointer(screen + hand_.AimError(static_cast<float>(engine::Screen::height)));
 
   int slot = BestSlot(gm, t.vehicle);
-  if (slot >= 0 && slot != gm.CurWeaponIndex()) {
+  if (hand_.CanSwitch(slot >= 0 && slot != gm.CurWeaponIndex(), dt)) {
     const engine::Key keys[] = {engine::Key::Alpha1, engine::Key::Alpha2, engine::Key::Alpha3};
     input_->TapKey(keys[slot]);
     pressed_ = false;  // the switch stops fire; press again after it
@@ -216,6 +225,12 @@ void AutoplayBot::Aim() {
   }
   if (releaseFrames_ > 0) {
     --releaseFrames_;
+    return;
+  }
+  // A late hand lets go when its target changes and fires again once it has reacted.
+  if (!hand_.CanFire()) {
+    if (pressed_) input_->Release();
+    pressed_ = false;
     return;
   }
   if (!pressed_) {

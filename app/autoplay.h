@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/bot_skill.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -30,6 +31,8 @@ class AutoplayBot final : public engine::System {
   int StagesWon() const { return stagesWon_; }
   bool Finished() const;
   int shots = 0;  // presses of the fire control
+  // The expert unless told otherwise; `seed` is the run's, so that a replay aims alike.
+  void SetSkill(const BotSkill& skill, uint64_t seed) { hand_ = BotHand(skill, seed); }
 
  private:
   void Aim();
@@ -44,6 +47,7 @@ class AutoplayBot final : public engine::System {
   int stagesWanted_ = 1, stagesDone_ = 0, stagesWon_ = 0;
   engine::Ref<GameManager> stage_;
   int menuCooldown_ = 0;
+  BotHand hand_;
 };
 
 }  // namespace patroller::app
