@@ -30,6 +30,7 @@ using engine::Vec3;
 
 namespace {
 struct Target {
+  const engine::GameObject* object = nullptr;
   Vec3 position{0};
   bool vehicle = false;
   bool found = false;
@@ -43,17 +44,23 @@ bool OnScreen(engine::Camera& cam, const Vec3& world, Vec2& screen) {
   return true;
 }
 
-// Incoming missiles first, then the nearest soldier or vehicle of the target area.
-Target Choose(GameManager& gm, engine::Camera& cam) {
+// Incoming missiles first (those the hand notices), then the nearest soldier or vehicle of
+// the target area.
+Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
   Target best;
   Vec2 screen;
   // Launchers put their missiles at the scene's top level: look there, not at every object.
+  // Every missile in view is asked about, so that each keeps the notice it was given.
+  Target missile;
   for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
     auto* m = root->GetComponent<EnemyBulletMissle>();
     if (!m || !root->IsActiveInHierarchy()) continue;
     Vec3 p = m->transform().position();
-    if (OnScreen(cam, p, screen)) return {p, true, true};
+    if (!OnScreen(cam, p, screen) || hand.IgnoresMissile(root.get(), engine::Time::frameCount)) continue;
+    if (!missile.found) missile = {root.get(), p, true, true};
+    if (hand.skill().missileIgnoreChance <= 0) break;
   }
+  if (missile.found) return missile;
   engine::Transform* area = gm.targetArea.Get();
   if (!area) return best;
   Vec3 from = gm.Patroller() ? gm.Patroller()->transform().position() : Vec3(0);
@@ -77,7 +84,7 @@ Target Choose(GameManager& gm, engine::Camera& cam) {
     float d = glm::length(p - from);
     if (d < bestDist) {
       bestDist = d;
-      best = {p, vehicle, true};
+      best = {&g, p, vehicle, true};
     }
   }
   return best;
@@ -123,13 +130,28 @@ void AutoplayBot::OnEndOfFrame() {
     result_ = "running";
     pressed_ = false;
     releaseFrames_ = 0;
+    failsSeen_ = 0;
+    menus_.OnNewStage();
   }
   UIGame* ui = UIGame::instance.Get();
-  if (result_ == "running" && (gm->IsWon() || (ui && ui->FailCount() > 0))) {
-    result_ = gm->IsWon() ? "won" : "lost";
-    finishedAt_ = engine::Time::realtimeSinceStartup;
-    ++stagesDone_;
-    if (gm->IsWon()) ++stagesWon_;
+  if (result_ == "running" && gm->IsWon()) CountResult(true);
+  // A loss is answered with the revive once a stage; it counts when the stage is given up.
+  const int fails = ui ? ui->FailCount() : 0;
+  if (result_ == "running" && !menus_.Reviving() && fails > failsSeen_) {
+    failsSeen_ = fails;
+    if (!menus_.StartRevive()) CountResult(false);
+  }
+  if (result_ == "running" && menus_.Reviving()) {
+    bool gaveUp = false;
+    if (!menus_.Revived(!gm->IsGameOver(), gaveUp)) {
+      if (gaveUp) CountResult(false);
+      if (pressed_) input_->Release();
+      pressed_ = false;
+      DriveMenus();
+      return;
+    }
+    failsSeen_ = fails;  // what failed behind the advertisement belongs to the loss revived
+    return;
   }
   if (result_ != "running") {
     if (pressed_) input_->Release();
@@ -145,62 +167,36 @@ void AutoplayBot::OnEndOfFrame() {
   Aim();
 }
 
+void AutoplayBot::CountResult(bool won) {
+  result_ = won ? "won" : "lost";
+  finishedAt_ = engine::Time::realtimeSinceStartup;
+  ++stagesDone_;
+  if (won) ++stagesWon_;
+}
+
 void AutoplayBot::DriveMenus() {
   if (stagesDone_ >= stagesWanted_) return;  // the run is over: leave the last result on screen
-  if (menuCooldown_ > 0) {
-    --menuCooldown_;
-    return;
-  }
-  engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
-  if (!ui) return;
-  // What a player presses, most urgent first; a button counts once its page has faded in.
-  static const char* const kButtons[] = {
-      ServiceViews::kAdClosePath,         ServiceViews::kReviewNotNowPath,
-      ServiceViews::kConsentAcceptPath,   "Try Weapon Page/Skip",
-      "Success Page/Store Page/Continue", "Piece Page/Continue",
-      "Failed Page/Panel/Restart",        "Select Item Page/Continue",
-      "Select Item Page/Items/Card",      "Menu Page/Play",
-  };
-  // A rewarded advertisement closed before its countdown ends pays nothing: wait for it.
-  const engine::services::Mediation::Showing* ad = engine::services::Mediation::Current();
-  // While a service's screen covers the game only its own buttons count.
-  const bool covered =
-      ad || engine::services::StoreReview::CurrentPrompt() || engine::services::Mediation::IsConsentFlowShowing();
-  int index = 0;
-  for (const char* wanted : kButtons) {
-    if (covered && index++ >= 3) break;
-    if (ad && !ad->closable && std::strcmp(wanted, ServiceViews::kAdClosePath) == 0) continue;
-    for (const engine::ui::UiNode& n : ui->Nodes()) {
-      if (!n.rect || n.alpha < 0.95f || !n.interactable) continue;
-      const std::string path = engine::ui::UiPath(*n.object);
-      if (path.size() < std::strlen(wanted) ||
-          path.compare(path.size() - std::strlen(wanted), std::string::npos, wanted) != 0)
-        continue;
-      engine::ui::Rect r = n.rect->ScreenRect();
-      Vec2 c = r.Center();
-      input_->Click({c.x, static_cast<float>(engine::Screen::height) - c.y});
-      menuCooldown_ = 30;
-      return;
-    }
-  }
+  menus_.Drive();
 }
 
 void AutoplayBot::Aim() {
   GameManager& gm = *GameManager::instance.Get();
   engine::Camera* cam = CameraManager::instance ? CameraManager::instance->main.Get() : engine::Camera::main();
   if (!cam) return;
-  Target t = Choose(gm, *cam);
+  Target t = Choose(gm, *cam, hand_);
+  const float dt = engine::Time::unscaledDeltaTime;
+  hand_.Track(t.object, dt);
   if (!t.found) {
     if (pressed_) input_->Release();
     pressed_ = false;
     return;
   }
-  Vec2 screen;
+  Vec2 screen{0};
   OnScreen(*cam, t.position, screen);
-  input_->SetPointer(screen);
+  input_->SetPointer(screen + hand_.AimError(static_cast<float>(engine::Screen::height)));
 
   int slot = BestSlot(gm, t.vehicle);
-  if (slot >= 0 && slot != gm.CurWeaponIndex()) {
+  if (hand_.CanSwitch(slot >= 0 && slot != gm.CurWeaponIndex(), dt)) {
     const engine::Key keys[] = {engine::Key::Alpha1, engine::Key::Alpha2, engine::Key::Alpha3};
     input_->TapKey(keys[slot]);
     pressed_ = false;  // the switch stops fire; press again after it
@@ -218,10 +214,17 @@ void AutoplayBot::Aim() {
     --releaseFrames_;
     return;
   }
+  // A late hand lets go when its target changes and fires again once it has reacted.
+  if (!hand_.CanFire()) {
+    if (pressed_) input_->Release();
+    pressed_ = false;
+    return;
+  }
   if (!pressed_) {
     auto& rw = gm.runtimeWeapons;
     size_t i = static_cast<size_t>(gm.CurWeaponIndex());
     if (i < rw.size() && rw[i] && rw[i]->reloadTimer > 0) return;  // wait out the reload
+    if (!MenuPlayer::ReachesBattle(input_->pointer())) return;  // a page still lies over the battle
     input_->Press();
     pressed_ = true;
     ++shots;

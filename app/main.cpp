@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/game_systems.h"
 #include "app/platform.h"
+#include "app/replay.h"
 #include "app/register.h"
 #include "app/summary_line.h"
 #include "engine/audio/audio_clip.h"
@@ -25,7 +27,10 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/input/input_system.h"
+#include "engine/render/screen.h"
 #include "engine/services/mediation.h"
+#include "ads/kit/retention.h"
 #include "ads/local_ad_manager.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
@@ -59,6 +64,8 @@ struct Options {
   std::string ads = "fill";
   std::string show;
   bool editorAds = false;
+  std::string botSkill = "expert";
+  std::string record, replay;
 };
 
 int Fail(const std::string& line, int code) {
@@ -93,8 +100,60 @@ std::string ShotPath(const std::string& file, const std::string& frame, size_t c
   return file.substr(0, dot) + "-" + frame + file.substr(dot);
 }
 
-int Run(const Options& o) {
+// The options a replay's header decides, as the recorded run had them.
+void ApplyReplay(const patroller::app::Replay& r, Options& o) {
+  o.headless = true;
+  o.autoplay = false;
+  o.seed = r.seed;
+  o.seedGiven = true;
+  o.scene = r.scene;
+  o.screen = r.screen;
+  o.ads = r.ads;
+  o.lang = r.lang;
+  o.dev = r.dev;
+  o.editorAds = r.editorAds;
+  o.frames = static_cast<int>(std::min<int64_t>(r.endFrame, 1 << 30));
+}
+
+int Run(Options o) {
   using clock = std::chrono::steady_clock;
+  patroller::app::Replay replay;
+  const bool replaying = !o.replay.empty();
+  std::string replayProfile;  // a folder of our own when the replay was given none
+  if (replaying) {
+    std::string root = o.content.empty() ? engine::content::DefaultContentRoot() : o.content;
+    if (std::error_code ec; !std::filesystem::is_directory(root, ec))
+      return Fail("no content folder at " + root + " (see --content)", 2);
+    std::string error;
+    if (!patroller::app::ReadReplay(o.replay, patroller::app::GameVersion(root), replay, error)) return Fail(error, 2);
+    ApplyReplay(replay, o);
+    // The replay starts from the saved game in its file, never from one already on disk.
+    if (o.profile.empty()) {
+      std::string tmpl = (std::filesystem::temp_directory_path() / "patroller-replay-XXXXXX").string();
+      if (!::mkdtemp(tmpl.data())) return Fail("--replay: cannot make a folder for the replay's profile", 1);
+      replayProfile = o.profile = tmpl;
+    } else if (std::error_code ec; std::filesystem::exists(o.profile + "/profile.db", ec)) {
+      return Fail("--replay: " + o.profile +
+                      "/profile.db exists; a replay starts from the saved game in its file: name an empty folder",
+                  2);
+    }
+  }
+  struct RemoveAfter {
+    std::string dir;
+    ~RemoveAfter() {
+      std::error_code ec;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+  } removeAfter{replayProfile};
+  // The game's calendar is the start's UTC time moved on by the game's own clock: a run
+  // decides the same at any speed, and a replay on the day it was recorded.
+  const int64_t clockStart =
+      replaying ? replay.clock
+                : std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+  patroller::QuillStudios::Retention::utcNow = [clockStart] {
+    return patroller::QuillStudios::Retention::TimePoint(
+        std::chrono::seconds(clockStart + static_cast<int64_t>(std::floor(engine::Time::unscaledTime))));
+  };
   const bool offscreen = !o.screenshot.empty();
   const bool headless = o.headless || offscreen || o.checkContent;
   engine::Application::isEditor = o.dev;
@@ -144,8 +203,11 @@ int Run(const Options& o) {
   if (!patroller::app::InstallDisplay(rt, popt, error)) return Fail(error, 2);
   patroller::app::InstallAudio(rt, popt);
   patroller::app::InstallGame(rt, o.autoplay, o.stages < 0 ? 1 : o.stages, o.showColliders);
+  if (auto* bot = rt.GetSystem<patroller::app::AutoplayBot>())
+    bot->SetSkill(*patroller::app::BotSkill::Named(o.botSkill), seed);
   // In a window the player closes advertisements and answers the review prompt.
-  patroller::InstallServiceViews(rt, o.autoplay || !headless);
+  // A replay answers them as the recorded run did, by its recorded input.
+  patroller::InstallServiceViews(rt, replaying ? replay.source != "headless" : o.autoplay || !headless);
   if (!o.show.empty() && !patroller::app::ShowViewOnStart(rt, o.show))
     return Fail("--show: \"" + o.show + "\" is not one of settings, ad, rewarded, consent, review", 2);
   if (o.checkContent) {
@@ -160,6 +222,34 @@ int Run(const Options& o) {
   // A profile folder the player named must hold the game: playing on unsaved would lose it.
   if (!o.profile.empty() && !store->IsPersistent())
     return Fail("cannot open or write the profile " + engine::Application::DataPath() + "/profile.db", 2);
+  if (replaying && !patroller::app::RestoreProfile(*store, replay.profile))
+    return Fail("--replay: cannot write the replay's saved game into " + store->path(), 1);
+  patroller::app::ReplayWriter recorder;
+  if (!o.record.empty()) {
+    patroller::app::Replay h;
+    h.version = patroller::app::GameVersion(root);
+    h.seed = seed;
+    h.clock = clockStart;
+    h.source = o.autoplay ? "bot" : headless ? "headless" : "window";
+    h.scene = o.scene;
+    h.screen = std::to_string(engine::Screen::width) + "x" + std::to_string(engine::Screen::height);
+    h.ads = o.ads;
+    h.lang = o.lang;
+    h.dev = o.dev;
+    h.editorAds = o.editorAds;
+    h.stages = o.autoplay ? (o.stages < 0 ? 1 : o.stages) : 0;
+    if (o.autoplay) h.botSkill = o.botSkill;
+    h.profile = patroller::app::SnapshotProfile(*store);
+    if (!recorder.Open(o.record, h, error)) return Fail(error, 2);
+  }
+  engine::InputSystem* input = engine::InputSystem::Get();
+  if (!o.record.empty() && input)
+    input->tap = [&recorder](const std::vector<engine::InputEvent>& events) {
+      if (!events.empty()) recorder.Events(engine::Time::frameCount, events);
+    };
+  if (replaying && input) input->AddSource(std::make_unique<patroller::app::ReplayInput>(replay.events));
+  int recordedWidth = engine::Screen::width, recordedHeight = engine::Screen::height;
+  size_t nextResize = 0;
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
@@ -205,13 +295,29 @@ int Run(const Options& o) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
     double dt = fixedDt;
-    if (!headless) {
+    if (replaying) {
+      dt = engine::Time::TicksToSeconds(replay.TicksOf(engine::Time::frameCount + 1));
+      // The window's size changes before anything of the frame it changed in looks at it.
+      for (; nextResize < replay.resizes.size() && replay.resizes[nextResize].frame <= engine::Time::frameCount + 1;
+           ++nextResize) {
+        engine::Screen::width = replay.resizes[nextResize].width;
+        engine::Screen::height = replay.resizes[nextResize].height;
+      }
+    } else if (!headless) {
       auto now = clock::now();
       dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
+    // The frame clamps its own step; the file keeps the step the frame will take.
+    if (!o.record.empty())
+      recorder.Step(engine::Time::frameCount + 1, engine::Time::SecondsToTicks(std::clamp(dt, 0.0, 1.0 / 3.0)));
     auto frameStart = clock::now();
     rt.RunFrame(dt);
+    if (!o.record.empty() && (engine::Screen::width != recordedWidth || engine::Screen::height != recordedHeight)) {
+      recordedWidth = engine::Screen::width;
+      recordedHeight = engine::Screen::height;
+      recorder.Resize(engine::Time::frameCount, recordedWidth, recordedHeight);
+    }
     if (headless) frameUs.push_back(std::chrono::duration<double, std::micro>(clock::now() - frameStart).count());
     if (dumping && !dumped && engine::Time::frameCount >= firstFrame) {
       engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
@@ -235,6 +341,8 @@ int Run(const Options& o) {
       !patroller::app::SaveScreenshot(rt, ShotPath(o.screenshot, "end", captures), error))
     return Fail(error, 1);
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+  if (input) input->tap = nullptr;
+  if (!o.record.empty() && !recorder.Finish(engine::Time::frameCount, error)) return Fail(error, 1);
   const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
     if (frameUs.size() > 1) {
@@ -249,6 +357,7 @@ int Run(const Options& o) {
                    "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
                    at(0.5), at(0.99), t.back(), frameUs[0] / 1000);
     }
+    patroller::app::FinishStageReport(rt);
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }
@@ -295,7 +404,17 @@ int main(int argc, char** argv) {
   app.add_option("--ads", o.ads, "How the advertising network answers: fill, nofill or slow")->capture_default_str();
   app.add_flag("--editor-ads", o.editorAds, "With --dev: the ad service that grants at once, without outside services");
   app.add_option("--show", o.show, "Open one screen a second after start: settings, ad, rewarded, consent or review");
+  app.add_option("--bot-skill", o.botSkill, "How well the autoplay bot aims and reacts: novice or expert")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"novice", "expert"}));
   app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
+  app.add_option("--record", o.record, "Write the seed, the saved game, the options and every input event to FILE");
+  auto* replayOpt = app.add_option(
+      "--replay", o.replay, "Play FILE back headless, without the bot; its header decides seed, scene and options");
+  for (const char* other : {"--record", "--autoplay", "--seed", "--scene", "--screen", "--ads", "--lang", "--dev",
+                            "--editor-ads", "--frames", "--stages", "--screenshot", "--dump-ui", "--show",
+                            "--sound-test", "--check-content", "--fullscreen", "--bot-skill"})
+    replayOpt->excludes(app.get_option(other));
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

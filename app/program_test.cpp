@@ -93,6 +93,7 @@ TEST(Program, BadArgumentsAndContentExitWithTwo) {
       {"--headless --scene 'SC Demo' --seed 18446744073709551616", "not \"18446744073709551616\""},
       {"--headless --scene 'SC Demo' --seed 7x", "--seed"},
       {"--headless --autoplay --stages 0", "--stages"},
+      {"--headless --autoplay --bot-skill master", "--bot-skill: master not in {novice,expert}"},
       {"--headless --scene 'SC Demo' --screen 12x", "--screen: expected WIDTHxHEIGHT"},
       {"--headless --scene 'SC Demo' --screen 0x900", "--screen"},
       // A profile the player named that cannot hold the game: a file where the folder should be.
@@ -261,6 +262,33 @@ TEST(Autoplay, BotLosesTheSiegeBuiltToBeLost) {
   ASSERT_NE(hp, std::string::npos) << s;
   EXPECT_LE(std::stoi(s.substr(hp + 5)), 0) << s;
   std::filesystem::remove_all(profile);
+}
+
+// The novice's late, wandering aim shows as time: on each seed it clears the range, and
+// takes far longer than the expert. Its draws are the seed's, so a run repeats exactly.
+TEST(Autoplay, TheNoviceClearsTheTestRangeFarSlowerThanTheExpert) {
+  auto play = [](const std::string& skill, int seed) {
+    std::string profile = FreshProfile("skill-" + skill);
+    Result r = RunGame("--headless --autoplay --scene 'SC Test Range' --frames 20000 --seed " + std::to_string(seed) +
+                       " --bot-skill " + skill + " --profile '" + profile + "' --content '" + Content() + "'");
+    std::filesystem::remove_all(profile);
+    EXPECT_EQ(r.code, 0) << r.out;
+    nlohmann::json j = nlohmann::json::parse(SummaryLine(r.out), nullptr, false);
+    if (j.is_object()) j.erase("wall_ms");
+    return j;
+  };
+  for (int seed = 1; seed <= 3; ++seed) {
+    nlohmann::json expert = play("expert", seed), novice = play("novice", seed);
+    ASSERT_TRUE(expert.is_object() && novice.is_object()) << "seed " << seed;
+    EXPECT_EQ(expert.value("result", ""), "won") << expert.dump();
+    EXPECT_EQ(novice.value("result", ""), "won") << novice.dump();
+    EXPECT_GT(novice.value("frames", 0), expert.value("frames", 0) * 5 / 4) << "seed " << seed << "\n"
+                                                                            << expert.dump() << "\n"
+                                                                            << novice.dump();
+    if (seed == 1) {
+      EXPECT_EQ(play("novice", seed), novice);
+    }
+  }
 }
 
 TEST(Autoplay, ASavedGameStartsAgainOnTheSameStageAndTheEndStartsEndlessPlay) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/register.h"
+#include "bench/ui_bench_quads.h"
 #include "engine/content/content_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -143,12 +144,7 @@ void BM_UiWidgetHudQuadsOnlyCpu(benchmark::State& state) {
   const std::vector<ui::UiVertex> verts = h.ui->DrawList().Vertices();
   ui::UiDrawList list;
   for (auto _ : state) {
-    list.Clear();
-    for (size_t i = 0; i + 3 < verts.size(); i += 4) {
-      const glm::vec2 p[4] = {verts[i].pos, verts[i + 1].pos, verts[i + 2].pos, verts[i + 3].pos};
-      const glm::vec2 t[4] = {verts[i].uv, verts[i + 1].uv, verts[i + 2].uv, verts[i + 3].uv};
-      list.AddQuad(0, p, t, verts[i].color);
-    }
+    bench::CopyQuads(verts, list);
     benchmark::DoNotOptimize(list.Vertices().data());
   }
 }

@@ -28,6 +28,7 @@ void InputSystem::OnInput() {
   BeginFrame();
   events_.clear();
   for (auto& s : sources_) s->Drain(events_);
+  if (tap) tap(events_);
   for (const InputEvent& e : events_) Apply(e);
   Publish();
 }

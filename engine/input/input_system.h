@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ class InputSystem : public System {
   void Apply(const InputEvent& e);
 
   const InputState& state() const { return state_; }
+
+  // Sees each frame's events as drained from the sources, before they apply (recording).
+  std::function<void(const std::vector<InputEvent>&)> tap;
 
  private:
   friend void InstallInput(Runtime&, bool);

@@ -47,6 +47,16 @@ void FrustumPlanes(const Mat4& m, Plane out[6]) {
   }
 }
 
+// The mesh's bounding sphere in the world; false when it lies wholly outside one plane.
+bool SphereInside(const Mesh& mesh, const Mat4& model, const Plane planes[6], Vec3& centre) {
+  centre = Vec3(model * Vec4((mesh.boundsMin() + mesh.boundsMax()) * 0.5f, 1));
+  float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+  float radius = glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * scale;
+  for (int i = 0; i < 6; ++i)
+    if (glm::dot(planes[i].n, centre) + planes[i].d < -radius) return false;
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
@@ -424,16 +434,8 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
     const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
     if (!mesh || mesh->triangles().empty()) continue;
     const Mat4& model = r->transform().localToWorldMatrix();
-    Vec3 centre = Vec3(model * Vec4((mesh->boundsMin() + mesh->boundsMax()) * 0.5f, 1));
-    float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-    float radius = glm::length(mesh->boundsMax() - mesh->boundsMin()) * 0.5f * scale;
-    bool inside = true;
-    for (const Plane& p : planes)
-      if (glm::dot(p.n, centre) + p.d < -radius) {
-        inside = false;
-        break;
-      }
-    if (inside) casters_.push_back({r, mesh, m, &model, 0});
+    Vec3 centre;
+    if (SphereInside(*mesh, model, planes, centre)) casters_.push_back({r, mesh, m, &model, 0});
   }
   std::stable_sort(casters_.begin(), casters_.end(),
                    [](const DrawItem& a, const DrawItem& b) { return a.mesh->id() < b.mesh->id(); });
@@ -584,16 +586,8 @@ void GlRenderer::CollectMeshes(const View& view, RenderStats& stats) {
     const Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
     if (!mesh || mesh->triangles().empty()) continue;
     const Mat4& model = r->transform().localToWorldMatrix();
-    Vec3 centre = Vec3(model * Vec4((mesh->boundsMin() + mesh->boundsMax()) * 0.5f, 1));
-    float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-    float radius = glm::length(mesh->boundsMax() - mesh->boundsMin()) * 0.5f * scale;
-    bool inside = true;
-    for (const Plane& p : planes)
-      if (glm::dot(p.n, centre) + p.d < -radius) {
-        inside = false;
-        break;
-      }
-    if (!inside) {
+    Vec3 centre;
+    if (!SphereInside(*mesh, model, planes, centre)) {
       ++stats.meshesCulled;
       continue;
     }

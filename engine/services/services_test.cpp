@@ -82,7 +82,15 @@ TEST(EventLog, RunsKilledMidWriteLeaveNoRecordGluedToAFragment) {
       std::string big(5000, 'x');  // every record crosses a page boundary
       for (int i = 0;; ++i) EventLog::Record("social", "app_event", {{"run", run}, {"i", i}, {"pad", big}});
     }
-    ::usleep(static_cast<useconds_t>(15000 + run * 7000));
+    // A loaded machine may not schedule the child for a while: kill it only once it has written.
+    const auto before = std::filesystem::exists(f.path) ? std::filesystem::file_size(f.path) : 0;
+    for (int waited = 0; waited < 10000; ++waited) {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(f.path, ec);
+      if (!ec && size > before + 3 * 5000) break;
+      ::usleep(1000);
+    }
+    ::usleep(static_cast<useconds_t>(run * 3000));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }

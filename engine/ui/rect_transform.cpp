@@ -145,9 +145,9 @@ RectTransform* RectTransform::Of(const GameObject& g) {
   // decide only when no address matched, as they would across separately loaded libraries.
   const std::type_info& want = typeid(RectTransform);
   for (auto& c : g.components())
-    if (&typeid(*c) == &want) return static_cast<RectTransform*>(c.get());
+    if (&TypeOf(*c) == &want) return static_cast<RectTransform*>(c.get());
   for (auto& c : g.components())
-    if (typeid(*c) == want) return static_cast<RectTransform*>(c.get());
+    if (TypeOf(*c) == want) return static_cast<RectTransform*>(c.get());
   return nullptr;
 }
 
