@@ -7,6 +7,7 @@
 #include "ads/local_ad_manager.h"
 #include "ads/quill_kit_ad.h"
 #include "app/collider_view.h"
+#include "app/stage_report.h"
 #include "audio/audio_center.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
@@ -56,6 +57,8 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     view->AddComponent<ColliderView>();
   }
   if (engine::Application::isEditor) rt.AddSystem(std::make_unique<SoundReport>());
+  // Headless runs, the bot's and replays alike, report every stage on stdout.
+  if (engine::Application::isHeadless) rt.AddSystem(std::make_unique<StageReport>());
   if (autoplay) {
     engine::InputSystem* in = engine::InputSystem::Get();
     if (in && in->scripted()) rt.AddSystem(std::make_unique<AutoplayBot>(in->scripted(), stages));
@@ -67,6 +70,10 @@ void RunStartup() {
   const std::string stored = PlayerOptions::Language();
   if (!stored.empty() && engine::Application::language == "en") PlayerOptions::SetLanguage(stored);
   if (!LocalAdManager::useEditorAd) QuillKitAd::OnGameStart();
+}
+
+void FinishStageReport(engine::Runtime& rt) {
+  if (StageReport* r = rt.GetSystem<StageReport>()) r->Finish();
 }
 
 bool GameFinished(engine::Runtime& rt) {

@@ -238,6 +238,7 @@ int Run(Options o) {
     h.dev = o.dev;
     h.editorAds = o.editorAds;
     h.stages = o.autoplay ? (o.stages < 0 ? 1 : o.stages) : 0;
+    if (o.autoplay) h.botSkill = o.botSkill;
     h.profile = patroller::app::SnapshotProfile(*store);
     if (!recorder.Open(o.record, h, error)) return Fail(error, 2);
   }
@@ -247,6 +248,8 @@ int Run(Options o) {
       if (!events.empty()) recorder.Events(engine::Time::frameCount, events);
     };
   if (replaying && input) input->AddSource(std::make_unique<patroller::app::ReplayInput>(replay.events));
+  int recordedWidth = engine::Screen::width, recordedHeight = engine::Screen::height;
+  size_t nextResize = 0;
 
   std::string scene = o.scene;
   auto* content = rt.GetSystem<engine::content::ContentSystem>();
@@ -294,6 +297,12 @@ int Run(Options o) {
     double dt = fixedDt;
     if (replaying) {
       dt = engine::Time::TicksToSeconds(replay.TicksOf(engine::Time::frameCount + 1));
+      // The window's size changes before anything of the frame it changed in looks at it.
+      for (; nextResize < replay.resizes.size() && replay.resizes[nextResize].frame <= engine::Time::frameCount + 1;
+           ++nextResize) {
+        engine::Screen::width = replay.resizes[nextResize].width;
+        engine::Screen::height = replay.resizes[nextResize].height;
+      }
     } else if (!headless) {
       auto now = clock::now();
       dt = std::chrono::duration<double>(now - last).count();
@@ -304,6 +313,11 @@ int Run(Options o) {
       recorder.Step(engine::Time::frameCount + 1, engine::Time::SecondsToTicks(std::clamp(dt, 0.0, 1.0 / 3.0)));
     auto frameStart = clock::now();
     rt.RunFrame(dt);
+    if (!o.record.empty() && (engine::Screen::width != recordedWidth || engine::Screen::height != recordedHeight)) {
+      recordedWidth = engine::Screen::width;
+      recordedHeight = engine::Screen::height;
+      recorder.Resize(engine::Time::frameCount, recordedWidth, recordedHeight);
+    }
     if (headless) frameUs.push_back(std::chrono::duration<double, std::micro>(clock::now() - frameStart).count());
     if (dumping && !dumped && engine::Time::frameCount >= firstFrame) {
       engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
@@ -343,6 +357,7 @@ int Run(Options o) {
                    "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
                    at(0.5), at(0.99), t.back(), frameUs[0] / 1000);
     }
+    patroller::app::FinishStageReport(rt);
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }
@@ -398,7 +413,7 @@ int main(int argc, char** argv) {
       "--replay", o.replay, "Play FILE back headless, without the bot; its header decides seed, scene and options");
   for (const char* other : {"--record", "--autoplay", "--seed", "--scene", "--screen", "--ads", "--lang", "--dev",
                             "--editor-ads", "--frames", "--stages", "--screenshot", "--dump-ui", "--show",
-                            "--sound-test", "--check-content", "--fullscreen"})
+                            "--sound-test", "--check-content", "--fullscreen", "--bot-skill"})
     replayOpt->excludes(app.get_option(other));
   try {
     app.parse(argc, argv);

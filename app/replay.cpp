@@ -509,6 +509,27 @@ bool ReadReplay(const std::string& path, const std::string& expectedVersion, Rep
       out.steps.push_back(s);
       continue;
     }
+    if (l.size() >= 2 && l.word(1) == "screen") {
+      Replay::Resize z;
+      std::string size;
+      char x = 0, extra = 0;
+      if (!l.Int(0, z.frame, error, "a frame number") || !l.Word(2, size, error, "WIDTHxHEIGHT") ||
+          !l.Count(3, error, "FRAME screen WIDTHxHEIGHT"))
+        return false;
+      if (std::sscanf(size.c_str(), "%d%c%d%c", &z.width, &x, &z.height, &extra) != 3 || x != 'x' || z.width < 1 ||
+          z.height < 1 || z.width > 16384 || z.height > 16384) {
+        error = l.Error("a screen size WIDTHxHEIGHT of 1 to 16384 pixels each, got " + Quote(size));
+        return false;
+      }
+      if (z.frame < std::max<int64_t>(1, lastFrame)) {
+        error = l.Error("frame " + std::to_string(z.frame) + " not before frame " +
+                        std::to_string(std::max<int64_t>(1, lastFrame)) + " (lines go in frame order)");
+        return false;
+      }
+      lastFrame = z.frame;
+      out.resizes.push_back(z);
+      continue;
+    }
     Replay::Event ev;
     if (!ParseEvent(l, ev, error)) return false;
     if (ev.frame < std::max<int64_t>(1, lastFrame)) {
@@ -571,6 +592,10 @@ void ReplayWriter::Step(int64_t frame, int64_t ticks) {
 
 void ReplayWriter::Events(int64_t frame, const std::vector<engine::InputEvent>& events) {
   for (const engine::InputEvent& e : events) out_ << EventLine(frame, e) << "\n";
+}
+
+void ReplayWriter::Resize(int64_t frame, int width, int height) {
+  out_ << frame << " screen " << width << "x" << height << "\n";
 }
 
 bool ReplayWriter::Finish(int64_t endFrame, std::string& error) {

@@ -41,6 +41,10 @@ struct Replay {
     int64_t frame = 0;  // from this frame on, until the next step
     int64_t ticks = 0;
   };
+  struct Resize {
+    int64_t frame = 0;  // the window took this size while this frame took in its events
+    int width = 0, height = 0;
+  };
   std::string version;
   uint64_t seed = 0;
   int64_t clock = 0;  // UTC seconds at the start
@@ -50,6 +54,7 @@ struct Replay {
   int stages = 0;  // what the bot was asked to play; 0 when no bot played
   std::vector<ProfileValue> profile;
   std::vector<Step> steps;
+  std::vector<Resize> resizes;
   std::vector<Event> events;
   int64_t endFrame = 0;
 
@@ -69,6 +74,7 @@ class ReplayWriter {
   bool Open(const std::string& path, const Replay& header, std::string& error);
   void Step(int64_t frame, int64_t ticks);  // writes only when the length changes
   void Events(int64_t frame, const std::vector<engine::InputEvent>& events);
+  void Resize(int64_t frame, int width, int height);
   bool Finish(int64_t endFrame, std::string& error);
 
  private:

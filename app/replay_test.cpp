@@ -85,6 +85,7 @@ TEST(ReplayFile, WritesAndReadsBackEveryEventAndSavedValueExactly) {
   w.Events(9, {fingerDown, fingerMove});
   w.Events(10, {fingerUp, keyDown});
   w.Events(11, {keyUp, cancel});
+  w.Resize(11, 1280, 720);
   ASSERT_TRUE(w.Finish(12, error)) << error;
 
   Replay r;
@@ -112,6 +113,10 @@ TEST(ReplayFile, WritesAndReadsBackEveryEventAndSavedValueExactly) {
   EXPECT_EQ(r.TicksOf(4), 60000);
   EXPECT_EQ(r.TicksOf(5), 1234);
   EXPECT_EQ(r.TicksOf(12), 1234);
+  ASSERT_EQ(r.resizes.size(), 1u);
+  EXPECT_EQ(r.resizes[0].frame, 11);
+  EXPECT_EQ(r.resizes[0].width, 1280);
+  EXPECT_EQ(r.resizes[0].height, 720);
   ASSERT_EQ(r.events.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     const engine::InputEvent &a = r.events[i].event, &b = want[i].event;
@@ -178,6 +183,8 @@ TEST(ReplayFile, MalformedFilesNameTheFileTheLineAndWhatWasExpected) {
       {head + "profile 0\nstep 1 9999999\n", 13, "a frame length from 0 to 3600000 ticks"},
       {head + "profile 0\n5 move 1 2\n", 14, "an \"end FRAME\" line (was the recording cut short?), got the end"},
       {head + "profile 0\nend 3\n4 move 1 2\n", 14, "nothing after the end line"},
+      {head + "profile 0\n4 screen 0x720\n", 13, "a screen size WIDTHxHEIGHT of 1 to 16384 pixels each, got \"0x720\""},
+      {head + "profile 0\n4 screen 1280x720\n3 move 1 2\n", 14, "frame 3 not before frame 4"},
       {head + "profile 0\n\nend 3\n", 13, "a line, not an empty one"},
   };
   const fs::path file = TempPath("bad");
@@ -307,9 +314,6 @@ fs::path Fresh(const std::string& name) {
   fs::remove_all(p);
   return p;
 }
-
-// What the bot alone knows of its run; a replay plays without it.
-const char* const kBotOnly[] = {"result", "stages_played", "stages_won"};
 }  // namespace
 
 TEST(Replay, PlaysARecordedRunFromASavedGameBackToTheSameLinesAndEvents) {
@@ -332,12 +336,8 @@ TEST(Replay, PlaysARecordedRunFromASavedGameBackToTheSameLinesAndEvents) {
   std::vector<nlohmann::ordered_json> recorded = Lines(b.out), replayed = Lines(r.out);
   ASSERT_FALSE(recorded.empty()) << b.out;
   ASSERT_EQ(replayed.size(), recorded.size()) << r.out;
-  for (size_t i = 0; i < recorded.size(); ++i) {
-    nlohmann::ordered_json want = recorded[i];
-    if (i + 1 == recorded.size())
-      for (const char* k : kBotOnly) want.erase(k);
-    EXPECT_EQ(replayed[i].dump(), want.dump()) << "line " << i;
-  }
+  // The stage lines and the summary, its tally of the stages included: a replay plays without the bot.
+  for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(replayed[i].dump(), recorded[i].dump()) << "line " << i;
   // Every mission start, ad and purchase the services heard, in the same order at the same times.
   std::vector<std::string> heard = Events(profile / "events.jsonl", eventsBefore);
   EXPECT_GT(heard.size(), 5u);

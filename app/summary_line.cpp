@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
+#include "app/stage_report.h"
 #include "audio/audio_center.h"
 #include "battle/game_manager.h"
 #include "engine/core/runtime.h"
@@ -26,10 +27,17 @@ std::string SummaryLine(engine::Runtime& rt, double wallMs) {
   j["sim_seconds"] = Rounded(engine::Time::time, 1000);
   j["wall_ms"] = Rounded(wallMs, 10);
   j["objects"] = rt.ObjectCount();
-  if (AutoplayBot* bot = rt.GetSystem<AutoplayBot>()) {
+  // From the stage lines, so that a replay without the bot prints the same.
+  StageReport* report = rt.GetSystem<StageReport>();
+  AutoplayBot* bot = rt.GetSystem<AutoplayBot>();
+  if (report && (bot || report->SawStage())) {
+    j["result"] = report->Result();
+    j["stages_played"] = report->StagesPlayed();
+    j["stages_won"] = report->StagesWon();
+    j["areas_completed"] = report->AreasCompleted();
+    j["endless_reached"] = report->EndlessReached();
+  } else if (bot) {
     j["result"] = bot->Result();
-    j["stages_played"] = bot->StagesPlayed();
-    j["stages_won"] = bot->StagesWon();
   }
   if (GameManager* gm = GameManager::instance.Get()) {
     j["enemy_kills"] = gm->EnemyKillCount();
