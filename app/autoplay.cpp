@@ -130,13 +130,28 @@ void AutoplayBot::OnEndOfFrame() {
     result_ = "running";
     pressed_ = false;
     releaseFrames_ = 0;
+    failsSeen_ = 0;
+    menus_.OnNewStage();
   }
   UIGame* ui = UIGame::instance.Get();
-  if (result_ == "running" && (gm->IsWon() || (ui && ui->FailCount() > 0))) {
-    result_ = gm->IsWon() ? "won" : "lost";
-    finishedAt_ = engine::Time::realtimeSinceStartup;
-    ++stagesDone_;
-    if (gm->IsWon()) ++stagesWon_;
+  if (result_ == "running" && gm->IsWon()) CountResult(true);
+  // A loss is answered with the revive once a stage; it counts when the stage is given up.
+  const int fails = ui ? ui->FailCount() : 0;
+  if (result_ == "running" && !menus_.Reviving() && fails > failsSeen_) {
+    failsSeen_ = fails;
+    if (!menus_.StartRevive()) CountResult(false);
+  }
+  if (result_ == "running" && menus_.Reviving()) {
+    bool gaveUp = false;
+    if (!menus_.Revived(!gm->IsGameOver(), gaveUp)) {
+      if (gaveUp) CountResult(false);
+      if (pressed_) input_->Release();
+      pressed_ = false;
+      DriveMenus();
+      return;
+    }
+    failsSeen_ = fails;  // what failed behind the advertisement belongs to the loss revived
+    return;
   }
   if (result_ != "running") {
     if (pressed_) input_->Release();
@@ -152,44 +167,16 @@ void AutoplayBot::OnEndOfFrame() {
   Aim();
 }
 
+void AutoplayBot::CountResult(bool won) {
+  result_ = won ? "won" : "lost";
+  finishedAt_ = engine::Time::realtimeSinceStartup;
+  ++stagesDone_;
+  if (won) ++stagesWon_;
+}
+
 void AutoplayBot::DriveMenus() {
   if (stagesDone_ >= stagesWanted_) return;  // the run is over: leave the last result on screen
-  if (menuCooldown_ > 0) {
-    --menuCooldown_;
-    return;
-  }
-  engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
-  if (!ui) return;
-  // What a player presses, most urgent first; a button counts once its page has faded in.
-  static const char* const kButtons[] = {
-      ServiceViews::kAdClosePath,         ServiceViews::kReviewNotNowPath,
-      ServiceViews::kConsentAcceptPath,   "Try Weapon Page/Skip",
-      "Success Page/Store Page/Continue", "Piece Page/Continue",
-      "Failed Page/Panel/Restart",        "Select Item Page/Continue",
-      "Select Item Page/Items/Card",      "Menu Page/Play",
-  };
-  // A rewarded advertisement closed before its countdown ends pays nothing: wait for it.
-  const engine::services::Mediation::Showing* ad = engine::services::Mediation::Current();
-  // While a service's screen covers the game only its own buttons count.
-  const bool covered =
-      ad || engine::services::StoreReview::CurrentPrompt() || engine::services::Mediation::IsConsentFlowShowing();
-  int index = 0;
-  for (const char* wanted : kButtons) {
-    if (covered && index++ >= 3) break;
-    if (ad && !ad->closable && std::strcmp(wanted, ServiceViews::kAdClosePath) == 0) continue;
-    for (const engine::ui::UiNode& n : ui->Nodes()) {
-      if (!n.rect || n.alpha < 0.95f || !n.interactable) continue;
-      const std::string path = engine::ui::UiPath(*n.object);
-      if (path.size() < std::strlen(wanted) ||
-          path.compare(path.size() - std::strlen(wanted), std::string::npos, wanted) != 0)
-        continue;
-      engine::ui::Rect r = n.rect->ScreenRect();
-      Vec2 c = r.Center();
-      input_->Click({c.x, static_cast<float>(engine::Screen::height) - c.y});
-      menuCooldown_ = 30;
-      return;
-    }
-  }
+  menus_.Drive();
 }
 
 void AutoplayBot::Aim() {
@@ -237,6 +224,7 @@ void AutoplayBot::Aim() {
     auto& rw = gm.runtimeWeapons;
     size_t i = static_cast<size_t>(gm.CurWeaponIndex());
     if (i < rw.size() && rw[i] && rw[i]->reloadTimer > 0) return;  // wait out the reload
+    if (!MenuPlayer::ReachesBattle(input_->pointer())) return;  // a page still lies over the battle
     input_->Press();
     pressed_ = true;
     ++shots;

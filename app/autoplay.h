@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app/autoplay_menus.h"
 #include "app/bot_skill.h"
+#include "engine/core/random.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -22,7 +24,8 @@ namespace patroller::app {
 class AutoplayBot final : public engine::System {
  public:
   // Plays `stages` stages (won or lost) before it counts as finished.
-  AutoplayBot(engine::ScriptedInput* input, int stages) : input_(input), stagesWanted_(std::max(1, stages)) {}
+  AutoplayBot(engine::ScriptedInput* input, int stages)
+      : input_(input), stagesWanted_(std::max(1, stages)), menus_(input, engine::Random::Seed()) {}
   void OnEndOfFrame() override;
 
   // Of the current stage: "won", "lost" or "running".
@@ -33,6 +36,7 @@ class AutoplayBot final : public engine::System {
   int shots = 0;  // presses of the fire control
   // The expert unless told otherwise; `seed` is the run's, so that a replay aims alike.
   void SetSkill(const BotSkill& skill, uint64_t seed) { hand_ = BotHand(skill, seed); }
+  const MenuPlayer& Menus() const { return menus_; }
 
  private:
   void Aim();
@@ -46,8 +50,10 @@ class AutoplayBot final : public engine::System {
   double finishedAt_ = -1;
   int stagesWanted_ = 1, stagesDone_ = 0, stagesWon_ = 0;
   engine::Ref<GameManager> stage_;
-  int menuCooldown_ = 0;
   BotHand hand_;
+  MenuPlayer menus_;
+  int failsSeen_ = 0;
+  void CountResult(bool won);
 };
 
 }  // namespace patroller::app

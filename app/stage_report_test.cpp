@@ -286,3 +286,31 @@ TEST(StageRun, TheLinesAgreeWithTheProfileAndTheEventsAndTheCheckSeesADisagreeme
 }
 
 }  // namespace
+
+namespace {
+// Past the last area every battle is an endless game, numbered as the result page numbers
+// it, while the analytics count the same games from 0.
+TEST(StageRun, EndlessGamesAreNumberedFromOneAndAgreeWithTheEvents) {
+  namespace fs = std::filesystem;
+  const fs::path profile = fs::temp_directory_path() / ("patroller-endless-" + std::to_string(::getpid()));
+  fs::remove_all(profile);
+  fs::create_directories(profile);
+  const std::string src = PATROLLER_SOURCE_DIR;
+  {
+    auto store = engine::Store::Open((profile / "profile.db").string());
+    store->SetInt("currentLevelId", 99);  // past any area there is
+    store->SetInt("currentStageId", 0);
+  }
+  Ran game = Shell("'" + std::string(PATROLLER_BINARY) + "' --headless --autoplay --stages 2 --seed 2 --profile '" +
+                   profile.string() + "' --content '" + src + "/content' 2>/dev/null");
+  ASSERT_EQ(game.code, 0) << game.out;
+  EXPECT_NE(game.out.find("{\"event\":\"stage\",\"stage\":\"Endless 1\""), std::string::npos) << game.out;
+  EXPECT_NE(game.out.find("\"endless_reached\":true"), std::string::npos) << game.out;
+  Spit(profile / "out.txt", game.out);
+  Ran ok = Shell("python3 '" + src + "/scripts/check-run' '" + (profile / "out.txt").string() + "' '" +
+                 profile.string() + "' --content '" + src + "/content' 2>&1");
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  EXPECT_NE(Slurp(profile / "events.jsonl").find("\"mission\":\"Endless 0\""), std::string::npos);
+  fs::remove_all(profile);
+}
+}  // namespace

@@ -428,6 +428,21 @@ TEST_F(BattleTest, LossRestoresHitPointsThroughTheResultFlowAndLeavesTheBarEmpty
   EXPECT_EQ(UIGame::instance->CurrentHPBarValue(), 0.f);
 }
 
+TEST_F(BattleTest, HitsAfterTheLossDoNotFailAgainAndTheReviveStartsAtFullHitPoints) {
+  PlayerManager::SetCurrentHP(0);
+  ASSERT_EQ(UIGame::instance->FailCount(), 1);
+  // Shots still arriving while the failure page and its advertisement show.
+  for (int hit = 0; hit < 3; ++hit) PlayerManager::SetCurrentHP(-5);
+  EXPECT_EQ(UIGame::instance->FailCount(), 1);
+  UIGame::instance->OnKeepPlayingAd();  // the test's advertisement pays at once
+  EXPECT_FALSE(gm->IsGameOver());
+  EXPECT_EQ(PlayerManager::currentHP(), PlayerManager::maxHP());
+  PlayerManager::SetCurrentHP(PlayerManager::maxHP() - 1);  // the next hit is a hit, not a loss
+  EXPECT_EQ(UIGame::instance->FailCount(), 1);
+  PlayerManager::SetCurrentHP(0);
+  EXPECT_EQ(UIGame::instance->FailCount(), 2);
+}
+
 TEST_F(BattleTest, HitPointStreamMovesTheBar) {
   PlayerManager::SetCurrentHP(PlayerManager::maxHP() / 2);
   EXPECT_FLOAT_EQ(UIGame::instance->CurrentHPBarValue(), 0.5f);

@@ -405,6 +405,9 @@ void GameManager::CheckLevelPassed() {
 }
 
 void GameManager::Lose(int hp) {
+  // Shots still land while the result page (or its revive advertisement) shows: the battle
+  // ends once.
+  if (isGameOver) return;
   endHP_ = hp;
   SetIsEnemyAlerted(false);
   isFiring = false;

@@ -231,6 +231,8 @@ void UIGame::OnKeepPlayingAd() {
   LocalAdManager::Instance().ShowRewardedVideo("Revive", [self] {
     if (!self || self->revived_) return;
     self->revived_ = true;
+    // Hits taken behind the advertisement do not count against the revived gunship.
+    PlayerManager::SetCurrentHP(PlayerManager::maxHP());
     if (GameManager* gm = GameManager::instance.Get()) gm->SetIsGameOver(false);
     self->SetCurrentHPBarValue(1);
     if (self->pageFailed) self->pageFailed->Out();

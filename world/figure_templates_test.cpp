@@ -131,5 +131,37 @@ TEST_F(FigureTemplatesTest, SoldierRagdollFallsInOnePieceAndDropsItsGun) {
   EXPECT_GT(gun->transform().position().y, -0.1f);
 }
 
+// Killed soldiers must come to rest and sleep, or every ragdoll of a battle stays in the
+// solver to its end (and keeps whatever touches it awake too). Two lie where they fell,
+// two are thrown by a blast, one against the other.
+TEST_F(FigureTemplatesTest, SoldierRagdollsComeToRestAndSleep) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->SetLayer(engine::LayerMask::NameToLayer("Ground"));
+  ground->transform().SetPosition({0, -0.5f, 0});
+  ground->AddComponent<engine::BoxCollider>()->size = {50, 1, 50};
+  std::vector<FXRagdoll*> ragdolls;
+  for (int i = 0; i < 4; ++i) {
+    GameObject* s = engine::Instantiate(engine::Resources::Load("PF Soldier"), {i * 3.f, 0, 0},
+                                        engine::Quat(engine::Vec3(0, 0.7f * static_cast<float>(i), 0)));
+    ragdolls.push_back(s->GetComponent<FXRagdoll>());
+    ASSERT_NE(ragdolls.back(), nullptr);
+  }
+  w.StepSeconds(1);
+  for (size_t i = 0; i < ragdolls.size(); ++i) {
+    ragdolls[i]->SetEnableRagdoll(true);
+    if (i % 2 == 0) continue;
+    const engine::Vec3 blast = ragdolls[i]->transform().position() + engine::Vec3(1, 0, 0);
+    for (auto& rb : ragdolls[i]->rigidbodies) rb->AddExplosionForce(40, blast, 5, 1);
+  }
+  w.StepSeconds(10);
+  for (size_t i = 0; i < ragdolls.size(); ++i)
+    for (auto& rb : ragdolls[i]->rigidbodies) {
+      EXPECT_TRUE(rb->IsSleeping()) << "soldier " << i << " " << rb->gameObject().name << " still moves at "
+                                    << glm::length(rb->velocity()) << " m/s, " << glm::length(rb->angularVelocity())
+                                    << " rad/s";
+      EXPECT_GT(rb->transform().position().y, -0.1f) << "on the ground, not through it";
+    }
+}
+
 }  // namespace
 }  // namespace patroller

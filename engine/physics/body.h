@@ -41,6 +41,9 @@ struct Body {
   Rigidbody* carrier = nullptr;  // the Rigidbody whose colliders these are (never read through)
   Transform* follow = nullptr;  // the transform the body follows and writes
   Vec3 builtScale{1};
+  // Where the body's centre of mass sits in its transform's frame (same rotation): the
+  // middle of its colliders. Bullet's body frame is there, not at the transform's origin.
+  btVector3 centre{0, 0, 0};
   uint32_t queryLayers = 0;  // layers of its colliders, for query filters
   int group = 0, mask = 0;
   size_t index = 0;
@@ -58,6 +61,14 @@ struct Body {
     return colliders[static_cast<size_t>(child)];
   }
 };
+
+// The body's frame in the world for a transform at (p, q), and back.
+inline btTransform BodyPose(const Body& b, const btTransform& transformPose) {
+  return btTransform(transformPose.getBasis(), transformPose.getOrigin() + transformPose.getBasis() * b.centre);
+}
+inline btVector3 TransformOrigin(const Body& b, const btTransform& bodyPose) {
+  return bodyPose.getOrigin() - bodyPose.getBasis() * b.centre;
+}
 
 inline Body* BodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
 

@@ -174,9 +174,10 @@ TEST_F(ContactsTest, ChildCollidersFormOneBody) {
   left->SetActive(false);
   EXPECT_FALSE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 4.f));  // the body is rebuilt at the step
   w.StepSeconds(0.1);
-  ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 4.f));
+  // The weight left rests flat, its top at y = 1: reach past it, short of the ground.
+  ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 4.5f));
   EXPECT_EQ(hit.collider.Get(), right->GetComponent<Collider>());
-  EXPECT_FALSE(Physics::Raycast({-1, 5, 0}, {0, -1, 0}, hit, 4.f));
+  EXPECT_FALSE(Physics::Raycast({-1, 5, 0}, {0, -1, 0}, hit, 4.5f));
 }
 
 TEST_F(ContactsTest, TriggerReportsAnEnteringColliderAndPushesNothing) {

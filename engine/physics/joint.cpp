@@ -74,9 +74,10 @@ void Joint::Connect() {
   // the frames above are fixed now, so connecting when one is let go holds the same pose.
   if (ra->isStaticOrKinematicObject() && rb->isStaticOrKinematicObject()) return;
   btTransform fa, fb;
-  fa.setOrigin(ToBt(frameOriginA_));
+  // Bullet's frames are about each body's centre of mass, ours about its transform.
+  fa.setOrigin(ToBt(frameOriginA_) - a->link_.body->centre);
   fa.setRotation(ToBt(frameRotA_));
-  fb.setOrigin(ToBt(frameOriginB_));
+  fb.setOrigin(ToBt(frameOriginB_) - b->link_.body->centre);
   fb.setRotation(ToBt(frameRotB_));
   auto* c = new btConeTwistConstraint(*ra, *rb, fa, fb);
   const float swing = swingLimit * math::kDeg2Rad, twist = twistLimit * math::kDeg2Rad;

@@ -82,6 +82,42 @@ TEST_F(JointTest, AnimatedPairConnectsOnlyOnceOneSideIsLetGo) {
   EXPECT_FALSE(p.joint->IsConnected());
 }
 
+// A limb as a figure builds it: the body's origin is the joint, its collider hangs off to
+// the side. Its weight sits in the collider, so it swings down and comes to rest there
+// (with the mass on the joint it floated wherever it was let go); the transform stays on
+// the joint.
+TEST_F(JointTest, LimbWithItsOriginAtTheJointHangsDownAndRests) {
+  struct Case {
+    const char* name;
+    Vec3 out;  // where the collider's middle starts, from the joint
+  };
+  for (const Case& c : {Case{"sideways", {0.4f, 0, 0}}, Case{"raised", {0.3f, 0.25f, 0}}}) {
+    SCOPED_TRACE(c.name);
+    Rigidbody* hook = Ball("Hook", {0, 5, 0}, 0.05f);
+    hook->SetIsKinematic(true);
+    GameObject* limb = Object("Limb", {0, 5, 0});
+    auto* body = limb->AddComponent<Rigidbody>();
+    body->SetMass(2);
+    body->SetDrag(3);  // settles instead of swinging on for minutes
+    body->SetAngularDrag(3);
+    auto* box = limb->AddComponent<BoxCollider>();
+    box->size = {0.15f, 0.15f, 0.15f};
+    box->center = c.out;
+    auto* j = limb->AddComponent<Joint>();
+    j->connectedBody = hook;
+    j->swingLimit = 170;
+    w.StepSeconds(8);
+    ASSERT_TRUE(j->IsConnected());
+    EXPECT_NEAR(glm::length(limb->transform().position() - Vec3(0, 5, 0)), 0.f, 0.02f) << "it turns about the joint";
+    EXPECT_NEAR(glm::length(body->position() - limb->transform().position()), 0.f, 1e-4f);
+    const Vec3 middle = box->bounds().center;
+    EXPECT_LT(middle.y, 5 - 0.9f * glm::length(c.out)) << "its weight pulled it down under the hook";
+    EXPECT_TRUE(body->IsSleeping()) << "at rest, with angular speed " << glm::length(body->angularVelocity());
+    w.runtime().DestroyImmediate(limb);
+    w.runtime().DestroyImmediate(&hook->gameObject());
+  }
+}
+
 TEST_F(JointTest, CopyOfAJoinedFigureGetsJointsOfItsOwn) {
   GameObject* root = GameObject::Create("Figure");
   GameObject* hookObj = GameObject::Create("Hook", &root->transform());

@@ -282,12 +282,29 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   } else if (!parts.empty()) {
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
     btTransform inv = pose.inverse();
+    std::vector<btTransform> local;
+    btVector3 sum(0, 0, 0);
+    btScalar volume = 0;
     for (Collider* c : parts) {
       auto child = MakeShape(*c, AbsScale(c->transform()), *b);
       if (!child) continue;
-      compound->addChildShape(inv * ColliderPose(*c), child.get());
+      local.push_back(inv * ColliderPose(*c));
+      // Weighted by the volume of its box: exact enough for where the mass sits.
+      btVector3 lo, hi;
+      child->getAabb(btTransform::getIdentity(), lo, hi);
+      btVector3 size = hi - lo;
+      btScalar v = std::max(size.x() * size.y() * size.z(), btScalar(1e-9f));
+      sum += v * local.back().getOrigin();
+      volume += v;
       b->parts.push_back(std::move(child));
       b->colliders.push_back(c);
+    }
+    // The mass sits amid the colliders: a limb whose origin is its joint must hang from it,
+    // not float about it (with the mass at the pivot, gravity never turns it down to rest).
+    if (volume > 0) b->centre = sum / volume;
+    for (size_t i = 0; i < local.size(); ++i) {
+      local[i].setOrigin(local[i].getOrigin() - b->centre);
+      compound->addChildShape(local[i], b->parts[i].get());
     }
     b->compound = true;
     b->shape = std::move(compound);
@@ -305,7 +322,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   if (mass > 0) b->shape->calculateLocalInertia(mass, inertia);
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b->shape.get(), inertia);
   info.m_friction = kFriction;
-  info.m_startWorldTransform = pose;
+  info.m_startWorldTransform = BodyPose(*b, pose);
   auto body = std::make_unique<btRigidBody>(info);
   b->rigid = body.get();
   body->setUserPointer(b.get());
@@ -529,7 +546,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
       continue;
     }
     if (b->kind == Body::Kind::Rigid) {
-      btTransform pose = Pose(b->follow->position(), b->follow->rotation());
+      btTransform pose = BodyPose(*b, Pose(b->follow->position(), b->follow->rotation()));
       btRigidBody& r = *b->rigid;
       r.setWorldTransform(pose);
       if (!r.isStaticOrKinematicObject()) {
@@ -572,14 +589,14 @@ void PhysicsWorld::OnFixedStep(float dt) {
       continue;
     }
     const btTransform& x = r.getWorldTransform();
-    b->follow->SetPositionAndRotation(ToVec(x.getOrigin()), ToQuat(x.getRotation()));
+    b->follow->SetPositionAndRotation(ToVec(TransformOrigin(*b, x)), ToQuat(x.getRotation()));
     b->follow->hasChanged = false;
   }
   if (!nested.empty()) {
     std::stable_sort(nested.begin(), nested.end(), [](const Body* x, const Body* y) { return x->depth < y->depth; });
     for (Body* b : nested) {
       const btTransform& x = b->rigid->getWorldTransform();
-      b->follow->SetPositionAndRotation(ToVec(x.getOrigin()), ToQuat(x.getRotation()));
+      b->follow->SetPositionAndRotation(ToVec(TransformOrigin(*b, x)), ToQuat(x.getRotation()));
     }
     for (Body* b : nested) b->follow->hasChanged = false;
   }

@@ -73,7 +73,7 @@ void Rigidbody::SetAngularVelocity(const Vec3& w) {
 }
 
 Vec3 Rigidbody::position() const {
-  if (Body* b = link_.body) return ToVec(b->rigid->getWorldTransform().getOrigin());
+  if (Body* b = link_.body) return ToVec(TransformOrigin(*b, b->rigid->getWorldTransform()));
   return transform().position();
 }
 

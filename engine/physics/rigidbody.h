@@ -25,7 +25,8 @@ inline RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstrain
 
 // A body driven by the physics world (or, when kinematic, by its transform). Its pose is
 // written back to the transform after each fixed step; setting the transform teleports it.
-// The centre of mass is the object's origin.
+// The centre of mass is the middle of its colliders (volume-weighted); forces without a
+// point act there.
 // Its properties are set through their setters only (content too), which apply them to
 // the body at once.
 class Rigidbody final : public Component {
@@ -50,7 +51,7 @@ class Rigidbody final : public Component {
   void SetVelocity(const Vec3& v);
   Vec3 angularVelocity() const;  // radians per second
   void SetAngularVelocity(const Vec3& w);
-  Vec3 position() const;  // the body's pose in the physics world
+  Vec3 position() const;  // the pose of its transform as the physics world has it
   Quat rotation() const;
 
   bool IsSleeping() const;

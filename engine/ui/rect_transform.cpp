@@ -141,7 +141,7 @@ bool RectTransform::ContainsScreenPoint(Vec2 p) const {
 RectTransform* RectTransform::Of(const GameObject& g) {
   // RectTransform is final: its exact type is the whole test.
   for (auto& c : g.components())
-    if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+    if (TypeOf(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
   return nullptr;
 }
 
