@@ -101,7 +101,7 @@ void Read(Event& out, const Value& v) {
     Event::Binding* slot = &bind;
     ResolveLater(bind.target, b.Has("target") ? b.Get("target") : b, [slot, t, invoke, b, &reg](GameObject* g) {
       for (auto& c : g->components()) {
-        const TypeInfo* ct = reg.Find(std::type_index(typeid(*c)));
+        const TypeInfo* ct = reg.Find(std::type_index(TypeOf(*c)));
         if (ct == t) {
           slot->instance = c.get();
           auto self = t->self;
@@ -133,7 +133,7 @@ void ReadBound(BoundFunction<R>& out, const Value& v, std::function<R(void*)> Me
   auto* slot = &bind;
   ResolveLater(bind.target, v.Has("target") ? v.Get("target") : v, [slot, t, call, v, &reg](GameObject* g) {
     for (auto& c : g->components()) {
-      if (reg.Find(std::type_index(typeid(*c))) == t) {
+      if (reg.Find(std::type_index(TypeOf(*c))) == t) {
         slot->instance = c.get();
         auto self = t->self;
         slot->call = [self, call](Component& comp) { return call(self(&comp)); };
@@ -382,7 +382,7 @@ void ContentSystem::ApplyOverrides(GameObject& instance, const Value& overrides,
     if (!info || info->kind != TypeInfo::Kind::Component) fields.Fail("a registered component type \"" + type + "\"");
     Component* comp = nullptr;
     for (auto& c : target->components())
-      if (registry_.Find(std::type_index(typeid(*c))) == info) {
+      if (registry_.Find(std::type_index(TypeOf(*c))) == info) {
         comp = c.get();
         break;
       }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -93,5 +94,8 @@ class Component : public Object {
 
 template <class T>
 inline constexpr bool HearsTriggers = !std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>;
+
+// The dynamic type of a component, for registry look-ups.
+inline const std::type_info& TypeOf(const Component& c) { return typeid(c); }
 
 }  // namespace engine

@@ -257,3 +257,54 @@ TEST_F(LifecycleTest, BackgroundLoadWaitsForActivation) {
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(SceneManager::ActiveSceneName(), "Held");
 }
+
+// What a destroy hook queues runs after everything already due, in queue order; an entry due
+// but not yet run still counts as being destroyed while an earlier one's hooks run.
+TEST_F(LifecycleTest, DueDestroysRunInQueueOrderAndWhatHooksQueueAfter) {
+  struct Chain : Recorder {
+    GameObject* next = nullptr;
+    GameObject* watched = nullptr;
+    bool* watchedWasGoing = nullptr;
+    void OnDestroy() override {
+      Recorder::OnDestroy();
+      if (watched) *watchedWasGoing = Runtime::Get().IsBeingDestroyed(*watched);
+      if (next) Destroy(next);
+    }
+  };
+  auto make = [&](const char* tag) {
+    auto* c = GameObject::Create(tag)->AddComponent<Chain>();
+    c->tag = tag;
+    return c;
+  };
+  Chain* a = make("a");
+  Chain* late = make("late");
+  Chain* b = make("b");
+  Chain* c = make("c");
+  Chain* d = make("d");
+  Chain* comp = make("comp");
+  a->next = &d->gameObject();
+  a->watched = &c->gameObject();
+  bool cWasGoing = false;
+  a->watchedWasGoing = &cWasGoing;
+  events.clear();
+  Destroy(&a->gameObject());
+  Destroy(&late->gameObject(), 0.5f);
+  Destroy(&b->gameObject());
+  Destroy(&c->gameObject());
+  Destroy(&b->gameObject());  // twice: its hooks run once
+  Destroy(comp);  // the component only
+  Ref<GameObject> lateRef(&late->gameObject()), compOwner(&comp->gameObject());
+  world.Step(1);
+  const std::vector<std::string> want = {"a.OnDisable", "a.OnDestroy", "b.OnDisable",    "b.OnDestroy",
+                                         "c.OnDisable", "c.OnDestroy", "comp.OnDisable", "comp.OnDestroy",
+                                         "d.OnDisable", "d.OnDestroy"};
+  std::vector<std::string> got;
+  for (const std::string& e : events)
+    if (e.find("OnD") != std::string::npos) got.push_back(e);
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(cWasGoing) << "c was due when a's hooks ran";
+  EXPECT_TRUE(lateRef) << "its delay has not run out";
+  EXPECT_TRUE(compOwner) << "only its component went";
+  world.StepSeconds(0.5);
+  EXPECT_FALSE(lateRef);
+}

@@ -230,6 +230,9 @@ bool Runtime::IsBeingDestroyed(const Object& target) const {
   auto queued = [&](const Object* o) {
     for (const PendingDestroy& d : destroyQueue_)
       if (d.target == o && d.atTicks <= Time::gameTicks && Object::IsAlive(d.slot, d.gen)) return true;
+    if (due_)
+      for (size_t i = dueAt_ + 1; i < due_->size(); ++i)
+        if ((*due_)[i].target == o && Object::IsAlive((*due_)[i].slot, (*due_)[i].gen)) return true;
     return false;
   };
   const GameObject* g = dynamic_cast<const GameObject*>(&target);
@@ -270,21 +273,27 @@ void Runtime::RunDestroyHooks(GameObject& g) {
 void Runtime::FlushDestroys() {
   std::vector<GameObject*> objects;
   std::vector<Component*> components;
-  // Hooks may queue more destroys; keep going until none are due.
+  // Hooks may queue more destroys; keep going until none are due. Each round takes every
+  // due entry out in one pass (erasing them one at a time was quadratic in the queue) and
+  // runs them in queue order, so what hooks queue runs after them, as it always has.
+  // A hook that loads a scene flushes again inside this one: the outer round is restored.
+  const std::vector<PendingDestroy>* outerDue = due_;
+  const size_t outerAt = dueAt_;
+  std::vector<PendingDestroy> due;
   for (;;) {
-    bool any = false;
-    for (size_t i = 0; i < destroyQueue_.size();) {
-      PendingDestroy d = destroyQueue_[i];
-      if (!Object::IsAlive(d.slot, d.gen)) {
-        destroyQueue_.erase(destroyQueue_.begin() + static_cast<long>(i));
-        continue;
-      }
-      if (d.atTicks > Time::gameTicks) {
-        ++i;
-        continue;
-      }
-      destroyQueue_.erase(destroyQueue_.begin() + static_cast<long>(i));
-      any = true;
+    due.clear();
+    size_t kept = 0;
+    for (const PendingDestroy& d : destroyQueue_) {
+      if (!Object::IsAlive(d.slot, d.gen)) continue;
+      if (d.atTicks > Time::gameTicks) destroyQueue_[kept++] = d;
+      else due.push_back(d);
+    }
+    destroyQueue_.resize(kept);
+    if (due.empty()) break;
+    due_ = &due;
+    for (dueAt_ = 0; dueAt_ < due.size(); ++dueAt_) {
+      const PendingDestroy d = due[dueAt_];
+      if (!Object::IsAlive(d.slot, d.gen)) continue;  // an earlier hook took it already
       if (d.isObject) {
         auto* g = static_cast<GameObject*>(d.target);
         if (!g->markedForDestroy_) {
@@ -304,8 +313,9 @@ void Runtime::FlushDestroys() {
         }
       }
     }
-    if (!any) break;
   }
+  due_ = outerDue;
+  dueAt_ = outerAt;
   if (!listsDirty_ && objects.empty() && components.empty()) return;
   PurgeDestroyed();
   for (Component* c : components) DestroyComponentNow(c);

@@ -139,6 +139,10 @@ class Runtime {
     bool isObject;
   };
   std::vector<PendingDestroy> destroyQueue_;
+  // The entries a flush took out of the queue, in queue order; those after dueAt_ have not
+  // run yet and still count as being destroyed.
+  const std::vector<PendingDestroy>* due_ = nullptr;
+  size_t dueAt_ = 0;
 
   std::vector<std::unique_ptr<RoutineTask>> routines_;
   uint64_t nextRoutineId_ = 1;

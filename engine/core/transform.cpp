@@ -5,6 +5,10 @@
 namespace engine {
 
 void Transform::MarkDirty() {
+  // Already dirty and unseen since: its subtree is too (a child's matrix is only cleaned
+  // through its parents', and hasChanged is cleared by whoever then reads the pose), so
+  // each bone of a pose need not walk everything below it again.
+  if (dirty_ && hasChanged) return;
   dirty_ = true;
   hasChanged = true;
   for (auto& c : gameObject().children_) c->transform_->MarkDirty();

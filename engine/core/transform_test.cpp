@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/testing/world.h"
@@ -81,4 +83,42 @@ TEST(Random, RangesAndRepeatability) {
   }
   EXPECT_TRUE(sawMax);
   EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+// A move marks only what has been seen since the last one: every descendant must still see
+// each later move, whichever of them was read or had its change flag cleared (after reading,
+// as physics does) in between.
+TEST(Transform, EveryMoveReachesTheDescendantsWhateverWasReadBetween) {
+  engine::testing::World w;
+  Transform& a = GameObject::Create("a")->transform();
+  Transform& b = GameObject::Create("b", &a)->transform();
+  Transform& c = GameObject::Create("c", &b)->transform();
+  c.SetLocalPosition({0, 0, 1});
+  auto move = [](Transform& t) { t.SetLocalPosition(t.localPosition() + Vec3(1, 2, 0)); };
+  auto seen = [](Transform& t) {
+    (void)t.position();
+    t.hasChanged = false;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    Transform* moved;
+  };
+  const Case cases[] = {
+      {"nothing read between two moves", [&] { move(a); }, &a},
+      {"the leaf seen", [&] { seen(c); }, &a},
+      {"the middle seen, the leaf not", [&] { seen(b); }, &a},
+      {"the middle moved, nothing read", [&] { move(b); }, &a},
+      {"the root moved, the leaf seen", [&] { move(a), seen(c); }, &b},
+      {"the middle moved and seen, the root moved", [&] { move(b), seen(b), move(a); }, &a},
+      {"the leaf moved and seen", [&] { move(c), seen(c); }, &a},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    seen(c);
+    k.between();
+    move(*k.moved);
+    EXPECT_TRUE(c.hasChanged);
+    ExpectNear(c.position(), a.localPosition() + b.localPosition() + c.localPosition());
+  }
 }

@@ -1,6 +1,7 @@
 #include "engine/ui/rect_transform.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
@@ -139,9 +140,14 @@ bool RectTransform::ContainsScreenPoint(Vec2 p) const {
 }
 
 RectTransform* RectTransform::Of(const GameObject& g) {
-  // RectTransform is final: its exact type is the whole test.
+  // RectTransform is final: its exact type is the whole test. Its type_info is one object
+  // (emitted with its key function), so the address says it without comparing names; names
+  // decide only when no address matched, as they would across separately loaded libraries.
+  const std::type_info& want = typeid(RectTransform);
   for (auto& c : g.components())
-    if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+    if (&TypeOf(*c) == &want) return static_cast<RectTransform*>(c.get());
+  for (auto& c : g.components())
+    if (TypeOf(*c) == want) return static_cast<RectTransform*>(c.get());
   return nullptr;
 }
 

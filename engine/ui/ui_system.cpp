@@ -395,8 +395,8 @@ std::string DumpUi(const UiSystem& ui, int64_t frame, const std::string& scene) 
     json comps = json::array();
     for (auto& c : n.object->components()) {
       if (dynamic_cast<Transform*>(c.get())) continue;
-      const TypeInfo* t = reg.Find(std::type_index(typeid(*c)));
-      comps.push_back(t ? t->name : (c->typeName_ ? std::string(c->typeName_) : PlainTypeName(typeid(*c))));
+      const TypeInfo* t = reg.Find(std::type_index(TypeOf(*c)));
+      comps.push_back(t ? t->name : (c->typeName_ ? std::string(c->typeName_) : PlainTypeName(TypeOf(*c))));
     }
     w["components"] = comps;
     Rect r = n.rect->ScreenRect();
