@@ -66,6 +66,7 @@ struct Options {
   bool editorAds = false;
   std::string botSkill = "expert";
   std::string record, replay;
+  bool version = false;
 };
 
 int Fail(const std::string& line, int code) {
@@ -409,6 +410,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"novice", "expert"}));
   app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
   app.add_option("--record", o.record, "Write the seed, the saved game, the options and every input event to FILE");
+  app.add_flag("--version", o.version, "Print the game version a replay is tied to (with --content: of that content)");
   auto* replayOpt = app.add_option(
       "--replay", o.replay, "Play FILE back headless, without the bot; its header decides seed, scene and options");
   for (const char* other : {"--record", "--autoplay", "--seed", "--scene", "--screen", "--ads", "--lang", "--dev",
@@ -435,6 +437,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.soundTest) o.scene = "SC Sound Test";
+  if (o.version) {
+    std::string root = o.content.empty() ? engine::content::DefaultContentRoot() : o.content;
+    if (std::error_code ec; !std::filesystem::is_directory(root, ec))
+      return Fail("no content folder at " + root + " (see --content)", 2);
+    std::printf("patroller %s\n", patroller::app::GameVersion(root).c_str());
+    return 0;
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   try {

@@ -268,11 +268,13 @@ struct GameRun {
   std::string err;
 };
 
-GameRun Game(const std::string& args) {
+std::string Content() { return std::string(PATROLLER_SOURCE_DIR) + "/content"; }
+
+GameRun Game(const std::string& args, const std::string& content = Content()) {
   const fs::path err = TempPath("stderr");
   const fs::path data = TempPath("data");
   std::string cmd = "env XDG_DATA_HOME='" + data.string() + "' '" + PATROLLER_BINARY + "' " + args + " --content '" +
-                    PATROLLER_SOURCE_DIR + "/content' 2>'" + err.string() + "'";
+                    content + "' 2>'" + err.string() + "'";
   GameRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -373,7 +375,11 @@ TEST(Replay, RefusesAnotherVersionABrokenFileAndASavedGameOnDisk) {
   ASSERT_EQ(ok.code, 0) << ok.err;
   EXPECT_EQ(Lines(ok.out), Lines(rec.out));
 
+  // The file names the version --version prints: the program's and its content's.
+  GameRun version = Game("--version");
+  ASSERT_EQ(version.code, 0) << version.err;
   const size_t v = text.find("\nversion \"") + 10;
+  EXPECT_EQ("patroller " + text.substr(v, text.find('"', v) - v) + "\n", version.out);
   const std::string other = text.substr(0, v) + "0.0.1+content.ffffffffffffffff" + text.substr(text.find('"', v));
   const std::string cut = text.substr(0, text.find("\nend "));
   const int cutLines = static_cast<int>(std::count(cut.begin(), cut.end(), '\n')) + 2;
@@ -396,5 +402,16 @@ TEST(Replay, RefusesAnotherVersionABrokenFileAndASavedGameOnDisk) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("\"frames\""), std::string::npos) << "no run, no summary: " << r.out;
   }
-  for (const fs::path& p : {profile, file, edited}) fs::remove_all(p);
+
+  // The same program over content with one changed byte is another game.
+  const fs::path changed = Fresh("changed-content");
+  fs::copy(Content(), changed, fs::copy_options::recursive);
+  { std::ofstream(changed / "data" / "global_data.json", std::ios::app) << " "; }
+  GameRun r = Game("--replay '" + file.string() + "'", changed.string());
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("recorded by Patroller " + text.substr(v, text.find('"', v) - v) + ", this is "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("\"frames\""), std::string::npos) << r.out;
+  for (const fs::path& p : {profile, file, edited, changed}) fs::remove_all(p);
 }

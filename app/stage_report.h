@@ -3,7 +3,8 @@
 //
 // A stage is a battle scene or the reward scene, named by the level flow as it stood when
 // the scene loaded: "1-3" (area 1, stage 3), or "Endless 2" in endless play (the endless
-// game's number as the result page shows it). A battle scene the flow does not name (a
+// game's number as the result page shows it; a reward stage drawn there shares the number of
+// the game after it, as the analytics' ids do). A battle scene the flow does not name (a
 // developer's --scene) is a stage named "".
 //
 // When a stage ends: a battle when the game declares the win, or at the failure the player
