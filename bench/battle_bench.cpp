@@ -30,12 +30,16 @@ struct Stress {
 };
 }  // namespace
 
+// Frames measured of the stress battle, from the same start in every benchmark that
+// compares against it, so that each measures the same part of the battle.
+constexpr int kStressFrames = 240;
+
 static void BM_StressGameFrame(benchmark::State& state) {
   Stress s;  // one world per benchmark: others in this program must not see it
   for (auto _ : state) s.game.Step(1);
   state.counters["objects"] = static_cast<double>(s.game.world().runtime().ObjectCount());
 }
-BENCHMARK(BM_StressGameFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StressGameFrame)->Unit(benchmark::kMillisecond)->Iterations(kStressFrames)->Repetitions(3);
 
 // The same battle with the fire control simply held, without the bot's target search.
 static void BM_StressGameFrameHeldFire(benchmark::State& state) {
@@ -47,12 +51,16 @@ static void BM_StressGameFrameHeldFire(benchmark::State& state) {
 }
 BENCHMARK(BM_StressGameFrameHeldFire)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The reference: bare Bullet stepping copies of the same bodies (shapes, masses, flags,
-// filters, velocities, ragdoll joints), with the least filter a bare user would write
-// (pairs need a simulated side), and moving the kinematic bodies each step exactly as the
-// game moved them: their poses are recorded over the game's next frames and replayed with
-// setWorldTransform and updateSingleAabb. One replayed step per recorded frame, each of
-// one fixed step, so compare per step: a game frame has 50/60 fixed steps on average.
+// The reference: bare Bullet stepping copies of the same bodies through the same frames,
+// with the least filter a bare user would write (pairs need a simulated side). Just before
+// each of the game's steps (Bullet's pre-tick callback) everything is recorded: bodies
+// that came or went (copied then: shapes, masses, flags, filters, frictions), ragdoll
+// joints that came or went, where kinematic and static bodies went, and the pose,
+// velocity and sleep of every simulated body. The replay makes the same changes and
+// steps: bodies and joints added and removed and kinematic moves (with setWorldTransform
+// and updateSingleAabb) count, as a bare user pays them too; setting the simulated bodies'
+// state does not, since it only keeps the copy on the game's path (impacts, explosions).
+// Time per frame, as the game's: a frame holds 0 or 1 steps of 1/50 s.
 namespace {
 struct BareStress {
   struct OneSimulated final : btOverlapFilterCallback {
@@ -70,10 +78,30 @@ struct BareStress {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the game frees its own as it goes
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btTriangleMesh>> meshes;
-  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+
+  struct Copy {
+    std::unique_ptr<btCollisionObject> object;
+    btRigidBody* rigid = nullptr;
+    int group = 0, mask = 0;
+    bool in = false;  // in the replay's world now
+  };
+  std::vector<Copy> copies;
+  std::vector<std::unique_ptr<btConeTwistConstraint>> joints;
+  struct State {
+    size_t copy;
+    btTransform pose;
+    btVector3 linear, angular;
+    int activation;
+  };
+  struct Step {
+    std::vector<size_t> added, removed, jointsAdded, jointsRemoved;
+    std::vector<std::pair<size_t, btTransform>> moves;
+    std::vector<State> states;
+  };
+  std::vector<Step> steps;
+  std::vector<std::vector<size_t>> stepsOfFrame;
 
   btCollisionShape* Clone(const btCollisionShape* from) {
     std::unique_ptr<btCollisionShape> to;
@@ -105,7 +133,7 @@ struct BareStress {
       case TRIANGLE_MESH_SHAPE_PROXYTYPE: {
         auto* m = static_cast<const btBvhTriangleMeshShape*>(from);
         auto mesh = std::make_unique<btTriangleMesh>();
-        struct Copy final : btTriangleCallback {
+        struct Triangles final : btTriangleCallback {
           btTriangleMesh* out;
           void processTriangle(btVector3* t, int, int) override { out->addTriangle(t[0], t[1], t[2]); }
         } copy;
@@ -122,114 +150,195 @@ struct BareStress {
     shapes.push_back(std::move(to));
     return shapes.back().get();
   }
-  std::unordered_map<const btCollisionObject*, size_t> copyOf;  // the game's object -> ours
-  // Its shape then: a freed body's address may come back for another one.
-  std::unordered_map<const btCollisionObject*, const btCollisionShape*> shapeOf;
-  std::vector<std::vector<std::pair<size_t, btTransform>>> moves;  // per recorded step
 
-  explicit BareStress(Stress& s) {
-    using engine::physics_detail::WorldImpl;
+  size_t CopyOf(const btCollisionObject& from) {
+    Copy c;
+    const btBroadphaseProxy* proxy = from.getBroadphaseHandle();
+    c.group = proxy->m_collisionFilterGroup;
+    c.mask = proxy->m_collisionFilterMask;
+    if (const btRigidBody* r = btRigidBody::upcast(&from)) {
+      const btVector3& ii = r->getInvInertiaDiagLocal();
+      btScalar mass = r->getInvMass() > 0 ? 1 / r->getInvMass() : 0;
+      btVector3 inertia(ii.x() > 0 ? 1 / ii.x() : 0, ii.y() > 0 ? 1 / ii.y() : 0, ii.z() > 0 ? 1 / ii.z() : 0);
+      btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, Clone(from.getCollisionShape()), inertia);
+      info.m_startWorldTransform = from.getWorldTransform();
+      info.m_linearDamping = r->getLinearDamping();
+      info.m_angularDamping = r->getAngularDamping();
+      auto copy = std::make_unique<btRigidBody>(info);
+      copy->setFlags(r->getFlags());
+      copy->setLinearFactor(r->getLinearFactor());
+      copy->setAngularFactor(r->getAngularFactor());
+      copy->setCcdMotionThreshold(r->getCcdMotionThreshold());
+      copy->setCcdSweptSphereRadius(r->getCcdSweptSphereRadius());
+      copy->setGravity(r->getGravity());
+      c.rigid = copy.get();
+      c.object = std::move(copy);
+    } else {
+      c.object = std::make_unique<btCollisionObject>();
+      c.object->setCollisionShape(Clone(from.getCollisionShape()));
+      c.object->setWorldTransform(from.getWorldTransform());
+    }
+    c.object->setFriction(from.getFriction());
+    c.object->setRollingFriction(from.getRollingFriction());
+    c.object->setSpinningFriction(from.getSpinningFriction());
+    c.object->setCollisionFlags(from.getCollisionFlags());
+    // As a bare user keeps them: what the solver moves as the game has it, kinematic
+    // bodies awake while they move (Bullet parks them), static objects and triggers asleep
+    // (they are moved by hand, bounds and all).
+    int activation = from.getActivationState();
+    if (from.isStaticOrKinematicObject())
+      activation = c.rigid && from.isKinematicObject() && activation != ISLAND_SLEEPING ? ACTIVE_TAG : ISLAND_SLEEPING;
+    c.object->forceActivationState(activation);
+    copies.push_back(std::move(c));
+    return copies.size() - 1;
+  }
+
+  // Recording, per game step: the game's bodies by broadphase proxy (a body re-added, as
+  // when it turns dynamic, is a new one), its joints by address.
+  std::unordered_map<int, size_t> copyOfProxy;
+  std::unordered_map<const btTypedConstraint*, size_t> jointOf;
+  std::unordered_map<size_t, btTransform> lastPose;
+  btDiscreteDynamicsWorld* game = nullptr;
+
+  static void PreTick(btDynamicsWorld* w, btScalar) { static_cast<BareStress*>(w->getWorldUserInfo())->Snap(); }
+  void Snap() {
+    Step step;
+    std::unordered_map<int, size_t> seen;
+    const btCollisionObjectArray& objects = game->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+      const btCollisionObject& o = *objects[i];
+      int id = o.getBroadphaseHandle()->m_uniqueId;
+      auto it = copyOfProxy.find(id);
+      size_t c = it != copyOfProxy.end() ? it->second : CopyOf(o);
+      if (it == copyOfProxy.end()) step.added.push_back(c);
+      seen[id] = c;
+      const btTransform& pose = o.getWorldTransform();
+      if (!o.isStaticOrKinematicObject()) {
+        const btRigidBody* r = btRigidBody::upcast(&o);
+        step.states.push_back({c, pose, r->getLinearVelocity(), r->getAngularVelocity(), o.getActivationState()});
+        continue;
+      }
+      auto last = lastPose.find(c);
+      if (last != lastPose.end() && last->second == pose) continue;
+      if (last != lastPose.end()) step.moves.emplace_back(c, pose);
+      lastPose[c] = pose;
+    }
+    for (auto& [id, c] : copyOfProxy)
+      if (!seen.count(id)) step.removed.push_back(c);
+    copyOfProxy = std::move(seen);
+
+    std::unordered_map<const btTypedConstraint*, size_t> joined;
+    for (int i = 0; i < game->getNumConstraints(); ++i) {
+      auto* j = dynamic_cast<const btConeTwistConstraint*>(game->getConstraint(i));
+      if (!j) continue;
+      auto it = jointOf.find(j);
+      if (it != jointOf.end()) {
+        joined[j] = it->second;
+        continue;
+      }
+      auto a = copyOfProxy.find(j->getRigidBodyA().getBroadphaseHandle()->m_uniqueId);
+      auto b = copyOfProxy.find(j->getRigidBodyB().getBroadphaseHandle()->m_uniqueId);
+      if (a == copyOfProxy.end() || b == copyOfProxy.end()) continue;
+      auto copy = std::make_unique<btConeTwistConstraint>(*copies[a->second].rigid, *copies[b->second].rigid,
+                                                          j->getAFrame(), j->getBFrame());
+      copy->setLimit(j->getSwingSpan1(), j->getSwingSpan2(), j->getTwistSpan());
+      joints.push_back(std::move(copy));
+      joined[j] = joints.size() - 1;
+      step.jointsAdded.push_back(joints.size() - 1);
+    }
+    for (auto& [j, c] : jointOf)
+      if (!joined.count(j)) step.jointsRemoved.push_back(c);
+    jointOf = std::move(joined);
+    steps.push_back(std::move(step));
+  }
+
+  // Runs the game `frames` frames and records each of its steps.
+  BareStress(Stress& s, int frames) {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
     world.getPairCache()->setOverlapFilterCallback(&filter);
-    WorldImpl& w = s.game.world().runtime().GetSystem<engine::PhysicsWorld>()->impl();
-    std::unordered_map<const btRigidBody*, btRigidBody*> rigid;
-    for (auto& b : w.bodies) {
-      const btCollisionObject& from = *b->object;
-      std::unique_ptr<btCollisionObject> o;
-      if (const btRigidBody* r = b->rigid) {
-        const btVector3& ii = r->getInvInertiaDiagLocal();
-        btScalar mass = r->getInvMass() > 0 ? 1 / r->getInvMass() : 0;
-        btVector3 inertia(ii.x() > 0 ? 1 / ii.x() : 0, ii.y() > 0 ? 1 / ii.y() : 0, ii.z() > 0 ? 1 / ii.z() : 0);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, Clone(b->shape.get()), inertia);
-        info.m_startWorldTransform = from.getWorldTransform();
-        info.m_friction = from.getFriction();
-        info.m_linearDamping = r->getLinearDamping();
-        info.m_angularDamping = r->getAngularDamping();
-        auto copy = std::make_unique<btRigidBody>(info);
-        copy->setCollisionFlags(from.getCollisionFlags());
-        copy->setFlags(r->getFlags());
-        copy->setLinearFactor(r->getLinearFactor());
-        copy->setAngularFactor(r->getAngularFactor());
-        copy->setCcdMotionThreshold(r->getCcdMotionThreshold());
-        copy->setCcdSweptSphereRadius(r->getCcdSweptSphereRadius());
-        world.addRigidBody(copy.get(), b->group, b->mask);
-        copy->setGravity(r->getGravity());
-        copy->setLinearVelocity(r->getLinearVelocity());
-        copy->setAngularVelocity(r->getAngularVelocity());
-        rigid[r] = copy.get();
-        o = std::move(copy);
-      } else {
-        o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(Clone(b->shape.get()));
-        o->setWorldTransform(from.getWorldTransform());
-        o->setFriction(from.getFriction());
-        o->setCollisionFlags(from.getCollisionFlags());
-        world.addCollisionObject(o.get(), b->group, b->mask);
-      }
-      o->forceActivationState(from.getActivationState());
-      copyOf[&from] = objects.size();
-      shapeOf[&from] = from.getCollisionShape();
-      objects.push_back(std::move(o));
-    }
-    for (int i = 0; i < w.world->getNumConstraints(); ++i) {
-      auto* c = dynamic_cast<btConeTwistConstraint*>(w.world->getConstraint(i));
-      if (!c || !rigid.count(&c->getRigidBodyA()) || !rigid.count(&c->getRigidBodyB())) continue;
-      auto j = std::make_unique<btConeTwistConstraint>(*rigid[&c->getRigidBodyA()], *rigid[&c->getRigidBodyB()],
-                                                       c->getAFrame(), c->getBFrame());
-      j->setLimit(c->getSwingSpan1(), c->getSwingSpan2(), c->getTwistSpan());
-      world.addConstraint(j.get(), true);
-      joints.push_back(std::move(j));
-    }
-  }
-  // Runs the game `frames` frames and keeps, per frame, where its kinematic bodies went.
-  void Record(Stress& s, int frames) {
-    auto& w = s.game.world().runtime().GetSystem<engine::PhysicsWorld>()->impl();
-    std::unordered_map<const btCollisionObject*, btTransform> last;
-    for (auto& b : w.bodies) last[b->object.get()] = b->object->getWorldTransform();
+    game = s.game.world().runtime().GetSystem<engine::PhysicsWorld>()->impl().world.get();
+    game->setInternalTickCallback(&BareStress::PreTick, this, true);
+    Snap();  // the world as it stands: every body there is added before the first step
+    steps.front().moves.clear();
+    stepsOfFrame.push_back({});  // the set-up, replayed outside the measurement
     for (int f = 0; f < frames; ++f) {
+      size_t before = steps.size();
       s.game.Step(1);
-      std::vector<std::pair<size_t, btTransform>> step;
-      for (auto& b : w.bodies) {
-        const btCollisionObject* o = b->object.get();
-        if (!o->isKinematicObject()) continue;
-        auto it = copyOf.find(o);
-        if (it == copyOf.end() || !shapeOf.count(o) || shapeOf[o] != o->getCollisionShape()) continue;
-        const btTransform& t = o->getWorldTransform();
-        auto seen = last.find(o);
-        if (seen != last.end() && seen->second == t) continue;
-        last[o] = t;
-        step.emplace_back(it->second, t);
-      }
-      moves.push_back(std::move(step));
+      std::vector<size_t> mine;
+      for (size_t i = before; i < steps.size(); ++i) mine.push_back(i);
+      stepsOfFrame.push_back(std::move(mine));
     }
+    game->setInternalTickCallback(nullptr);
+    Changes(steps.front());
+    SetStates(steps.front());
   }
-  void Step(size_t i) {
-    for (auto& [index, t] : moves[i % moves.size()]) {
-      btCollisionObject& o = *objects[index];
-      o.setWorldTransform(t);
-      if (o.getActivationState() == ISLAND_SLEEPING) o.forceActivationState(ACTIVE_TAG);
+
+  void Changes(const Step& st) {
+    for (size_t j : st.jointsRemoved) world.removeConstraint(joints[j].get());
+    for (size_t c : st.removed) {
+      Copy& k = copies[c];
+      if (k.rigid) world.removeRigidBody(k.rigid);
+      else world.removeCollisionObject(k.object.get());
+      k.in = false;
+    }
+    for (size_t c : st.added) {
+      Copy& k = copies[c];
+      if (k.rigid) world.addRigidBody(k.rigid, k.group, k.mask);
+      else world.addCollisionObject(k.object.get(), k.group, k.mask);
+      k.in = true;
+    }
+    for (size_t j : st.jointsAdded) world.addConstraint(joints[j].get(), true);
+    for (auto& [c, pose] : st.moves) {
+      btCollisionObject& o = *copies[c].object;
+      o.setWorldTransform(pose);
+      if (copies[c].rigid && o.getActivationState() == ISLAND_SLEEPING) o.forceActivationState(ACTIVE_TAG);
       world.updateSingleAabb(&o);
     }
-    world.stepSimulation(0.02f, 0, 0.02f);
+  }
+  void SetStates(const Step& st) {
+    for (const State& x : st.states) {
+      btRigidBody& r = *copies[x.copy].rigid;
+      r.setWorldTransform(x.pose);
+      r.setInterpolationWorldTransform(x.pose);
+      r.setLinearVelocity(x.linear);
+      r.setAngularVelocity(x.angular);
+      r.setInterpolationLinearVelocity(x.linear);
+      r.setInterpolationAngularVelocity(x.angular);
+      r.forceActivationState(x.activation);
+    }
+  }
+  // One game frame's steps; the state setting is left out of the measurement.
+  void Frame(benchmark::State& state, size_t f) {
+    for (size_t i : stepsOfFrame[f]) {
+      Changes(steps[i]);
+      state.PauseTiming();
+      SetStates(steps[i]);
+      state.ResumeTiming();
+      world.stepSimulation(1.f / 50, 0, 1.f / 50);
+    }
   }
   ~BareStress() {
-    for (auto& j : joints) world.removeConstraint(j.get());
-    for (auto& o : objects) world.removeCollisionObject(o.get());
+    for (int i = world.getNumConstraints(); i-- > 0;) world.removeConstraint(world.getConstraint(i));
+    for (Copy& c : copies)
+      if (c.in) {
+        if (c.rigid) world.removeRigidBody(c.rigid);
+        else world.removeCollisionObject(c.object.get());
+      }
   }
 };
 }  // namespace
 
 static void BM_StressPhysicsStepBare(benchmark::State& state) {
   Stress s;
-  BareStress bare(s);
-  bare.Record(s, 200);
-  size_t i = 0;
-  for (auto _ : state) bare.Step(i++);
-  state.counters["bodies"] = static_cast<double>(bare.objects.size());
+  BareStress bare(s, kStressFrames);
+  size_t f = 1;
+  for (auto _ : state) bare.Frame(state, f++);
+  state.counters["copies"] = static_cast<double>(bare.copies.size());
   state.counters["pairs"] = bare.world.getPairCache()->getNumOverlappingPairs();
+  state.counters["steps"] = static_cast<double>(bare.steps.size() - 1);
 }
-BENCHMARK(BM_StressPhysicsStepBare)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
+BENCHMARK(BM_StressPhysicsStepBare)->Unit(benchmark::kMillisecond)->Iterations(kStressFrames)->Repetitions(3);
 
 static void BM_StressPhysicsStepAlone(benchmark::State& state) {
   Stress s;

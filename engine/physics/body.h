@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct Body {
   int depth = 0;  // of `follow` in the hierarchy
   bool nested = false;  // a Rigid body below another Rigidbody
   bool moved = false;
+  // A static collider code moved this step, and its bounds before the move: what rested on
+  // it there, or lies where it went, is woken.
+  bool sweeping = false;
+  btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
   int stillSteps = 0;  // fixed steps since code last moved a kinematic body
   bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
   btVector3 preStepVelocity{0, 0, 0};
@@ -105,6 +110,20 @@ struct PairFilter final : btOverlapFilterCallback {
   }
 };
 
+// Bullet refreshes the bounds of every active object each step. Ours that code moved had
+// theirs refreshed when pushed, and kinematic and static ones move only then, so only
+// bodies the solver moves are left to refresh.
+class StepWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (b->isActive() && !b->isKinematicObject()) updateSingleAabb(b);
+    }
+  }
+};
+
 struct WorldImpl {
   PairFilter pairFilter;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
@@ -113,6 +132,10 @@ struct WorldImpl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<std::unique_ptr<Body>> bodies;
+  std::vector<Body*> sweeping;  // this step's moved static colliders
+  // How many trigger and mesh bodies each Rigidbody carries (by address, never read
+  // through): removing a body that carries none skips the search for them.
+  std::unordered_map<const Rigidbody*, int> carried;
   std::vector<Ref<Component>> queue;
   std::vector<PairKey> touching;  // sorted, as of the last step
   std::vector<PendingEvent> events;

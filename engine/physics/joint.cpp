@@ -46,10 +46,17 @@ void Joint::Disconnect() {
 }
 
 void Joint::Connect() {
-  PhysicsWorld* pw = PhysicsWorld::Current();
-  Rigidbody* a = GetComponent<Rigidbody>();
+  Rigidbody* a = self_.Get();
+  if (!a) {
+    a = GetComponent<Rigidbody>();
+    self_ = a;
+  }
   Rigidbody* b = connectedBody.Get();
-  if (!pw || !a || !b || a == b) return;
+  if (!a || !b || a == b) return;
+  // A living figure's joints wait here every step: keep that cheap.
+  if (configured_ && a->IsKinematic() && b->IsKinematic()) return;
+  PhysicsWorld* pw = PhysicsWorld::Current();
+  if (!pw) return;
   btRigidBody* ra = a->link_.body ? a->link_.body->rigid : nullptr;
   btRigidBody* rb = b->link_.body ? b->link_.body->rigid : nullptr;
   if (!ra || !rb) return;  // built at the next step

@@ -47,6 +47,7 @@ class Joint : public Component {
   Vec3 frameOriginA_{0}, frameOriginB_{0};
   Quat frameRotA_{1, 0, 0, 0}, frameRotB_{1, 0, 0, 0};
   btDiscreteDynamicsWorld* world_ = nullptr;
+  Ref<Rigidbody> self_;  // the body on this object, once found
 };
 
 // Familiar names for the same joint.

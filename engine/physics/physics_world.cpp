@@ -17,6 +17,7 @@ using namespace physics_detail;
 namespace {
 
 constexpr float kFriction = 0.6f;
+constexpr float kRollingFriction = 0.05f;
 
 btTransform Pose(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
@@ -106,6 +107,27 @@ void WakeAround(btCollisionWorld& world, const btCollisionObject& o) {
   world.getBroadphase()->aabbTest(lo - pad, hi + pad, waker);
 }
 
+// The same for a static collider that code moves (a walking figure's body, a door), found
+// through the pair cache instead of two broadphase queries per move: static colliders and
+// bodies keep their pairs there, awake or asleep. Each sleeper paired with a moved collider
+// whose bounds meet the collider's bounds before the move (`before`) or after it wakes.
+void WakeResting(btCollisionWorld& world, bool before) {
+  const btVector3 pad(0.05f, 0.05f, 0.05f);
+  btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    btBroadphaseProxy* ends[2] = {pairs[i].m_pProxy0, pairs[i].m_pProxy1};
+    for (int side = 0; side < 2; ++side) {
+      const Body* mover = BodyOf(static_cast<const btCollisionObject*>(ends[side]->m_clientObject));
+      auto* other = static_cast<btCollisionObject*>(ends[1 - side]->m_clientObject);
+      if (!mover || !mover->sweeping || other->isStaticOrKinematicObject() || other->isActive()) continue;
+      const btVector3& lo = before ? mover->sweptFromLo : ends[side]->m_aabbMin;
+      const btVector3& hi = before ? mover->sweptFromHi : ends[side]->m_aabbMax;
+      if (TestAabbAgainstAabb2(lo - pad, hi + pad, ends[1 - side]->m_aabbMin, ends[1 - side]->m_aabbMax))
+        other->activate(true);
+    }
+  }
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
@@ -114,8 +136,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
   w.broadphase = std::make_unique<btDbvtBroadphase>();
   w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  w.world =
-      std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());
+  w.world = std::make_unique<StepWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());
   w.world->setGravity(btVector3(0, -9.81f, 0));
   w.world->getPairCache()->setOverlapFilterCallback(&w.pairFilter);
   // Static bodies never move by themselves; we refresh their boxes when we move them.
@@ -235,7 +256,10 @@ void PhysicsWorld::Build(Collider& c) {
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   // A trigger carried by a body must see static colliders too, so it counts as moving.
   bool moving = rb && Usable(*rb);
-  if (moving) b->carrier = rb;
+  if (moving) {
+    b->carrier = rb;
+    ++impl_->carried[rb];
+  }
   if (moving) flags = btCollisionObject::CF_KINEMATIC_OBJECT | (flags & btCollisionObject::CF_NO_CONTACT_RESPONSE);
   o.setCollisionFlags(flags);
   int layer = c.gameObject().layer();
@@ -323,6 +347,14 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b->shape.get(), inertia);
   info.m_friction = kFriction;
   info.m_startWorldTransform = BodyPose(*b, pose);
+  // A point contact does not slow a turning ball or capsule: without a little rolling and
+  // spinning resistance a ragdoll's head turns on its neck for ever.
+  auto round = [](const btCollisionShape* s) {
+    return s->getShapeType() == SPHERE_SHAPE_PROXYTYPE || s->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+  };
+  bool rolls = round(b->shape.get());
+  for (auto& part : b->parts) rolls = rolls || round(part.get());
+  if (rolls) info.m_rollingFriction = info.m_spinningFriction = kRollingFriction;
   auto body = std::make_unique<btRigidBody>(info);
   b->rigid = body.get();
   body->setUserPointer(b.get());
@@ -358,6 +390,11 @@ void PhysicsWorld::Build(Rigidbody& rb) {
 void PhysicsWorld::DestroyBody(Body* b) {
   WorldImpl& w = *impl_;
   if (!bulkTeardown_) WakeAround(*w.world, *b->object);
+  if (b->kind != Body::Kind::Rigid && b->carrier) {
+    auto it = w.carried.find(b->carrier);
+    if (it != w.carried.end() && --it->second <= 0) w.carried.erase(it);
+  }
+  if (b->sweeping) std::erase(w.sweeping, b);
   if (b->rigid) {
     if (b->rb) {
       if (!b->rigid->isStaticOrKinematicObject()) {
@@ -398,7 +435,7 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
     DestroyBody(b);
   }
   // The triggers and meshes it carried too: no body may keep a pointer to it.
-  for (size_t i = impl_->bodies.size(); i-- > 0;) {
+  for (size_t i = impl_->bodies.size(); impl_->carried.count(&rb) && i-- > 0;) {
     Body* b = impl_->bodies[i].get();
     if (b->carrier != &rb) continue;
     parts.push_back(b->colliders[0]);
@@ -551,15 +588,21 @@ void PhysicsWorld::OnFixedStep(float dt) {
       r.setWorldTransform(pose);
       if (!r.isStaticOrKinematicObject()) {
         r.setInterpolationWorldTransform(pose);
-        r.activate(true);
+        r.activate(true);  // the step refreshes its bounds
         b->preStepVelocity = r.getLinearVelocity();
+      } else {
+        w.world->updateSingleAabb(&r);
       }
-      w.world->updateSingleAabb(&r);
     } else {
-      WakeAround(*w.world, *b->object);  // what rested on it where it was
-      b->object->setWorldTransform(ColliderPose(*b->colliders[0]));
-      w.world->updateSingleAabb(b->object.get());
-      WakeAround(*w.world, *b->object);
+      // A trigger holds nothing up; animated trigger bones move every step and would pay this.
+      if (o.hasContactResponse() && o.getBroadphaseHandle()) {
+        if (!b->sweeping) w.sweeping.push_back(b.get());
+        b->sweeping = true;
+        b->sweptFromLo = o.getBroadphaseHandle()->m_aabbMin;
+        b->sweptFromHi = o.getBroadphaseHandle()->m_aabbMax;
+      }
+      o.setWorldTransform(ColliderPose(*b->colliders[0]));
+      w.world->updateSingleAabb(&o);
     }
   }
   // Shapes carry the scale: rebuild those whose scale changed (outside the loop above,
@@ -575,7 +618,13 @@ void PhysicsWorld::OnFixedStep(float dt) {
   }
   Sync();
 
+  if (!w.sweeping.empty()) WakeResting(*w.world, true);  // what rested on them where they were
   if (dt > 0) w.world->stepSimulation(dt, 0, dt);
+  if (!w.sweeping.empty()) {
+    WakeResting(*w.world, false);  // what lies where they went, paired in this step
+    for (Body* b : w.sweeping) b->sweeping = false;
+    w.sweeping.clear();
+  }
 
   // Pull: poses of the bodies that moved. A body below another one is written after it,
   // parents first, or its parent's move would carry it off.
