@@ -36,7 +36,6 @@ class AutoplayBot final : public engine::System {
   int shots = 0;  // presses of the fire control
   // The expert unless told otherwise; `seed` is the run's, so that a replay aims alike.
   void SetSkill(const BotSkill& skill, uint64_t seed) { hand_ = BotHand(skill, seed); }
-  const MenuPlayer& Menus() const { return menus_; }
 
  private:
   void Aim();

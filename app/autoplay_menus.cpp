@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "battle/weapon_data.h"
 #include "engine/core/game_object.h"
@@ -80,7 +81,7 @@ void MenuPlayer::OnNewStage() {
   adTries_.clear();
   trialDecided_ = takeTrial_ = false;
   extraDecided_ = takeExtra_ = false;
-  revivedThisStage_ = reviving_ = revivePressed_ = reviveRefused_ = false;
+  revivedThisStage_ = reviving_ = revivePressed_ = reviveRefused_ = reviveGranted_ = false;
   reviveWaits_ = 0;
   storeBuys_ = 0;
   listPresses_ = 0;
@@ -90,7 +91,7 @@ void MenuPlayer::OnNewStage() {
 bool MenuPlayer::StartRevive() {
   if (revivedThisStage_) return false;
   reviving_ = true;
-  revivePressed_ = reviveRefused_ = false;
+  revivePressed_ = reviveRefused_ = reviveGranted_ = false;
   reviveWaits_ = 0;
   return true;
 }
@@ -99,8 +100,10 @@ bool MenuPlayer::Revived(bool battleRunning, bool& gaveUp) {
   gaveUp = false;
   if (!reviving_) return false;
   if (revivePressed_ && battleRunning && !engine::services::Mediation::Current()) {
+    reviveGranted_ = true;
     // The failed page fades out over the battle: a press meant for a target would land on
     // one of its buttons.
+    if (++reviveWaits_ % kLookEvery != 0) return false;
     Scan();
     for (const Seen& s : seen_)
       if (s.path.find("/Failed Page") != std::string::npos) return false;
@@ -132,7 +135,9 @@ void MenuPlayer::Scan() {
   seen_.clear();
   engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
   if (!ui) return;
-  std::map<const engine::GameObject*, int> index;
+  std::unordered_map<const engine::GameObject*, int> index;
+  index.reserve(ui->Nodes().size());
+  seen_.reserve(ui->Nodes().size());
   for (const engine::ui::UiNode& n : ui->Nodes()) {
     if (!n.rect || n.alpha < 0.05f) continue;
     Seen s;
@@ -343,6 +348,7 @@ bool MenuPlayer::FailedPage() {
   const Seen* restart = Find("Failed Page/Panel/Restart");
   if (!restart) return false;
   if (reviving_) {
+    if (reviveGranted_) return true;  // the page is on its way out
     if (const Seen* s = Find("Failed Page/Panel/Revive"); s && PressAd(*s, "revive")) {
       revivePressed_ = true;
       return true;

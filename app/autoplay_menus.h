@@ -100,6 +100,7 @@ class MenuPlayer {
   bool trialDecided_ = false, takeTrial_ = false;
   bool extraDecided_ = false, takeExtra_ = false;
   bool revivedThisStage_ = false, reviving_ = false, revivePressed_ = false, reviveRefused_ = false;
+  bool reviveGranted_ = false;  // paid: the battle runs again behind the closing page
   int reviveWaits_ = 0;
   int storeBuys_ = 0;
   int menuListVisits_ = 0;  // the start scene has no stage of its own: reset with the next

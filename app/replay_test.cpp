@@ -403,6 +403,16 @@ TEST(Replay, RefusesAnotherVersionABrokenFileAndASavedGameOnDisk) {
     EXPECT_EQ(r.out.find("\"frames\""), std::string::npos) << "no run, no summary: " << r.out;
   }
 
+  // Files that cannot be had: named, exit 2, nothing played.
+  GameRun missing = Game("--replay '" + (profile / "no such.replay").string() + "'");
+  EXPECT_EQ(missing.code, 2) << missing.err;
+  EXPECT_NE(missing.err.find("no such.replay: cannot read the replay"), std::string::npos) << missing.err;
+  GameRun unwritable =
+      Game("--headless --frames 2 --scene 'SC Demo' --record '" + (profile / "no folder" / "x.replay").string() + "'");
+  EXPECT_EQ(unwritable.code, 2) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("--record: cannot write"), std::string::npos) << unwritable.err;
+  EXPECT_EQ(unwritable.out.find("\"frames\""), std::string::npos) << unwritable.out;
+
   // The same program over content with one changed byte is another game.
   const fs::path changed = Fresh("changed-content");
   fs::copy(Content(), changed, fs::copy_options::recursive);

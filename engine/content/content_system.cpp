@@ -490,6 +490,27 @@ void CollectStrings(const nlohmann::json& j, std::vector<std::string>& out, int 
 }
 }  // namespace
 
+const std::vector<std::string>* ContentSystem::StringsOf(const std::string& path) const {
+  std::error_code ec;
+  const auto time = fs::last_write_time(path, ec);
+  if (ec) return nullptr;
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec) return nullptr;
+  const long long stamp = static_cast<long long>(time.time_since_epoch().count());
+  auto it = fileStrings_.find(path);
+  if (it != fileStrings_.end() && it->second.stamp == stamp && it->second.size == size) return &it->second.strings;
+  std::ifstream in(path);
+  if (!in) return nullptr;
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded()) return nullptr;  // the load itself reports the error, with its place
+  FileStrings& f = fileStrings_[path];
+  f.stamp = stamp;
+  f.size = size;
+  f.strings.clear();
+  CollectStrings(doc, f.strings);
+  return &f.strings;
+}
+
 std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& sceneName) const {
   // A string that names a template file is a template the scene may instantiate (as an
   // object or through a field); follow those templates' own strings too.
@@ -499,13 +520,9 @@ std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& scene
   while (!files.empty()) {
     std::string path = std::move(files.back());
     files.pop_back();
-    std::ifstream in(path);
-    if (!in) continue;
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) continue;  // the load itself reports the error, with its place
-    std::vector<std::string> strings;
-    CollectStrings(doc, strings);
-    for (const std::string& s : strings) {
+    const std::vector<std::string>* strings = StringsOf(path);
+    if (!strings) continue;
+    for (const std::string& s : *strings) {
       if (s.empty() || s.size() > 200 || seen.count(s)) continue;
       seen.insert(s);
       if (s.find('/') != std::string::npos || s.find("..") != std::string::npos) continue;

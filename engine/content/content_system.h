@@ -130,6 +130,15 @@ class ContentSystem final : public System {
   };
   bool checking_ = false;
   std::vector<TemplateName> templateNames_;
+  // Every string of a content file, as the read-ahead last saw it: each background load
+  // would otherwise parse every template the scene names again, in one frame.
+  struct FileStrings {
+    long long stamp = 0;
+    uintmax_t size = 0;
+    std::vector<std::string> strings;
+  };
+  mutable std::map<std::string, FileStrings> fileStrings_;
+  const std::vector<std::string>* StringsOf(const std::string& path) const;
 };
 
 // Installs the content system for `root` (the content folder), the scene loader and the

@@ -327,6 +327,10 @@ TEST_F(ContentTest, ABackgroundLoadReadsAheadEveryTemplateTheSceneReaches) {
   // asset, which loads its own templates.
   auto used = content->TemplatesUsedBy("Reach");
   EXPECT_EQ(used, (std::vector<std::string>{"PF Base", "PF Turret"}));
+  EXPECT_EQ(content->TemplatesUsedBy("Reach"), used) << "read again from what was kept";
+  // A file changed since (as an editor saves it) is read anew.
+  Write("templates/PF Base.json", R"({"children": [{"name": "Plain"}]})");
+  EXPECT_EQ(content->TemplatesUsedBy("Reach"), (std::vector<std::string>{"PF Base"}));
 }
 
 TEST(RegistryTest, ASecondRegistrationOfATypeIsAnErrorNamingIt) {
