@@ -443,6 +443,18 @@ TEST_F(BattleTest, HitsAfterTheLossDoNotFailAgainAndTheReviveStartsAtFullHitPoin
   EXPECT_EQ(UIGame::instance->FailCount(), 2);
 }
 
+TEST_F(BattleTest, KillsAfterTheLossWinOnlyOnceRevived) {
+  PlayerManager::SetCurrentHP(0);
+  ASSERT_EQ(UIGame::instance->FailCount(), 1);
+  gm->SetVehicleDestroyCount(gm->VehicleCount());  // wrecks burning out behind the page
+  gm->SetEnemyKillCount(gm->EnemyCount());
+  EXPECT_FALSE(gm->IsWon());
+  EXPECT_EQ(UIGame::instance->SuccessCount(), 0);
+  UIGame::instance->OnKeepPlayingAd();
+  EXPECT_TRUE(gm->IsWon());
+  EXPECT_EQ(UIGame::instance->SuccessCount(), 1);
+}
+
 TEST_F(BattleTest, HitPointStreamMovesTheBar) {
   PlayerManager::SetCurrentHP(PlayerManager::maxHP() / 2);
   EXPECT_FLOAT_EQ(UIGame::instance->CurrentHPBarValue(), 0.5f);

@@ -393,8 +393,9 @@ void GameManager::SetVehicleCount(int v) {
 
 void GameManager::CheckLevelPassed() {
   // Both counts must have reached their totals. Kills beyond a total (a soldier outside
-  // the target area) still win, and the win happens once.
-  if (won_ || enemyKillCount < enemyCount || vehicleDestroyCount < vehicleCount) return;
+  // the target area) still win, and the win happens once. A lost battle is not won by a
+  // wreck that burns out behind the failure page; a revive wins it at once.
+  if (won_ || isGameOver || enemyKillCount < enemyCount || vehicleDestroyCount < vehicleCount) return;
   won_ = true;
   endHP_ = PlayerManager::currentHP();
   SetIsEnemyAlerted(false);
@@ -423,6 +424,7 @@ void GameManager::SetIsGameOver(bool v) {
     isFiring = false;
   }
   isGameOver = v;
+  if (!v) CheckLevelPassed();
 }
 
 void GameManager::SetIsGamePaused(bool v) {

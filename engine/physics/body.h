@@ -50,12 +50,16 @@ struct Body {
   size_t index = 0;
   int depth = 0;  // of `follow` in the hierarchy
   bool nested = false;  // a Rigid body below another Rigidbody
+  bool simulated = false;  // a Rigid body the solver moves (not kinematic)
   bool moved = false;
   // A static collider code moved this step, and its bounds before the move: what rested on
   // it there, or lies where it went, is woken.
   bool sweeping = false;
   btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
-  int stillSteps = 0;  // fixed steps since code last moved a kinematic body
+  // Fixed steps since code last moved a kinematic body; at 2 or more, parked. A static
+  // collider stays at 2 and a simulated body at 0: a step it is not moved in skips it
+  // from 2 on.
+  int stillSteps = 0;
   bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
   btVector3 preStepVelocity{0, 0, 0};
 

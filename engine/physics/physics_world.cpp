@@ -272,6 +272,7 @@ void PhysicsWorld::Build(Collider& c) {
   b->listens = Listens(*b);
   impl_->world->addCollisionObject(&o, b->group, b->mask);
   o.forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  if (!moving) b->stillSteps = 2;  // a static collider has nothing to do while it stays put
   b->index = impl_->bodies.size();
   impl_->bodies.push_back(std::move(b));
 }
@@ -368,6 +369,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   b->group = hollow ? 0 : static_cast<int>(1u << layer);
   b->mask = hollow ? 0 : static_cast<int>(LayerMask::CollisionMask(layer));
   b->object = std::move(body);
+  b->simulated = !rb.isKinematic_;
   b->listens = Listens(*b);
   rb.link_.body = b.get();
   t.hasChanged = false;
@@ -529,6 +531,7 @@ void PhysicsWorld::SetIsKinematic(Rigidbody& rb, bool on) {
   btRigidBody& r = *b->rigid;
   // Bullet only lets a body change kind while it is out of the world.
   impl_->world->removeRigidBody(&r);
+  b->simulated = !on;
   if (on) {
     r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     r.setMassProps(0, btVector3(0, 0, 0));
@@ -545,6 +548,7 @@ void PhysicsWorld::SetIsKinematic(Rigidbody& rb, bool on) {
     r.updateInertiaTensor();
     r.forceActivationState(ACTIVE_TAG);
     r.setDeactivationTime(0);
+    b->stillSteps = 0;  // the step reads a simulated body's velocity every time
   }
   ApplyRigidbody(rb);
   impl_->world->addRigidBody(&r, b->group, b->mask);
@@ -561,6 +565,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
   std::vector<Ref<Component>> rescaled;
   for (auto& b : w.bodies) b->moved = b->follow->hasChanged;
   for (auto& b : w.bodies) {
+    if (!b->moved && b->stillSteps >= 2) continue;  // without touching Bullet's object
     btCollisionObject& o = *b->object;
     if (!b->moved) {
       if (b->rigid && !o.isStaticOrKinematicObject()) {
@@ -630,9 +635,9 @@ void PhysicsWorld::OnFixedStep(float dt) {
   // parents first, or its parent's move would carry it off.
   std::vector<Body*> nested;
   for (auto& b : w.bodies) {
-    if (b->kind != Body::Kind::Rigid) continue;
+    if (!b->simulated) continue;  // without touching the many kinematic bodies
     btRigidBody& r = *b->rigid;
-    if (r.isStaticOrKinematicObject() || !r.isActive()) continue;
+    if (!r.isActive()) continue;
     if (b->nested) {
       nested.push_back(b.get());
       continue;
