@@ -159,8 +159,11 @@ void AutoplayBot::OnEndOfFrame() {
     DriveMenus();
     return;
   }
-  // A page over the battle (the weapon trial) wants its button first.
-  if (ui && ui->tryWeaponPage && ui->tryWeaponPage->gameObject().IsActiveInHierarchy()) {
+  // A page over the battle (the weapon trial, the pause after the window lost focus) wants
+  // its button first.
+  if (ui && ((ui->tryWeaponPage && ui->tryWeaponPage->gameObject().IsActiveInHierarchy()) || ui->IsGamePaused())) {
+    if (pressed_) input_->Release();
+    pressed_ = false;
     DriveMenus();
     return;
   }

@@ -236,6 +236,7 @@ void MenuPlayer::Drive() {
   if (engine::services::Mediation::Current() || engine::services::StoreReview::CurrentPrompt() ||
       engine::services::Mediation::IsConsentFlowShowing())
     return;  // an advertisement counting down: watch it to the end
+  if (const Seen* s = Find("Pause Page/Panel/Resume")) return Press(*s);
   if (WeaponList() || TrialPage() || FailedPage() || PiecePage() || SuccessPage() || CardPick() || MenuPage()) return;
 }
 

@@ -1,10 +1,13 @@
 // The bot's choices on the shipped start scene, made through the scripted pointer: to the
-// weapon list when a stronger weapon is owned or affordable, straight to play otherwise.
+// weapon list when a stronger weapon is owned or affordable, straight to play otherwise;
+// a paused battle resumed through its button.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/autoplay_menus.h"
 #include "battle/weapon_data.h"
 #include "engine/input/scripted_input.h"
@@ -12,6 +15,7 @@
 #include "progression/player_manager.h"
 #include "progression/weapon_manager.h"
 #include "testing/game_world.h"
+#include "ui/ui_game.h"
 
 using namespace patroller;
 
@@ -59,4 +63,19 @@ TEST(BotMenus, TheStartSceneEquipsAStrongerWeaponOwnedOrAffordableBeforePlay) {
     EXPECT_EQ(bot.Presses().count("Weapon List/Equip"), changed ? 1u : 0u);
     EXPECT_EQ(bot.Presses().count("Weapon List/Close"), changed ? 1u : 0u);
   }
+}
+
+TEST(BotMenus, APausedBattleIsResumedThroughItsButton) {
+  patroller::testing::GameWorld game(std::string(PATROLLER_SOURCE_DIR) + "/testing/content", 5);
+  game.LoadScene("SC Battle Fixture");
+  game.Step(2);
+  engine::Runtime& rt = game.world().runtime();
+  rt.AddSystem(std::make_unique<app::AutoplayBot>(&game.input(), 1));
+  game.Step(30);
+  ASSERT_NE(UIGame::instance.Get(), nullptr);
+  UIGame::instance->OnPause();  // as when the window loses focus
+  ASSERT_TRUE(UIGame::instance->IsGamePaused());
+  for (int frame = 0; frame < 300 && UIGame::instance->IsGamePaused(); ++frame) game.Step(1);
+  EXPECT_FALSE(UIGame::instance->IsGamePaused());
+  EXPECT_EQ(game.world().logs().Count("Bot: pressed Pause Page/Panel/Resume"), 1u);
 }

@@ -343,7 +343,8 @@ int Run(Options o) {
     return Fail(error, 1);
   double wallMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
   if (input) input->tap = nullptr;
-  if (!o.record.empty() && !recorder.Finish(engine::Time::frameCount, error)) return Fail(error, 1);
+  const std::string outcome = o.record.empty() && !replaying ? "" : patroller::app::OutcomeDigest(store.get());
+  if (!o.record.empty() && !recorder.Finish(engine::Time::frameCount, outcome, error)) return Fail(error, 1);
   const long long lastFrame = static_cast<long long>(engine::Time::frameCount);
   if (headless) {
     if (frameUs.size() > 1) {
@@ -362,6 +363,11 @@ int Run(Options o) {
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
     std::fflush(stdout);
   }
+  // Played to the end but not to where it was recorded: say so rather than pass off another game.
+  if (replaying && !g_stop && outcome != replay.outcome)
+    return Fail("--replay: " + o.replay + " drifted: the run ended elsewhere than it was recorded to (outcome " +
+                    outcome + ", recorded " + replay.outcome + "); was the game changed without a new version?",
+                1);
   // With "end" asked for, a stage that ends early is expected: the end frame stands in.
   if (offscreen && shots < atFrames.size() && !o.atEnd && !g_stop)
     return Fail("the run ended at frame " + std::to_string(lastFrame) + ", before frame " +

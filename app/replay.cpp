@@ -10,6 +10,8 @@
 #include <optional>
 #include <set>
 
+#include "battle/game_manager.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/input/key.h"
 #include "engine/store/store.h"
@@ -304,6 +306,25 @@ std::string GameVersion(const std::string& contentRoot) {
   return std::string(PATROLLER_VERSION) + "+content." + ContentDigest(contentRoot);
 }
 
+std::string OutcomeDigest(const engine::Store* store) {
+  std::string text = engine::SceneManager::ActiveSceneName() + "\n" + std::to_string(engine::Time::frameCount) + " " +
+                     std::to_string(engine::Time::gameTicks) + "\n";
+  if (const GameManager* gm = GameManager::instance.Get())
+    text += std::to_string(gm->EnemyKillCount()) + " " + std::to_string(gm->VehicleDestroyCount()) + " " +
+            std::to_string(gm->EndHP().value_or(-1)) + " " + std::to_string(gm->shotCount) + "\n";
+  if (store) {
+    for (const ProfileValue& v : SnapshotProfile(*store)) {
+      if (v.key.rfind("reward_", 0) == 0) continue;
+      text += Quote(v.key) + (v.isInt ? " " + std::to_string(v.intValue) : " " + Quote(v.text)) + "\n";
+    }
+  }
+  uint64_t h = 0xcbf29ce484222325ull;
+  Fnv(h, text.data(), text.size());
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
 std::vector<ProfileValue> SnapshotProfile(const engine::Store& store) {
   std::vector<ProfileValue> out;
   for (const std::string& k : store.Keys()) {
@@ -483,7 +504,31 @@ bool ReadReplay(const std::string& path, const std::string& expectedVersion, Rep
       if (--profileLeft == 0) part = Part::Body;
       continue;
     }
-    // The body: frame lengths, events in frame order, the end.
+    // The body: frame lengths, events in frame order, the outcome, the end.
+    if (key == "outcome") {
+      std::string hex;
+      if (!out.outcome.empty()) {
+        error = l.Error("one \"outcome\" line, not a second");
+        return false;
+      }
+      if (!l.Word(1, hex, error, "16 hex digits") || !l.Count(2, error, "outcome HEX")) return false;
+      if (hex.size() != 16 || !std::all_of(hex.begin(), hex.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c));
+          })) {
+        error = l.Error("16 lower-case hex digits, got " + Quote(hex));
+        return false;
+      }
+      out.outcome = hex;
+      continue;
+    }
+    if (!out.outcome.empty() && key != "end") {
+      error = l.Error("the \"end FRAME\" line after the outcome");
+      return false;
+    }
+    if (key == "end" && out.outcome.empty()) {
+      error = l.Error("an \"outcome HEX\" line before the end");
+      return false;
+    }
     if (key == "end" || key == "step") {
       int64_t frame = 0;
       if (!l.Int(1, frame, error, "a frame number")) return false;
@@ -598,7 +643,8 @@ void ReplayWriter::Resize(int64_t frame, int width, int height) {
   out_ << frame << " screen " << width << "x" << height << "\n";
 }
 
-bool ReplayWriter::Finish(int64_t endFrame, std::string& error) {
+bool ReplayWriter::Finish(int64_t endFrame, const std::string& outcome, std::string& error) {
+  out_ << "outcome " << outcome << "\n";
   out_ << "end " << endFrame << "\n";
   out_.flush();
   if (!out_) {

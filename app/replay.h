@@ -18,6 +18,11 @@ std::string GameVersion(const std::string& contentRoot);
 // FNV-1a over every file's relative path and bytes, in path order, as 16 hex digits.
 std::string ContentDigest(const std::string& root);
 
+// What a run came to: its frame and game clock, the battle's tallies and the saved game
+// (without the advertisement ledger, whose ids are new in every process), as 16 hex digits.
+// A replay that ends elsewhere than its recording drifted: the code changed under it.
+std::string OutcomeDigest(const engine::Store* store);
+
 // One saved-game value, as the store holds it.
 struct ProfileValue {
   std::string key;
@@ -56,6 +61,7 @@ struct Replay {
   std::vector<Step> steps;
   std::vector<Resize> resizes;
   std::vector<Event> events;
+  std::string outcome;  // OutcomeDigest at the end of the recorded run
   int64_t endFrame = 0;
 
   // The length in ticks of frame `frame` (1-based).
@@ -75,7 +81,7 @@ class ReplayWriter {
   void Step(int64_t frame, int64_t ticks);  // writes only when the length changes
   void Events(int64_t frame, const std::vector<engine::InputEvent>& events);
   void Resize(int64_t frame, int width, int height);
-  bool Finish(int64_t endFrame, std::string& error);
+  bool Finish(int64_t endFrame, const std::string& outcome, std::string& error);
 
  private:
   std::ofstream out_;

@@ -86,7 +86,7 @@ TEST(ReplayFile, WritesAndReadsBackEveryEventAndSavedValueExactly) {
   w.Events(10, {fingerUp, keyDown});
   w.Events(11, {keyUp, cancel});
   w.Resize(11, 1280, 720);
-  ASSERT_TRUE(w.Finish(12, error)) << error;
+  ASSERT_TRUE(w.Finish(12, "0123456789abcdef", error)) << error;
 
   Replay r;
   ASSERT_TRUE(patroller::app::ReadReplay(file.string(), h.version, r, error)) << error << "\n" << ReadAll(file);
@@ -109,6 +109,7 @@ TEST(ReplayFile, WritesAndReadsBackEveryEventAndSavedValueExactly) {
     EXPECT_EQ(r.profile[i].text, h.profile[i].text) << h.profile[i].key;
   }
   EXPECT_EQ(r.endFrame, 12);
+  EXPECT_EQ(r.outcome, "0123456789abcdef");
   EXPECT_EQ(r.TicksOf(1), 60000);
   EXPECT_EQ(r.TicksOf(4), 60000);
   EXPECT_EQ(r.TicksOf(5), 1234);
@@ -182,7 +183,10 @@ TEST(ReplayFile, MalformedFilesNameTheFileTheLineAndWhatWasExpected) {
       {head + "profile 0\n5 move 1 2\n4 move 1 2\n", 14, "frame 4 not before frame 5"},
       {head + "profile 0\nstep 1 9999999\n", 13, "a frame length from 0 to 3600000 ticks"},
       {head + "profile 0\n5 move 1 2\n", 14, "an \"end FRAME\" line (was the recording cut short?), got the end"},
-      {head + "profile 0\nend 3\n4 move 1 2\n", 14, "nothing after the end line"},
+      {head + "profile 0\noutcome 0123456789abcdef\nend 3\n4 move 1 2\n", 15, "nothing after the end line"},
+      {head + "profile 0\n3 move 1 2\nend 3\n", 14, "an \"outcome HEX\" line before the end"},
+      {head + "profile 0\noutcome 0123456789ABCDEF\n", 13, "16 lower-case hex digits, got \"0123456789ABCDEF\""},
+      {head + "profile 0\noutcome 0123456789abcdef\n3 move 1 2\n", 14, "the \"end FRAME\" line after the outcome"},
       {head + "profile 0\n4 screen 0x720\n", 13, "a screen size WIDTHxHEIGHT of 1 to 16384 pixels each, got \"0x720\""},
       {head + "profile 0\n4 screen 1280x720\n3 move 1 2\n", 14, "frame 3 not before frame 4"},
       {head + "profile 0\n\nend 3\n", 13, "a line, not an empty one"},
@@ -207,7 +211,7 @@ TEST(ReplayFile, AnotherVersionIsRefusedNamingBoth) {
   Replay h = SampleHeader();
   h.version = "0.9.0+content.aaaaaaaaaaaaaaaa";
   ASSERT_TRUE(w.Open(file.string(), h, error)) << error;
-  ASSERT_TRUE(w.Finish(1, error)) << error;
+  ASSERT_TRUE(w.Finish(1, "0123456789abcdef", error)) << error;
   Replay r;
   EXPECT_FALSE(patroller::app::ReadReplay(file.string(), "0.9.0+content.bbbbbbbbbbbbbbbb", r, error));
   EXPECT_NE(error.find("recorded by Patroller 0.9.0+content.aaaaaaaaaaaaaaaa, this is 0.9.0+content.bbbbbbbbbbbbbbbb"),
@@ -351,6 +355,21 @@ TEST(Replay, PlaysARecordedRunFromASavedGameBackToTheSameLinesAndEvents) {
   EXPECT_EQ(store->GetInt("currentStageId", -1), played->GetInt("currentStageId", -2));
   store.reset();
   played.reset();
+
+  // Without the bot's presses the run comes to another end: the replay says it drifted.
+  std::string unpressed;
+  {
+    std::istringstream in(file);
+    for (std::string l; std::getline(in, l);)
+      if (l.find(" down ") == std::string::npos && l.find(" up ") == std::string::npos) unpressed += l + "\n";
+  }
+  const fs::path drifted = TempPath("drifted.replay");
+  WriteAll(drifted, unpressed);
+  GameRun d = Game("--replay '" + drifted.string() + "'");
+  EXPECT_EQ(d.code, 1) << d.err;
+  EXPECT_NE(d.err.find("drifted.replay drifted: the run ended elsewhere than it was recorded to"), std::string::npos)
+      << d.err;
+  fs::remove(drifted);
 
   // The same seed from the same saved game plays the same game: the same lines, and the
   // same input at the same frames.

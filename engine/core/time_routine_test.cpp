@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/testing/world.h"
@@ -49,6 +52,19 @@ TEST(Time, GameClockDoesNotDrift) {
   EXPECT_EQ(Time::time, 1.0);
   EXPECT_FLOAT_EQ(Time::deltaTime, 1.f / 120.f);
   EXPECT_FLOAT_EQ(Time::unscaledDeltaTime, 1.f / 60.f);
+}
+
+// Replays and the bot's pauses count on it: the "real" clock is the frames' own, even paused,
+// however long the machine took over them.
+TEST(Time, RealtimeFollowsTheFramesNotTheWallClock) {
+  engine::testing::World w;
+  Time::timeScale = 0;
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    w.Step();
+  }
+  EXPECT_EQ(Time::time, 0.0);
+  EXPECT_EQ(Time::realtimeSinceStartup, Time::TicksToSeconds(10 * Time::SecondsToTicks(1.0 / 60.0)));
 }
 
 TEST(Time, FrameDeltaIsCapped) {
