@@ -55,7 +55,8 @@ struct Replay {
   int64_t clock = 0;  // UTC seconds at the start
   std::string source = "headless";  // who gave the input: bot, window or headless
   std::string scene, screen, ads, lang, botSkill;
-  bool dev = false, editorAds = false;
+  std::string show;  // the screen opened a second after start, if any
+  bool dev = false, editorAds = false, showColliders = false;
   int stages = 0;  // what the bot was asked to play; 0 when no bot played
   std::vector<ProfileValue> profile;
   std::vector<Step> steps;

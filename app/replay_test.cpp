@@ -50,6 +50,8 @@ Replay SampleHeader() {
   h.lang = "de";
   h.dev = true;
   h.stages = 3;
+  h.show = "settings";
+  h.showColliders = true;
   h.profile = {{"coin", true, -2147483647 - 1, ""},
                {"zero", true, 0, ""},
                {"looks like a number", false, 0, "1"},
@@ -101,6 +103,8 @@ TEST(ReplayFile, WritesAndReadsBackEveryEventAndSavedValueExactly) {
   EXPECT_TRUE(r.dev);
   EXPECT_FALSE(r.editorAds);
   EXPECT_EQ(r.stages, 3);
+  EXPECT_EQ(r.show, "settings");
+  EXPECT_TRUE(r.showColliders);
   ASSERT_EQ(r.profile.size(), h.profile.size());
   for (size_t i = 0; i < h.profile.size(); ++i) {
     EXPECT_EQ(r.profile[i].key, h.profile[i].key);
