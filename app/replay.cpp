@@ -18,6 +18,9 @@
 #ifndef PATROLLER_VERSION
 #error "PATROLLER_VERSION comes from the project's version in CMake"
 #endif
+#ifndef PATROLLER_BUILD
+#error "PATROLLER_BUILD marks builds that play apart (CMake)"
+#endif
 
 namespace patroller::app {
 
@@ -302,7 +305,7 @@ std::string ContentDigest(const std::string& root) {
 }
 
 std::string GameVersion(const std::string& contentRoot) {
-  return std::string(PATROLLER_VERSION) + "+content." + ContentDigest(contentRoot);
+  return std::string(PATROLLER_VERSION) + "+" + PATROLLER_BUILD + "content." + ContentDigest(contentRoot);
 }
 
 std::string OutcomeDigest(const engine::Store* store) {

@@ -12,8 +12,9 @@ class Store;
 
 namespace patroller::app {
 
-// The game's version as a replay names it: the program's version and a digest of the
-// content it plays, so that a replay of other content is refused rather than drifting.
+// The game's version as a replay names it: the program's version, a mark on builds that
+// play apart (the sanitizers') and a digest of the content it plays, so that a replay of
+// other content is refused rather than drifting.
 std::string GameVersion(const std::string& contentRoot);
 // FNV-1a over every file's relative path and bytes, in path order, as 16 hex digits.
 std::string ContentDigest(const std::string& root);

@@ -243,8 +243,8 @@ TEST(ReplayFile, ContentDigestChangesWithAnyFileAndOnlyThen) {
   WriteAll(dir / "data" / "empty.json", "");
   EXPECT_NE(patroller::app::ContentDigest(dir.string()), base) << "an added empty file";
   fs::remove_all(dir);
-  EXPECT_NE(patroller::app::GameVersion(std::string(PATROLLER_SOURCE_DIR) + "/content").find("+content."),
-            std::string::npos);
+  const std::string shipped = std::string(PATROLLER_SOURCE_DIR) + "/content";
+  EXPECT_TRUE(patroller::app::GameVersion(shipped).ends_with("content." + patroller::app::ContentDigest(shipped)));
 }
 
 TEST(ReplayFile, ASavedGameComesBackWithItsTypes) {
