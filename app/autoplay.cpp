@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "battle/camera_manager.h"
 #include "battle/game_manager.h"
@@ -44,6 +45,24 @@ bool OnScreen(engine::Camera& cam, const Vec3& world, Vec2& screen) {
   return true;
 }
 
+// What a target is (a soldier or a vehicle) is set by its template: the first search of
+// its whole subtree is kept, and searched again only once that part is gone or inactive.
+struct TargetKind {
+  engine::Ref<Enemy> enemy;
+  engine::Ref<EnemyTarget> vehicle;
+};
+bool StillUnder(const engine::Component* c, const engine::GameObject& g) {
+  return c && c->gameObject().IsActiveInHierarchy() && c->transform().IsChildOf(g.transform());
+}
+const TargetKind& KindOf(const engine::GameObject& g) {
+  static std::unordered_map<uint64_t, TargetKind> kinds;
+  TargetKind& k = kinds[g.InstanceId()];
+  if (StillUnder(k.enemy.Get(), g) || StillUnder(k.vehicle.Get(), g)) return k;
+  k.enemy = g.GetComponentInChildren<Enemy>();
+  k.vehicle = k.enemy ? nullptr : g.GetComponentInChildren<EnemyTarget>();
+  return k;
+}
+
 // Incoming missiles first (those the hand notices), then the nearest soldier or vehicle of
 // the target area.
 Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
@@ -70,10 +89,11 @@ Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
     if (!g.IsActiveInHierarchy()) continue;
     Vec3 p = g.transform().position();
     bool vehicle = false;
-    if (Enemy* e = g.GetComponentInChildren<Enemy>()) {
+    const TargetKind& kind = KindOf(g);
+    if (Enemy* e = kind.enemy.Get()) {
       if (e->IsDead()) continue;
       if (e->head) p = e->head->position();
-    } else if (EnemyTarget* t = g.GetComponentInChildren<EnemyTarget>()) {
+    } else if (EnemyTarget* t = kind.vehicle.Get()) {
       if (t->HP() <= 0) continue;
       vehicle = true;
       p += Vec3(0, 1, 0);

@@ -30,6 +30,18 @@ struct Stress {
 };
 }  // namespace
 
+// Simulated bodies at the end, awake and asleep: wrecks and the killed should be at rest
+// between blasts (shots in flight are always awake).
+static void CountSimulated(Stress& s, benchmark::State& state) {
+  int awake = 0, asleep = 0;
+  for (auto& b : s.game.world().runtime().GetSystem<engine::PhysicsWorld>()->impl().bodies) {
+    if (!b->rigid || b->rigid->isStaticOrKinematicObject()) continue;
+    (b->rigid->isActive() ? awake : asleep)++;
+  }
+  state.counters["awake"] = awake;
+  state.counters["asleep"] = asleep;
+}
+
 // Frames measured of the stress battle, from the same start in every benchmark that
 // compares against it, so that each measures the same part of the battle.
 constexpr int kStressFrames = 240;
@@ -38,6 +50,7 @@ static void BM_StressGameFrame(benchmark::State& state) {
   Stress s;  // one world per benchmark: others in this program must not see it
   for (auto _ : state) s.game.Step(1);
   state.counters["objects"] = static_cast<double>(s.game.world().runtime().ObjectCount());
+  CountSimulated(s, state);
 }
 BENCHMARK(BM_StressGameFrame)->Unit(benchmark::kMillisecond)->Iterations(kStressFrames)->Repetitions(3);
 
@@ -354,6 +367,7 @@ static void BM_VillageGameFrame(benchmark::State& state) {
   Stress s(true, "SC Village", 60);
   for (auto _ : state) s.game.Step(1);
   state.counters["objects"] = static_cast<double>(s.game.world().runtime().ObjectCount());
+  CountSimulated(s, state);
 }
 BENCHMARK(BM_VillageGameFrame)->Unit(benchmark::kMicrosecond)->Iterations(kVillageFrames)->Repetitions(3);
 

@@ -19,6 +19,7 @@ GameObject::GameObject(std::string n, Scene* scene, bool deferred)
 GameObject::~GameObject() {
   // Children first, then components in reverse order of addition.
   children_.clear();
+  lookupCached_ = false;
   while (!components_.empty()) components_.pop_back();
 }
 
@@ -125,6 +126,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   raw->gameObject_ = this;
   if (raw->hearsTriggers_) ++Component::triggerListenerEpoch_;
   components_.push_back(std::move(c));
+  lookupCached_ = false;
   if (activeInHierarchy_ && !deferred_ && !markedForDestroy_) {
     raw->awoken_ = true;
     raw->Awake();

@@ -77,25 +77,20 @@ class GameObject final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
+  // Depth-first, self first (as Walk), without a call through std::function per object:
+  // the bot and the game ask this of whole soldiers and vehicles every frame.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
-    T* found = nullptr;
-    Walk([&](const GameObject& g) {
-      if (found) return false;
-      if (!includeInactive && !g.activeInHierarchy_) return false;
-      found = g.GetComponent<T>();
-      return found == nullptr;
-    });
-    return found;
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (auto& ch : children_)
+      if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
-    Walk([&](const GameObject& g) {
-      if (!includeInactive && !g.activeInHierarchy_) return false;
-      for (T* t : g.GetComponents<T>()) out.push_back(t);
-      return true;
-    });
+    CollectInChildren(out, includeInactive);
     return out;
   }
   template <class T>
@@ -106,6 +101,14 @@ class GameObject final : public Object {
   }
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // One component a layer above finds on every object it walks, every frame (the
+  // interface's rectangle): kept here once found. Cleared whenever components change.
+  Component* CachedLookup() const { return cachedLookup_; }
+  bool IsLookupCached() const { return lookupCached_; }
+  void CacheLookup(Component* c) const {
+    cachedLookup_ = c;
+    lookupCached_ = true;
+  }
   GameObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
 
@@ -134,6 +137,15 @@ class GameObject final : public Object {
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<GameObject>> children_;
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    for (auto& ch : children_) ch->CollectInChildren(out, includeInactive);
+  }
+  mutable Component* cachedLookup_ = nullptr;
+  mutable bool lookupCached_ = false;
 };
 
 // A loaded scene: its name and its root objects.

@@ -137,6 +137,7 @@ struct WorldImpl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<Body*> sweeping;  // this step's moved static colliders
+  std::vector<Transform*> movedTransforms;  // kept between steps for its storage
   // How many trigger and mesh bodies each Rigidbody carries (by address, never read
   // through): removing a body that carries none skips the search for them.
   std::unordered_map<const Rigidbody*, int> carried;

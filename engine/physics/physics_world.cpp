@@ -560,11 +560,13 @@ void PhysicsWorld::OnFixedStep(float dt) {
   bulkTeardown_ = false;
   WorldImpl& w = *impl_;
   Sync();
-  // Push: objects moved by code since the last step. Flags are read for every body
-  // first: a trigger and a body can follow the same transform.
+  // Push: objects moved by code since the last step. Flags are cleared after every body
+  // has read them: a trigger and a body can follow the same transform.
   std::vector<Ref<Component>> rescaled;
-  for (auto& b : w.bodies) b->moved = b->follow->hasChanged;
+  std::vector<Transform*>& moved = w.movedTransforms;
+  moved.clear();
   for (auto& b : w.bodies) {
+    b->moved = b->follow->hasChanged;
     if (!b->moved && b->stillSteps >= 2) continue;  // without touching Bullet's object
     btCollisionObject& o = *b->object;
     if (!b->moved) {
@@ -582,7 +584,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
       b->stillSteps = 0;
       if (o.getActivationState() != DISABLE_DEACTIVATION) o.forceActivationState(DISABLE_DEACTIVATION);
     }
-    b->follow->hasChanged = false;
+    moved.push_back(b->follow);
     if (b->follow->lossyScale() != b->builtScale) {
       rescaled.emplace_back(b->rb ? static_cast<Component*>(b->rb) : b->colliders[0]);
       continue;
@@ -610,6 +612,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
       w.world->updateSingleAabb(&o);
     }
   }
+  for (Transform* t : moved) t->hasChanged = false;
   // Shapes carry the scale: rebuild those whose scale changed (outside the loop above,
   // since rebuilding reorders the bodies).
   for (auto& ref : rescaled) {

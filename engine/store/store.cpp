@@ -199,6 +199,9 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
       {&del_, "DELETE FROM kv WHERE key=?1"},
       {&delAll_, "DELETE FROM kv"},
       {&keys_, "SELECT key FROM kv ORDER BY key"},
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
   };
   for (auto& s : statements) {
     rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.out, nullptr);
@@ -214,7 +217,8 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
 }
 
 void Store::Close() {
-  for (sqlite3_stmt** st : {&getInt_, &getString_, &has_, &set_, &del_, &delAll_, &keys_}) {
+  for (sqlite3_stmt** st :
+       {&getInt_, &getString_, &has_, &set_, &del_, &delAll_, &keys_, &begin_, &commit_, &rollback_}) {
     sqlite3_finalize(*st);
     *st = nullptr;
   }
@@ -240,6 +244,15 @@ bool Store::Exec(const char* sql, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool Store::Run(sqlite3_stmt* st, const char* sql) {
+  if (!st) return Exec(sql);
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc == SQLITE_DONE) return true;
+  log::Error("store: '{}' failed: {}", sql, sqlite3_errmsg(db_));
+  return false;
 }
 
 namespace {
@@ -335,7 +348,7 @@ bool Store::Batch(const std::function<void()>& writes) {
   const std::string savepoint = "batch" + std::to_string(batchDepth_);
   if (outer) {
     batchFailed_ = false;
-    if (!Exec("BEGIN IMMEDIATE")) return false;
+    if (!Run(begin_, "BEGIN IMMEDIATE")) return false;
   } else if (!Exec(("SAVEPOINT " + savepoint).c_str())) {
     batchFailed_ = true;
     return false;
@@ -346,7 +359,7 @@ bool Store::Batch(const std::function<void()>& writes) {
   } catch (...) {
     --batchDepth_;
     if (outer) {
-      Exec("ROLLBACK");
+      Run(rollback_, "ROLLBACK");
     } else {
       Exec(("ROLLBACK TO " + savepoint).c_str());
       Exec(("RELEASE " + savepoint).c_str());
@@ -355,9 +368,9 @@ bool Store::Batch(const std::function<void()>& writes) {
   }
   --batchDepth_;
   if (!outer) return Exec(("RELEASE " + savepoint).c_str()) && !batchFailed_;
-  if (batchFailed_ || !Exec("COMMIT")) {
+  if (batchFailed_ || !Run(commit_, "COMMIT")) {
     if (batchFailed_) log::Error("store: a write in a batch failed; the batch is undone");
-    Exec("ROLLBACK");
+    Run(rollback_, "ROLLBACK");
     batchFailed_ = false;
     return false;
   }

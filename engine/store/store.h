@@ -88,6 +88,12 @@ class Store {
   sqlite3_stmt* del_ = nullptr;
   sqlite3_stmt* delAll_ = nullptr;
   sqlite3_stmt* keys_ = nullptr;
+  // A batch's own statements, prepared once: parsing them on every batch was most of what
+  // a short batch cost beyond its writes.
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  bool Run(sqlite3_stmt* st, const char* sql);
   std::string path_;
   bool persistent_ = false;
   int batchDepth_ = 0;

@@ -47,6 +47,27 @@ TEST(UiLayout, CornerAnchorsHoldInPortraitAndLandscape) {
   }
 }
 
+// The rectangle an object keeps for layout follows its components: one added later is laid
+// out, one destroyed is no longer found, and an object that has none again is skipped.
+TEST(UiLayout, AnObjectsRectangleFollowsItsComponents) {
+  UiWorld w;
+  GameObject* canvas = MakeCanvas("Canvas", 0, 0.5f);
+  GameObject* late = GameObject::Create("Late", &canvas->transform());
+  w.ui->ForceRebuildLayout();
+  EXPECT_EQ(RectTransform::Of(*late), nullptr);
+  auto* rt = late->AddComponent<RectTransform>();
+  rt->SetSizeDelta({40, 30});
+  EXPECT_EQ(RectTransform::Of(*late), rt);
+  w.ui->ForceRebuildLayout();
+  EXPECT_TRUE(RectNear(rt->ScreenRect(), {520, 945}, {40, 30}));
+  late->AddComponent<CanvasGroup>();  // another component does not hide it
+  EXPECT_EQ(RectTransform::Of(*late), rt);
+  Destroy(rt);
+  w.world.Step(1);
+  EXPECT_EQ(RectTransform::Of(*late), nullptr);
+  EXPECT_EQ(late->GetComponent<RectTransform>(), nullptr);
+}
+
 TEST(UiLayout, ScreenChangeAndValueChangeRelayOut) {
   UiWorld w(1080, 1920);
   GameObject* canvas = MakeCanvas();

@@ -1,7 +1,6 @@
 #include "engine/ui/rect_transform.h"
 
 #include <cmath>
-#include <typeinfo>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
@@ -140,15 +139,18 @@ bool RectTransform::ContainsScreenPoint(Vec2 p) const {
 }
 
 RectTransform* RectTransform::Of(const GameObject& g) {
-  // RectTransform is final: its exact type is the whole test. Its type_info is one object
-  // (emitted with its key function), so the address says it without comparing names; names
-  // decide only when no address matched, as they would across separately loaded libraries.
-  const std::type_info& want = typeid(RectTransform);
+  // Layout and the node list ask for every object each pass: the object keeps the answer
+  // (none included) until its components change.
+  if (g.IsLookupCached()) return static_cast<RectTransform*>(g.CachedLookup());
+  // RectTransform is final: its exact type is the whole test.
+  RectTransform* found = nullptr;
   for (auto& c : g.components())
-    if (&TypeOf(*c) == &want) return static_cast<RectTransform*>(c.get());
-  for (auto& c : g.components())
-    if (TypeOf(*c) == want) return static_cast<RectTransform*>(c.get());
-  return nullptr;
+    if (TypeOf(*c) == typeid(RectTransform)) {
+      found = static_cast<RectTransform*>(c.get());
+      break;
+    }
+  g.CacheLookup(found);
+  return found;
 }
 
 const UiParts& RectTransform::Parts() const {
