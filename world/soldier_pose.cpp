@@ -21,12 +21,17 @@ const std::string kSpeedMultiplier = "SpeedMultiplier";
 void SetLocalPositionIfChanged(engine::Transform& t, const engine::Vec3& p) {
   if (t.localPosition() != p) t.SetLocalPosition(p);
 }
-void SetLocalEulerIfChanged(engine::Transform& t, const engine::Vec3& e) {
+}  // namespace
+
+void SoldierPose::SetLocalEulerIfChanged(engine::Transform& t, const engine::Vec3& e, Written& last) {
+  // The same angles onto the rotation written last time: nothing to do, without the trigonometry.
+  if (last.valid && last.euler == e && t.localRotation() == last.rotation) return;
   // Compared as the transform would store it, so a skipped write leaves exactly what a
   // write would have.
-  if (t.localRotation() != glm::normalize(engine::math::Euler(e))) t.SetLocalEulerAngles(e);
+  const engine::Quat q = engine::math::Euler(e);
+  if (t.localRotation() != glm::normalize(q)) t.SetLocalRotation(q);
+  last = {e, t.localRotation(), true};
 }
-}  // namespace
 
 SoldierPose::Stance SoldierPose::StanceFor(int idleIndex, int attackIndex) {
   using A = Enemy::AttackAction;
@@ -74,12 +79,12 @@ void SoldierPose::LateUpdate() {
 void SoldierPose::Apply(float sway) {
   if (engine::Transform* p = pelvis.Get()) {
     SetLocalPositionIfChanged(*p, pelvisRest_ - engine::Vec3(0, current_.drop, 0));
-    SetLocalEulerIfChanged(*p, {current_.pitch, 0, 0});
+    SetLocalEulerIfChanged(*p, {current_.pitch, 0, 0}, written_[0]);
   }
-  if (armL) SetLocalEulerIfChanged(*armL, {current_.arms + sway, 0, 0});
-  if (armR) SetLocalEulerIfChanged(*armR, {current_.arms - sway, 0, 0});
-  if (legL) SetLocalEulerIfChanged(*legL, {current_.legs, 0, 0});
-  if (legR) SetLocalEulerIfChanged(*legR, {current_.legs, 0, 0});
+  if (armL) SetLocalEulerIfChanged(*armL, {current_.arms + sway, 0, 0}, written_[1]);
+  if (armR) SetLocalEulerIfChanged(*armR, {current_.arms - sway, 0, 0}, written_[2]);
+  if (legL) SetLocalEulerIfChanged(*legL, {current_.legs, 0, 0}, written_[3]);
+  if (legR) SetLocalEulerIfChanged(*legR, {current_.legs, 0, 0}, written_[4]);
 }
 
 }  // namespace patroller

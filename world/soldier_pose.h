@@ -33,7 +33,15 @@ class SoldierPose : public engine::Component {
   void LateUpdate() override;
 
  private:
+  // What a part was last given, so that an unchanged part costs a comparison.
+  struct Written {
+    engine::Vec3 euler{0};
+    engine::Quat rotation{1, 0, 0, 0};
+    bool valid = false;
+  };
+  static void SetLocalEulerIfChanged(engine::Transform& t, const engine::Vec3& e, Written& last);
   void Apply(float sway);
+  Written written_[5];
   Stance current_;
   engine::Vec3 pelvisRest_{0};
   float phase_ = 0;
