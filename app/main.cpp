@@ -113,6 +113,8 @@ void ApplyReplay(const patroller::app::Replay& r, Options& o) {
   o.lang = r.lang;
   o.dev = r.dev;
   o.editorAds = r.editorAds;
+  o.show = r.show;
+  o.showColliders = r.showColliders;
   o.frames = static_cast<int>(std::min<int64_t>(r.endFrame, 1 << 30));
 }
 
@@ -240,6 +242,8 @@ int Run(Options o) {
     h.editorAds = o.editorAds;
     h.stages = o.autoplay ? (o.stages < 0 ? 1 : o.stages) : 0;
     if (o.autoplay) h.botSkill = o.botSkill;
+    h.show = o.show;
+    h.showColliders = o.showColliders;
     h.profile = patroller::app::SnapshotProfile(*store);
     if (!recorder.Open(o.record, h, error)) return Fail(error, 2);
   }
@@ -421,7 +425,7 @@ int main(int argc, char** argv) {
       "--replay", o.replay, "Play FILE back headless, without the bot; its header decides seed, scene and options");
   for (const char* other : {"--record", "--autoplay", "--seed", "--scene", "--screen", "--ads", "--lang", "--dev",
                             "--editor-ads", "--frames", "--stages", "--screenshot", "--dump-ui", "--show",
-                            "--sound-test", "--check-content", "--fullscreen", "--bot-skill"})
+                            "--sound-test", "--check-content", "--fullscreen", "--bot-skill", "--show-colliders"})
     replayOpt->excludes(app.get_option(other));
   try {
     app.parse(argc, argv);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -18,6 +17,9 @@
 
 #ifndef PATROLLER_VERSION
 #error "PATROLLER_VERSION comes from the project's version in CMake"
+#endif
+#ifndef PATROLLER_BUILD
+#error "PATROLLER_BUILD marks builds that play apart (CMake)"
 #endif
 
 namespace patroller::app {
@@ -303,7 +305,7 @@ std::string ContentDigest(const std::string& root) {
 }
 
 std::string GameVersion(const std::string& contentRoot) {
-  return std::string(PATROLLER_VERSION) + "+content." + ContentDigest(contentRoot);
+  return std::string(PATROLLER_VERSION) + "+" + PATROLLER_BUILD + "content." + ContentDigest(contentRoot);
 }
 
 std::string OutcomeDigest(const engine::Store* store) {
@@ -368,8 +370,9 @@ bool ReadReplay(const std::string& path, const std::string& expectedVersion, Rep
   // In the order the writer puts them, so that the first one missing is named.
   static const char* const kRequired[] = {"version", "seed", "clock", "source", "scene",
                                           "screen",  "ads",  "lang",  "dev",    "editor-ads"};
-  static const std::set<std::string> kKnown = {"version", "seed", "clock", "source",     "scene",  "screen",
-                                               "ads",     "lang", "dev",   "editor-ads", "stages", "bot-skill"};
+  static const std::set<std::string> kKnown = {"version", "seed",      "clock", "source",        "scene",
+                                               "screen",  "ads",       "lang",  "dev",           "editor-ads",
+                                               "stages",  "bot-skill", "show",  "show-colliders"};
   int64_t profileLeft = 0;
   int64_t lastFrame = 0;
   std::string text;
@@ -458,7 +461,9 @@ bool ReadReplay(const std::string& path, const std::string& expectedVersion, Rep
         ok = l.String(1, out.lang, error, "a language in quotes") && l.Count(2, error, "lang \"CODE\"");
       } else if (key == "bot-skill") {
         ok = l.String(1, out.botSkill, error, "a skill in quotes") && l.Count(2, error, "bot-skill \"SKILL\"");
-      } else {  // dev, editor-ads, stages
+      } else if (key == "show") {
+        ok = l.String(1, out.show, error, "a screen name in quotes") && l.Count(2, error, "show \"SCREEN\"");
+      } else {  // dev, editor-ads, show-colliders, stages
         ok = l.Int(1, n, error, key == "stages" ? "a number of stages" : "0 or 1") && l.Count(2, error, key + " N");
         if (ok && key != "stages" && n != 0 && n != 1) {
           error = l.Error("0 or 1");
@@ -470,6 +475,7 @@ bool ReadReplay(const std::string& path, const std::string& expectedVersion, Rep
         }
         if (key == "dev") out.dev = n == 1;
         else if (key == "editor-ads") out.editorAds = n == 1;
+        else if (key == "show-colliders") out.showColliders = n == 1;
         else out.stages = static_cast<int>(n);
       }
       if (!ok) return false;
@@ -616,6 +622,8 @@ bool ReplayWriter::Open(const std::string& path, const Replay& h, std::string& e
   out_ << "editor-ads " << (h.editorAds ? 1 : 0) << "\n";
   if (h.stages > 0) out_ << "stages " << h.stages << "\n";
   if (!h.botSkill.empty()) out_ << "bot-skill " << Quote(h.botSkill) << "\n";
+  if (!h.show.empty()) out_ << "show " << Quote(h.show) << "\n";
+  if (h.showColliders) out_ << "show-colliders 1\n";
   out_ << "profile " << h.profile.size() << "\n";
   for (const ProfileValue& v : h.profile) {
     out_ << "kv " << Quote(v.key) << " ";

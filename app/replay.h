@@ -12,8 +12,9 @@ class Store;
 
 namespace patroller::app {
 
-// The game's version as a replay names it: the program's version and a digest of the
-// content it plays, so that a replay of other content is refused rather than drifting.
+// The game's version as a replay names it: the program's version, a mark on builds that
+// play apart (the sanitizers') and a digest of the content it plays, so that a replay of
+// other content is refused rather than drifting.
 std::string GameVersion(const std::string& contentRoot);
 // FNV-1a over every file's relative path and bytes, in path order, as 16 hex digits.
 std::string ContentDigest(const std::string& root);
@@ -55,7 +56,8 @@ struct Replay {
   int64_t clock = 0;  // UTC seconds at the start
   std::string source = "headless";  // who gave the input: bot, window or headless
   std::string scene, screen, ads, lang, botSkill;
-  bool dev = false, editorAds = false;
+  std::string show;  // the screen opened a second after start, if any
+  bool dev = false, editorAds = false, showColliders = false;
   int stages = 0;  // what the bot was asked to play; 0 when no bot played
   std::vector<ProfileValue> profile;
   std::vector<Step> steps;

@@ -50,6 +50,8 @@ Replay SampleHeader() {
   h.lang = "de";
   h.dev = true;
   h.stages = 3;
+  h.show = "settings";
+  h.showColliders = true;
   h.profile = {{"coin", true, -2147483647 - 1, ""},
                {"zero", true, 0, ""},
                {"looks like a number", false, 0, "1"},
@@ -101,6 +103,8 @@ TEST(ReplayFile, WritesAndReadsBackEveryEventAndSavedValueExactly) {
   EXPECT_TRUE(r.dev);
   EXPECT_FALSE(r.editorAds);
   EXPECT_EQ(r.stages, 3);
+  EXPECT_EQ(r.show, "settings");
+  EXPECT_TRUE(r.showColliders);
   ASSERT_EQ(r.profile.size(), h.profile.size());
   for (size_t i = 0; i < h.profile.size(); ++i) {
     EXPECT_EQ(r.profile[i].key, h.profile[i].key);
@@ -239,8 +243,8 @@ TEST(ReplayFile, ContentDigestChangesWithAnyFileAndOnlyThen) {
   WriteAll(dir / "data" / "empty.json", "");
   EXPECT_NE(patroller::app::ContentDigest(dir.string()), base) << "an added empty file";
   fs::remove_all(dir);
-  EXPECT_NE(patroller::app::GameVersion(std::string(PATROLLER_SOURCE_DIR) + "/content").find("+content."),
-            std::string::npos);
+  const std::string shipped = std::string(PATROLLER_SOURCE_DIR) + "/content";
+  EXPECT_TRUE(patroller::app::GameVersion(shipped).ends_with("content." + patroller::app::ContentDigest(shipped)));
 }
 
 TEST(ReplayFile, ASavedGameComesBackWithItsTypes) {

@@ -46,8 +46,11 @@ void Enemy::LateUpdate() {
   if (isDead_ || !isAlerted_) return;
   const float dt = engine::Time::deltaTime;
   onAttackReactionTimer_ += dt;
-  if (onAttackReactionTimer_ > onAttackReactionTime_)
+  if (onAttackReactionTimer_ > onAttackReactionTime_ && !attackStanceSet_) {
+    // Once: the stance does not change afterwards, and the lookup is paid per soldier per frame.
     if (engine::Animator* a = animator.Get()) a->SetInteger("OnAttackIndex", static_cast<int>(onAttackAction));
+    attackStanceSet_ = true;
+  }
 
   EnemyWeapon* gun = weapon.Get();
   if (!gun || !canShoot) return;

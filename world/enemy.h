@@ -71,6 +71,7 @@ class Enemy : public engine::Component {
   float fireTimer_ = 0;
   float shootTimer_ = 0;
   bool isShooting_ = false;
+  bool attackStanceSet_ = false;
   float burnTimer_ = 0;
   engine::Ref<FXUtils> burnFX_;
   bool isDead_ = false;

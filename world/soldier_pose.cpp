@@ -1,12 +1,32 @@
 #include "world/soldier_pose.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/anim/animator.h"
 #include "engine/core/time.h"
 #include "world/enemy.h"
 
 namespace patroller {
+
+namespace {
+// Built once: the lookups run for every soldier every frame.
+const std::string kIdleIndex = "IdleIndex";
+const std::string kOnAttackIndex = "OnAttackIndex";
+const std::string kOffset = "Offset";
+const std::string kSpeedMultiplier = "SpeedMultiplier";
+
+// A settled part is left untouched: writing even the same value marks its whole subtree
+// moved, and the physics then re-poses every limb collider below it and keeps them awake.
+void SetLocalPositionIfChanged(engine::Transform& t, const engine::Vec3& p) {
+  if (t.localPosition() != p) t.SetLocalPosition(p);
+}
+void SetLocalEulerIfChanged(engine::Transform& t, const engine::Vec3& e) {
+  // Compared as the transform would store it, so a skipped write leaves exactly what a
+  // write would have.
+  if (t.localRotation() != glm::normalize(engine::math::Euler(e))) t.SetLocalEulerAngles(e);
+}
+}  // namespace
 
 SoldierPose::Stance SoldierPose::StanceFor(int idleIndex, int attackIndex) {
   using A = Enemy::AttackAction;
@@ -29,8 +49,8 @@ void SoldierPose::Start() {
   if (!animator) animator = GetComponent<engine::Animator>();
   if (pelvis) pelvisRest_ = pelvis->localPosition();
   if (engine::Animator* a = animator.Get()) {
-    current_ = StanceFor(a->GetInteger("IdleIndex"), a->GetInteger("OnAttackIndex"));
-    phase_ = a->GetFloat("Offset");
+    current_ = StanceFor(a->GetInteger(kIdleIndex), a->GetInteger(kOnAttackIndex));
+    phase_ = a->GetFloat(kOffset);
   }
   Apply(0);
 }
@@ -39,27 +59,27 @@ void SoldierPose::LateUpdate() {
   engine::Animator* a = animator.Get();
   if (!a) return;
   const float dt = engine::Time::deltaTime * a->speed;
-  const Stance target = StanceFor(a->GetInteger("IdleIndex"), a->GetInteger("OnAttackIndex"));
+  const Stance target = StanceFor(a->GetInteger(kIdleIndex), a->GetInteger(kOnAttackIndex));
   // Exponential approach: about 95% of the way after blendTime.
   const float k = blendTime > 0 ? 1 - std::exp(-3 * dt / blendTime) : 1;
   current_.drop += (target.drop - current_.drop) * k;
   current_.pitch += (target.pitch - current_.pitch) * k;
   current_.arms += (target.arms - current_.arms) * k;
   current_.legs += (target.legs - current_.legs) * k;
-  float mult = a->HasParameter("SpeedMultiplier") ? a->GetFloat("SpeedMultiplier") : 1;
+  float mult = a->HasParameter(kSpeedMultiplier) ? a->GetFloat(kSpeedMultiplier) : 1;
   phase_ = std::fmod(phase_ + dt * breathRate * mult, 1.f);
   Apply(breathAmplitude * std::sin(phase_ * 2 * engine::math::kPi));
 }
 
 void SoldierPose::Apply(float sway) {
   if (engine::Transform* p = pelvis.Get()) {
-    p->SetLocalPosition(pelvisRest_ - engine::Vec3(0, current_.drop, 0));
-    p->SetLocalEulerAngles({current_.pitch, 0, 0});
+    SetLocalPositionIfChanged(*p, pelvisRest_ - engine::Vec3(0, current_.drop, 0));
+    SetLocalEulerIfChanged(*p, {current_.pitch, 0, 0});
   }
-  if (armL) armL->SetLocalEulerAngles({current_.arms + sway, 0, 0});
-  if (armR) armR->SetLocalEulerAngles({current_.arms - sway, 0, 0});
-  if (legL) legL->SetLocalEulerAngles({current_.legs, 0, 0});
-  if (legR) legR->SetLocalEulerAngles({current_.legs, 0, 0});
+  if (armL) SetLocalEulerIfChanged(*armL, {current_.arms + sway, 0, 0});
+  if (armR) SetLocalEulerIfChanged(*armR, {current_.arms - sway, 0, 0});
+  if (legL) SetLocalEulerIfChanged(*legL, {current_.legs, 0, 0});
+  if (legR) SetLocalEulerIfChanged(*legR, {current_.legs, 0, 0});
 }
 
 }  // namespace patroller

@@ -57,6 +57,26 @@ TEST_F(SoldierPoseTest, AnimatorSpeedZeroFreezesThePose) {
   EXPECT_NEAR(pose->Current().drop, 0.4f, 1e-3f);
 }
 
+TEST_F(SoldierPoseTest, ASettledStanceLeavesItsPartsUnmovedWhileTheArmsBreathe) {
+  // A part written every frame would count as moved and keep its colliders awake.
+  SoldierPose* pose = Figure();
+  pose->breathAmplitude = 2;
+  anim->SetInteger("OnAttackIndex", static_cast<int>(Enemy::AttackAction::Crouch));
+  w.StepSeconds(3);
+  const engine::Vec3 legs = pose->legL->localEulerAngles();
+  for (engine::Transform* t : {pose->pelvis.Get(), pose->legL.Get(), pose->armR.Get()}) t->hasChanged = false;
+  w.Step(5);
+  EXPECT_FALSE(pose->pelvis->hasChanged);
+  EXPECT_FALSE(pose->legL->hasChanged);
+  EXPECT_EQ(pose->legL->localEulerAngles(), legs);
+  EXPECT_TRUE(pose->armR->hasChanged) << "the sway still moves the arms";
+
+  anim->SetInteger("OnAttackIndex", static_cast<int>(Enemy::AttackAction::Shoot_Prone));
+  w.Step(1);
+  EXPECT_TRUE(pose->pelvis->hasChanged) << "a new stance moves it again";
+  EXPECT_TRUE(pose->legL->hasChanged);
+}
+
 TEST_F(SoldierPoseTest, EveryIndexHasAStanceAndUnknownOnesStand) {
   for (int idle = 0; idle <= 2; ++idle)
     for (int attack = 1; attack <= 3; ++attack) {
