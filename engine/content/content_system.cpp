@@ -506,8 +506,19 @@ const std::vector<std::string>* ContentSystem::StringsOf(const std::string& path
   FileStrings& f = fileStrings_[path];
   f.stamp = stamp;
   f.size = size;
+  // Only what could name a template, once each: the rest is never looked at again.
+  std::vector<std::string> all;
+  CollectStrings(doc, all);
+  std::set<std::string_view> kept;  // views into f.strings, which the reserve keeps in place
   f.strings.clear();
-  CollectStrings(doc, f.strings);
+  f.strings.reserve(all.size());
+  for (std::string& str : all)
+    if (!str.empty() && str.size() <= 200 && str.find('/') == std::string::npos &&
+        str.find("..") == std::string::npos && !kept.count(str)) {
+      f.strings.push_back(std::move(str));
+      kept.insert(f.strings.back());
+    }
+  f.strings.shrink_to_fit();
   return &f.strings;
 }
 
