@@ -63,6 +63,20 @@ const TargetKind& KindOf(const engine::GameObject& g) {
   return k;
 }
 
+// Whether a scene root is a missile is set by its template too: each root is asked once
+// (the scene's roots are mostly scenery and bullets, asked every frame otherwise).
+EnemyBulletMissle* MissileAt(const engine::GameObject& root) {
+  static const engine::Scene* scene = nullptr;
+  static std::unordered_map<uint64_t, engine::Ref<EnemyBulletMissle>> known;
+  if (scene != root.scene()) {
+    scene = root.scene();
+    known.clear();
+  }
+  auto [it, added] = known.try_emplace(root.InstanceId());
+  if (added) it->second = root.GetComponent<EnemyBulletMissle>();
+  return it->second.Get();
+}
+
 // Incoming missiles first (those the hand notices), then the nearest soldier or vehicle of
 // the target area.
 Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
@@ -72,7 +86,7 @@ Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
   // Every missile in view is asked about, so that each keeps the notice it was given.
   Target missile;
   for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
-    auto* m = root->GetComponent<EnemyBulletMissle>();
+    auto* m = MissileAt(*root);
     if (!m || !root->IsActiveInHierarchy()) continue;
     Vec3 p = m->transform().position();
     if (!OnScreen(cam, p, screen) || hand.IgnoresMissile(root.get(), engine::Time::frameCount)) continue;
