@@ -124,7 +124,9 @@ Store::OpenResult Store::Check(const std::string& path, std::string& error) {
   sqlite3_busy_timeout(db, 100);
 
   sqlite3_stmt* st = nullptr;
-  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+  // The full check: the quick one passes keys out of order and NULL values, and on such a
+  // b-tree a write can be found under the old value or not at all. A profile is small.
+  rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
   std::string verdict;
   if (rc == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
