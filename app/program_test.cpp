@@ -16,27 +16,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/run_command_for_tests.h"
 #include "engine/store/store.h"
 
 namespace {
-struct Result {
-  int code = -1;
-  std::string out;
-};
+using Result = patroller::testing::CommandResult;
 
 Result RunGame(const std::string& args, const std::string& env = "") {
   // Whatever a case leaves in the data folder lands in a folder of the test's, not the user's.
   static const std::string data =
       (std::filesystem::temp_directory_path() / ("patroller-data-" + std::to_string(::getpid()))).string();
   std::string cmd = env + "env XDG_DATA_HOME='" + data + "' '" + PATROLLER_BINARY + "' " + args + " 2>&1";
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return patroller::testing::RunCommand(cmd);
 }
 
 std::string Content() { return std::string(PATROLLER_SOURCE_DIR) + "/content"; }

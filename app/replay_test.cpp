@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/run_command_for_tests.h"
 #include "app/replay.h"
 #include "engine/core/time.h"
 #include "engine/store/store.h"
@@ -283,13 +284,10 @@ GameRun Game(const std::string& args, const std::string& content = Content()) {
   const fs::path data = TempPath("data");
   std::string cmd = "env XDG_DATA_HOME='" + data.string() + "' '" + PATROLLER_BINARY + "' " + args + " --content '" +
                     content + "' 2>'" + err.string() + "'";
+  patroller::testing::CommandResult ran = patroller::testing::RunCommand(cmd);
   GameRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = ran.code;
+  r.out = std::move(ran.out);
   r.err = ReadAll(err);
   fs::remove(err);
   return r;

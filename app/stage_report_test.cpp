@@ -1,5 +1,6 @@
 // The stage lines: which stage a scene is, and one line per stage played, written when the
 // player leaves it, with the profile as the result pages left it.
+#include "app/run_command_for_tests.h"
 #include "app/stage_report.h"
 
 #include <gtest/gtest.h>
@@ -193,20 +194,8 @@ TEST_F(StageLines, TheRunStoppingOnTheResultPagesWritesTheLineOnce) {
 
 // ---- A real run, checked by scripts/check-run -------------------------------------------
 
-struct Ran {
-  int code = -1;
-  std::string out;
-};
-Ran Shell(const std::string& cmd) {
-  Ran r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Ran = patroller::testing::CommandResult;
+Ran Shell(const std::string& cmd) { return patroller::testing::RunCommand(cmd); }
 std::string Slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
