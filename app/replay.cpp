@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -155,33 +156,28 @@ class Line {
     return file_ + ":" + std::to_string(number_) + ": expected " + expected;
   }
 
-  // Each takes token `i` as its kind, or says what it expected.
-  bool Int(size_t i, int64_t& out, std::string& error, const std::string& what) const {
+  // Each takes token `i` as its kind, or says what it expected. Numbers take the whole token
+  // (floats only finite ones).
+  template <typename T>
+  bool Number(size_t i, T& out, std::string& error, const std::string& what) const {
     if (i < size() && !tokens_[i].quoted) {
       const std::string& s = tokens_[i].text;
       auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-      if (ec == std::errc() && end == s.data() + s.size()) return true;
+      bool finite = true;
+      if constexpr (std::is_floating_point_v<T>) finite = std::isfinite(out);
+      if (ec == std::errc() && end == s.data() + s.size() && finite) return true;
     }
     error = Error(what + Got(i));
     return false;
+  }
+  bool Int(size_t i, int64_t& out, std::string& error, const std::string& what) const {
+    return Number(i, out, error, what);
   }
   bool Unsigned(size_t i, uint64_t& out, std::string& error, const std::string& what) const {
-    if (i < size() && !tokens_[i].quoted) {
-      const std::string& s = tokens_[i].text;
-      auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-      if (ec == std::errc() && end == s.data() + s.size()) return true;
-    }
-    error = Error(what + Got(i));
-    return false;
+    return Number(i, out, error, what);
   }
   bool Float(size_t i, float& out, std::string& error, const std::string& what) const {
-    if (i < size() && !tokens_[i].quoted) {
-      const std::string& s = tokens_[i].text;
-      auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-      if (ec == std::errc() && end == s.data() + s.size() && std::isfinite(out)) return true;
-    }
-    error = Error(what + Got(i));
-    return false;
+    return Number(i, out, error, what);
   }
   bool String(size_t i, std::string& out, std::string& error, const std::string& what) const {
     if (i < size() && tokens_[i].quoted) {
