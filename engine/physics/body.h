@@ -107,6 +107,8 @@ struct PairFilter final : btOverlapFilterCallback {
     const Body* ba = BodyOf(a);
     const Body* bb = BodyOf(b);
     if (ba && bb && ba->carrier && ba->carrier == bb->carrier) return false;
+    // Bodies a joint links (a ragdoll's neighbouring limbs) never touch.
+    if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
     if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     bool trigger = !a->hasContactResponse() || !b->hasContactResponse();
     if (!trigger || !(a->isKinematicObject() || b->isKinematicObject())) return false;

@@ -327,12 +327,21 @@ void PhysicsWorld::Build(Rigidbody& rb) {
     // The mass sits amid the colliders: a limb whose origin is its joint must hang from it,
     // not float about it (with the mass at the pivot, gravity never turns it down to rest).
     if (volume > 0) b->centre = sum / volume;
-    for (size_t i = 0; i < local.size(); ++i) {
-      local[i].setOrigin(local[i].getOrigin() - b->centre);
-      compound->addChildShape(local[i], b->parts[i].get());
+    const btQuaternion turn = local.empty() ? btQuaternion::getIdentity() : local[0].getRotation();
+    if (b->parts.size() == 1 && std::abs(turn.w()) > 1 - 1e-6f) {
+      // One collider off the transform's origin, unturned (a limb about its joint): the
+      // centre already puts the body frame on it, and a compound of one costs every pair
+      // a child algorithm and every step a child box.
+      b->shape = std::move(b->parts[0]);
+      b->parts.clear();
+    } else {
+      for (size_t i = 0; i < local.size(); ++i) {
+        local[i].setOrigin(local[i].getOrigin() - b->centre);
+        compound->addChildShape(local[i], b->parts[i].get());
+      }
+      b->compound = true;
+      b->shape = std::move(compound);
     }
-    b->compound = true;
-    b->shape = std::move(compound);
   }
   bool hollow = b->colliders.empty();
   if (hollow) b->shape = std::make_unique<btSphereShape>(0.01f);  // moves, touches nothing
