@@ -45,7 +45,8 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
   if (std::filesystem::exists(layers) && !engine::LayerMask::Load(layers, &error))
     throw engine::content::ContentError(layers, "$", "a layer file (" + error + ")");
   engine::InstallPhysics(rt);
-  engine::InstallNav(rt);
+  // Walkable areas baked beside the scenes (scripts/make-navmesh) spare a stage's first frames the build.
+  engine::InstallNav(rt).SetBakedFolder(engine::content::ContentSystem::Get().root() + "/nav");
   engine::InstallTweens(rt);
   engine::services::InstallServices(rt);
   // The services close their own screens until the program says a person (or the bot) will.
