@@ -359,6 +359,22 @@ TEST_F(ContactsTest, SleepingBodiesFallWhenTheirSupportGoes) {
 }
 
 // A handler may destroy, deactivate or re-layer either side in the middle of delivery.
+// Resting next to something that never rests, without touching it: the crate sleeps. A
+// box that does touch the restless one is kept awake with it.
+TEST_F(ContactsTest, ABodyRestingBesideARestlessOneSleepsUnlessTheyTouch) {
+  Ground();
+  Rigidbody* restless = Ball("Restless", {0, 0.5f, 0});
+  Rigidbody* beside = Box("Beside", {1.02f, 0.5f, 0})->AddComponent<Rigidbody>();  // 2 cm away
+  Rigidbody* touching = Box("Touching", {-1, 0.5f, 0})->AddComponent<Rigidbody>();
+  for (int i = 0; i < 150; ++i) {
+    restless->WakeUp();
+    w.Step();
+  }
+  EXPECT_FALSE(restless->IsSleeping());
+  EXPECT_TRUE(beside->IsSleeping());
+  EXPECT_FALSE(touching->IsSleeping());
+}
+
 TEST_F(ContactsTest, HandlersMayDestroyOrChangeObjectsSafely) {
   enum class Act { DestroyOther, DestroySelf, DestroyOtherNow, DeactivateOther, RelayerOther, CreateObject };
   struct Case {

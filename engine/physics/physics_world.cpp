@@ -17,6 +17,9 @@ using namespace physics_detail;
 namespace {
 
 constexpr float kFriction = 0.6f;
+// Seconds a body stays below Bullet's sleeping speeds before it sleeps (Bullet's own is 2):
+// the wrecks and the dead of a battle rest sooner, and the debris area takes them sooner.
+constexpr float kSleepAfter = 1.f;
 constexpr float kRollingFriction = 0.05f;
 
 btTransform Pose(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
@@ -141,6 +144,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.world->getPairCache()->setOverlapFilterCallback(&w.pairFilter);
   // Static bodies never move by themselves; we refresh their boxes when we move them.
   w.world->setForceUpdateAllAabbs(false);
+  gDeactivationTime = kSleepAfter;  // Bullet's is one for every world
 }
 
 PhysicsWorld::~PhysicsWorld() {
