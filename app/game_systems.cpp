@@ -20,6 +20,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/scheduler.h"
+#include "engine/store/store.h"
 #include "engine/tween/tween.h"
 #include "ui/player_options.h"
 #include "ui/service_views.h"
@@ -36,6 +37,15 @@ class SoundReport final : public engine::System {
       engine::log::Info("Sound: entering \"{}\": {}", scene.name, c->SoundingSummary());
   }
 };
+
+// The profile's WAL is folded in at every scene switch, beside the game: no frame waits for
+// it, and it never grows to the bound that would fold it in inside a battle frame.
+class ProfileCheckpoints final : public engine::System {
+ public:
+  void OnSceneLoaded(engine::Scene&) override {
+    if (engine::Store* s = engine::Store::Current()) s->RequestCheckpoint();
+  }
+};
 }  // namespace
 
 void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showColliders) {
@@ -45,7 +55,8 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
   if (std::filesystem::exists(layers) && !engine::LayerMask::Load(layers, &error))
     throw engine::content::ContentError(layers, "$", "a layer file (" + error + ")");
   engine::InstallPhysics(rt);
-  engine::InstallNav(rt);
+  // Walkable areas baked beside the scenes (scripts/make-navmesh) spare a stage's first frames the build.
+  engine::InstallNav(rt).SetBakedFolder(engine::content::ContentSystem::Get().root() + "/nav");
   engine::InstallTweens(rt);
   engine::services::InstallServices(rt);
   // The services close their own screens until the program says a person (or the bot) will.
@@ -56,6 +67,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     engine::DontDestroyOnLoad(view);
     view->AddComponent<ColliderView>();
   }
+  rt.AddSystem(std::make_unique<ProfileCheckpoints>());
   if (engine::Application::isEditor) rt.AddSystem(std::make_unique<SoundReport>());
   // Headless runs, the bot's and replays alike, report every stage on stdout.
   if (engine::Application::isHeadless) rt.AddSystem(std::make_unique<StageReport>());

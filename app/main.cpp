@@ -28,6 +28,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/input/input_system.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/render/screen.h"
 #include "engine/services/mediation.h"
 #include "ads/kit/retention.h"
@@ -66,6 +67,7 @@ struct Options {
   bool editorAds = false;
   std::string botSkill = "expert";
   std::string record, replay;
+  std::string frameTimes, bakeNav;
   bool version = false;
 };
 
@@ -296,6 +298,24 @@ int Run(Options o) {
   auto last = start;
   size_t shots = 0;
   std::vector<double> frameUs;  // headless: each frame's wall time, for the summary
+  std::FILE* frameLog = nullptr;  // --frame-times: every frame's time and scene, headless or in the window
+  if (!o.bakeNav.empty()) {
+    if (std::error_code ec; !std::filesystem::is_directory(o.bakeNav, ec))
+      return Fail("--bake-nav: no folder at " + o.bakeNav, 2);
+    if (auto* nav = rt.GetSystem<engine::NavSystem>()) {
+      nav->SetBakedFolder(o.bakeNav);
+      nav->SetBaking(true);
+    }
+  }
+  if (!o.frameTimes.empty() && !(frameLog = std::fopen(o.frameTimes.c_str(), "w")))
+    return Fail("--frame-times: cannot write " + o.frameTimes, 2);
+  struct CloseLog {
+    std::FILE*& f;
+    ~CloseLog() {
+      if (f) std::fclose(f);
+    }
+  } closeLog{frameLog};
+  if (frameLog) std::fputs("frame\tus\tscene\n", frameLog);
   while (!rt.IsQuitRequested() && !g_stop) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
@@ -323,7 +343,11 @@ int Run(Options o) {
       recordedHeight = engine::Screen::height;
       recorder.Resize(engine::Time::frameCount, recordedWidth, recordedHeight);
     }
-    if (headless) frameUs.push_back(std::chrono::duration<double, std::micro>(clock::now() - frameStart).count());
+    const double us = std::chrono::duration<double, std::micro>(clock::now() - frameStart).count();
+    if (headless) frameUs.push_back(us);
+    if (frameLog)
+      std::fprintf(frameLog, "%lld\t%.0f\t%s\n", static_cast<long long>(engine::Time::frameCount), us,
+                   engine::SceneManager::ActiveSceneName().c_str());
     if (dumping && !dumped && engine::Time::frameCount >= firstFrame) {
       engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
       std::ofstream f(o.dumpUi, std::ios::binary | std::ios::trunc);
@@ -420,6 +444,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"novice", "expert"}));
   app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
   app.add_option("--record", o.record, "Write the seed, the saved game, the options and every input event to FILE");
+  app.add_option("--frame-times", o.frameTimes,
+                 "Write each frame's number, time (microseconds, the frame's own work) and scene to FILE");
+  app.add_option("--bake-nav", o.bakeNav,
+                 "Build every walkable area the run needs and write it to FOLDER/<scene>.nav (scripts/make-navmesh)");
   app.add_flag("--version", o.version, "Print the game version a replay is tied to (with --content: of that content)");
   auto* replayOpt = app.add_option(
       "--replay", o.replay, "Play FILE back headless, without the bot; its header decides seed, scene and options");

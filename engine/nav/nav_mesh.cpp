@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -41,6 +44,23 @@ bool Failed(const char* step) {
 }
 
 float RandomUnit() { return std::min(Random::Value(), 0.99999f); }
+
+// Bump when Build's recipe (its Recast settings or steps) changes: baked areas then no
+// longer match and are built again.
+constexpr uint32_t kRecipe = 1;
+constexpr char kBakedMagic[4] = {'P', 'N', 'A', 'V'};
+
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void Add(const void* p, size_t n) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    Add(&v, sizeof v);
+  }
+};
 }  // namespace
 
 struct NavMeshData::Impl {
@@ -75,6 +95,35 @@ NavMeshData::NavMeshData() : impl_(std::make_unique<Impl>()) {}
 NavMeshData::~NavMeshData() = default;
 bool NavMeshData::IsBuilt() const { return impl_->query != nullptr; }
 int NavMeshData::PolygonCount() const { return impl_->polygons; }
+
+std::vector<unsigned char> NavMeshData::Save() const {
+  if (!IsBuilt()) return {};
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(impl_->nav)->getTile(0);
+  if (!tile || !tile->data) return {};
+  return {tile->data, tile->data + tile->dataSize};
+}
+
+bool NavMeshData::Load(const std::vector<unsigned char>& bytes) {
+  impl_->Free();
+  if (bytes.size() < sizeof(dtMeshHeader)) return false;
+  auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bytes.size()), DT_ALLOC_PERM));
+  if (!data) return false;
+  std::memcpy(data, bytes.data(), bytes.size());
+  impl_->nav = dtAllocNavMesh();
+  // Detour checks the header's magic and version and frees the data when it refuses it.
+  if (dtStatusFailed(impl_->nav->init(data, static_cast<int>(bytes.size()), DT_TILE_FREE_DATA))) {
+    impl_->Free();
+    return false;
+  }
+  impl_->query = dtAllocNavMeshQuery();
+  if (dtStatusFailed(impl_->query->init(impl_->nav, 2048))) {
+    impl_->Free();
+    return false;
+  }
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(impl_->nav)->getTile(0);
+  impl_->polygons = tile && tile->header ? tile->header->polyCount : 0;
+  return true;
+}
 
 bool NavMeshData::Build(const std::vector<Vec3>& vertices, const std::vector<int>& triangles,
                         const std::vector<NavObstacle>& obstacles, const NavMeshBuildSettings& s) {
@@ -294,27 +343,109 @@ void NavSystem::Remove(NavMeshSurface* s) {
   dirty_ = true;
 }
 
+uint64_t NavSources::Key() const {
+  Fnv f;
+  f.Add(kRecipe);
+  f.Add(DT_NAVMESH_VERSION);
+  const NavMeshBuildSettings& s = settings;
+  for (float v : {s.cellSize, s.cellHeight, s.agentHeight, s.agentRadius, s.agentMaxClimb, s.agentMaxSlope,
+                  s.boundsMin.x, s.boundsMin.y, s.boundsMin.z, s.boundsMax.x, s.boundsMax.y, s.boundsMax.z})
+    f.Add(v);
+  f.Add(vertices.size());
+  for (const Vec3& v : vertices) f.Add(&v.x, sizeof(float) * 3);
+  f.Add(triangles.size());
+  f.Add(triangles.data(), triangles.size() * sizeof(int));
+  f.Add(obstacles.size());
+  for (const NavObstacle& o : obstacles) {
+    f.Add(&o.min.x, sizeof(float) * 3);
+    f.Add(&o.max.x, sizeof(float) * 3);
+  }
+  return f.h;
+}
+
+NavSources NavSystem::CollectSources() const {
+  NavSources src;
+  for (NavMeshSurface* s : surfaces_) {
+    s->CollectSources(src.vertices, src.triangles, src.obstacles);
+    src.settings = s->settings;  // the last surface's sizes hold for all
+    if (s->size.x > 0 && s->size.z > 0) {
+      Vec3 c = s->transform().position();
+      src.settings.boundsMin = c - s->size * 0.5f;
+      src.settings.boundsMax = c + s->size * 0.5f;
+    }
+    if (src.scene.empty() && s->gameObject().scene()) src.scene = s->gameObject().scene()->name;
+  }
+  return src;
+}
+
+// File: "PNAV", the key, the area's size and checksum, then the area's bytes.
+bool NavSystem::WriteBaked(const std::string& file, uint64_t key, const NavMeshData& data) {
+  const std::vector<unsigned char> bytes = data.Save();
+  if (bytes.empty()) return false;
+  Fnv sum;
+  sum.Add(bytes.data(), bytes.size());
+  const uint64_t size = bytes.size();
+  const std::string tmp = file + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(kBakedMagic, 4);
+    out.write(reinterpret_cast<const char*>(&key), sizeof key);
+    out.write(reinterpret_cast<const char*>(&size), sizeof size);
+    out.write(reinterpret_cast<const char*>(&sum.h), sizeof sum.h);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, file, ec);
+  return !ec;
+}
+
+bool NavSystem::ReadBaked(const std::string& file, uint64_t key, NavMeshData& data) {
+  std::ifstream in(file, std::ios::binary);
+  char magic[4] = {};
+  uint64_t fileKey = 0, size = 0, sum = 0;
+  if (!in.read(magic, 4) || std::memcmp(magic, kBakedMagic, 4) != 0) return false;
+  if (!in.read(reinterpret_cast<char*>(&fileKey), sizeof fileKey) || fileKey != key) return false;
+  if (!in.read(reinterpret_cast<char*>(&size), sizeof size) || !in.read(reinterpret_cast<char*>(&sum), sizeof sum))
+    return false;
+  if (size == 0 || size > (64u << 20)) return false;
+  std::vector<unsigned char> bytes(size);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) || in.peek() != EOF)
+    return false;
+  Fnv check;
+  check.Add(bytes.data(), bytes.size());
+  return check.h == sum && data.Load(bytes);
+}
+
 const NavMeshData* NavSystem::Data() {
   if (dirty_) {
     dirty_ = false;
+    fromBaked_ = false;
     data_.reset();
-    std::vector<Vec3> verts;
-    std::vector<int> tris;
-    std::vector<NavObstacle> obstacles;
-    NavMeshBuildSettings settings;
-    for (NavMeshSurface* s : surfaces_) {
-      s->CollectSources(verts, tris, obstacles);
-      settings = s->settings;  // the last surface's sizes hold for all
-      if (s->size.x > 0 && s->size.z > 0) {
-        Vec3 c = s->transform().position();
-        settings.boundsMin = c - s->size * 0.5f;
-        settings.boundsMax = c + s->size * 0.5f;
-      }
-    }
-    if (!tris.empty()) {
+    const NavSources src = CollectSources();
+    if (!src.triangles.empty()) {
       auto d = std::make_unique<NavMeshData>();
-      if (d->Build(verts, tris, obstacles, settings)) data_ = std::move(d);
-      else log::Warn("NavMesh: no walkable area could be built from {} triangles", tris.size() / 3);
+      const std::string file =
+          bakedFolder_.empty() || src.scene.empty() ? std::string() : bakedFolder_ + "/" + src.scene + ".nav";
+      const uint64_t key = file.empty() ? 0 : src.Key();
+      if (!file.empty() && !baking_ && ReadBaked(file, key, *d)) {
+        data_ = std::move(d);
+        fromBaked_ = true;
+      } else if (d->Build(src.vertices, src.triangles, src.obstacles, src.settings)) {
+        std::error_code ec;
+        if (baking_ && !file.empty()) {
+          if (WriteBaked(file, key, *d)) log::Info("NavMesh: baked {} ({} polygons)", file, d->PolygonCount());
+          else log::Warn("NavMesh: cannot write {}", file);
+        } else if (!file.empty() && std::filesystem::exists(file, ec)) {
+          log::Warn(
+              "NavMesh: {} was baked from other colliders than the scene has now; built it instead "
+              "(scripts/make-navmesh bakes it again)",
+              file);
+        }
+        data_ = std::move(d);
+      } else {
+        log::Warn("NavMesh: no walkable area could be built from {} triangles", src.triangles.size() / 3);
+      }
     }
   }
   return data_.get();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -53,6 +54,10 @@ class NavMeshData {
 
   bool Build(const std::vector<Vec3>& vertices, const std::vector<int>& triangles,
              const std::vector<NavObstacle>& obstacles, const NavMeshBuildSettings& settings);
+  // The built area as bytes, and back: empty when nothing is built; Load refuses bytes
+  // Detour does not take for an area of this build.
+  std::vector<unsigned char> Save() const;
+  bool Load(const std::vector<unsigned char>& bytes);
   bool IsBuilt() const;
   int PolygonCount() const;
 
@@ -70,8 +75,23 @@ class NavMeshData {
   std::unique_ptr<Impl> impl_;
 };
 
+// What an area is built from: the surfaces' colliders as they stand, and their sizes.
+struct NavSources {
+  std::vector<Vec3> vertices;
+  std::vector<int> triangles;
+  std::vector<NavObstacle> obstacles;
+  NavMeshBuildSettings settings;
+  std::string scene;  // of the first surface
+  // Changes with any bit of the above (the scene's name aside) and with the build's recipe.
+  uint64_t Key() const;
+};
+
 // Keeps the walkable area of the current runtime. Surfaces register themselves; the
 // area is (re)built on the first query after a surface changed.
+//
+// A build takes tens of milliseconds, too long for a frame. With a baked folder set, the
+// area is read from "<folder>/<scene>.nav" when that file was baked from the very same
+// sources (so it is the area the build would give); otherwise it is built as before.
 class NavSystem final : public System {
  public:
   static NavSystem* Current();  // of the current runtime, or null
@@ -82,10 +102,22 @@ class NavSystem final : public System {
   const NavMeshData* Data();
   void OnSceneUnloading(Scene&) override { dirty_ = true; }
 
+  void SetBakedFolder(std::string folder) { bakedFolder_ = std::move(folder); }
+  // Every area built from now on is also written to the baked folder.
+  void SetBaking(bool on) { baking_ = on; }
+  NavSources CollectSources() const;
+  // Whether the current area came from a baked file rather than a build.
+  bool IsFromBaked() const { return fromBaked_; }
+
+  static bool WriteBaked(const std::string& file, uint64_t key, const NavMeshData& data);
+  // The area in `file` when it was baked for `key`; false for any other, short or damaged file.
+  static bool ReadBaked(const std::string& file, uint64_t key, NavMeshData& data);
+
  private:
   std::vector<NavMeshSurface*> surfaces_;
   std::unique_ptr<NavMeshData> data_;
-  bool dirty_ = true;
+  std::string bakedFolder_;
+  bool dirty_ = true, baking_ = false, fromBaked_ = false;
 };
 
 NavSystem& InstallNav(Runtime& rt);

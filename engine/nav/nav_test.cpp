@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "engine/core/game_object.h"
 #include "engine/nav/nav_mesh.h"
@@ -246,6 +251,100 @@ TEST(NavMeshDataTest, RandomPointsLieOnTheArea) {
 
   EXPECT_FALSE(data.Build(v, {0, 1, 99}, {}, {})) << "a bad index is refused";
   EXPECT_FALSE(data.IsBuilt());
+}
+
+TEST_F(NavTest, BakedAreaStandsInOnlyForTheCollidersItWasBakedFrom) {
+  Ground();
+  GameObject* block = Block();
+  Surface();
+  NavSystem* nav = NavSystem::Current();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("patroller-nav-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  nav->SetBakedFolder(dir.string());
+  nav->SetBaking(true);
+  ASSERT_NE(nav->Data(), nullptr);
+  EXPECT_FALSE(nav->IsFromBaked());
+  const std::vector<unsigned char> built = nav->Data()->Save();
+  const std::string file = (dir / (nav->CollectSources().scene + ".nav")).string();
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  nav->SetBaking(false);
+  nav->MarkDirty();
+  ASSERT_NE(nav->Data(), nullptr);
+  EXPECT_TRUE(nav->IsFromBaked());
+  EXPECT_EQ(nav->Data()->Save(), built);
+  EXPECT_EQ(nav->Data()->PolygonCount(), [&] {
+    NavMeshData fresh;
+    const NavSources src = nav->CollectSources();
+    return fresh.Build(src.vertices, src.triangles, src.obstacles, src.settings) ? fresh.PolygonCount() : -1;
+  }());
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath({-8, 0, 0}, {8, 0, 0}, path));
+  for (const Vec3& p : Trace(path.corners)) EXPECT_FALSE(InsideBlock(p)) << p.x << "," << p.z;
+
+  // The block moved: the baked area no longer fits, so it is built again round the block.
+  block->transform().SetPosition({0, 1.5f, 6});
+  nav->MarkDirty();
+  NavMeshHit hit;
+  EXPECT_TRUE(NavMesh::SamplePosition({0, 0, 0}, hit, 0.5f)) << "where the block stood";
+  EXPECT_FALSE(nav->IsFromBaked());
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 6}, hit, 1));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(NavBakedTest, DamagedOrForeignFilesAreRefused) {
+  NavMeshData data;
+  std::vector<Vec3> v = {{0, 0, 0}, {8, 0, 0}, {8, 0, 8}, {0, 0, 8}};
+  std::vector<int> t = {0, 2, 1, 0, 3, 2};
+  ASSERT_TRUE(data.Build(v, t, {}, {}));
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("patroller-nav-" + std::to_string(::getpid()) + ".nav")).string();
+  ASSERT_TRUE(NavSystem::WriteBaked(file, 42, data));
+  std::vector<char> good;
+  {
+    std::ifstream in(file, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  NavMeshData back;
+  ASSERT_TRUE(NavSystem::ReadBaked(file, 42, back));
+  EXPECT_EQ(back.Save(), data.Save());
+  EXPECT_EQ(back.PolygonCount(), data.PolygonCount());
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<char>&)> damage;
+    uint64_t key;
+  };
+  const Case cases[] = {
+      {"another key", [](std::vector<char>&) {}, 43},
+      {"empty", [](std::vector<char>& b) { b.clear(); }, 42},
+      {"cut short", [](std::vector<char>& b) { b.resize(b.size() - 1); }, 42},
+      {"a byte more", [](std::vector<char>& b) { b.push_back(0); }, 42},
+      {"a flipped byte in the area", [](std::vector<char>& b) { b[b.size() / 2] ^= 1; }, 42},
+      {"another magic", [](std::vector<char>& b) { b[0] = 'X'; }, 42},
+      {"a size past the end", [](std::vector<char>& b) { b[18] = 1; }, 42},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> bytes = good;
+    c.damage(bytes);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    NavMeshData d;
+    EXPECT_FALSE(NavSystem::ReadBaked(file, c.key, d)) << c.what;
+    EXPECT_FALSE(d.IsBuilt()) << c.what;
+  }
+  EXPECT_FALSE(NavSystem::ReadBaked(file + ".missing", 42, back));
+  std::filesystem::remove(file);
+
+  // Bytes Detour does not take for an area, whatever the file around them said.
+  std::vector<unsigned char> area = data.Save();
+  area[0] ^= 0xff;
+  EXPECT_FALSE(back.Load(area));
+  EXPECT_FALSE(back.IsBuilt());
+  EXPECT_FALSE(back.Load(std::vector<unsigned char>(area.begin(), area.begin() + 8)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Private to engine/physics: the Bullet side of bodies.
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <memory>
 #include <unordered_map>
@@ -107,10 +108,47 @@ struct PairFilter final : btOverlapFilterCallback {
     const Body* ba = BodyOf(a);
     const Body* bb = BodyOf(b);
     if (ba && bb && ba->carrier && ba->carrier == bb->carrier) return false;
+    // Bodies a joint links (a ragdoll's neighbouring limbs) never touch.
+    if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
     if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
     bool trigger = !a->hasContactResponse() || !b->hasContactResponse();
     if (!trigger || !(a->isKinematicObject() || b->isKinematicObject())) return false;
     return (ba && ba->listens) || (bb && bb->listens);
+  }
+};
+
+// Bullet joins two bodies in one island as soon as their boxes overlap, so one piece that
+// moves keeps every body near it awake (a fallen roof with the wreck lying by it). Only
+// bodies with contact points between them pass force to each other: join just those.
+// Joints are joined by the world after this, as before.
+//
+// A sleeper that its island wakes is only marked ready to sleep again, which was harmless
+// while boxes kept it with whatever woke it; on its own it would fall asleep in the next
+// step, in the air (a crate whose support went). It stays awake until it has rested for
+// the sleep time itself.
+class ContactIslands final : public btSimulationIslandManager {
+ public:
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+    btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    int index = 0;
+    for (int i = 0; i < objects.size(); ++i) {
+      btCollisionObject* o = objects[i];
+      if (!o->isStaticOrKinematicObject()) {
+        o->setIslandTag(index++);
+        if (o->getActivationState() == WANTS_DEACTIVATION && o->getDeactivationTime() < gDeactivationTime)
+          o->setActivationState(ACTIVE_TAG);
+      }
+      o->setCompanionId(-1);
+      o->setHitFraction(1);
+    }
+    initUnionFind(index);
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (m->getNumContacts() > 0 && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+        getUnionFind().unite(a->getIslandTag(), b->getIslandTag());
+    }
   }
 };
 
@@ -119,7 +157,14 @@ struct PairFilter final : btOverlapFilterCallback {
 // bodies the solver moves are left to refresh.
 class StepWorld final : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+            btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    // The world frees its island manager the way it made it.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(ContactIslands), 16)) ContactIslands();
+  }
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];

@@ -180,6 +180,42 @@ TEST_F(ContactsTest, ChildCollidersFormOneBody) {
   EXPECT_FALSE(Physics::Raycast({-1, 5, 0}, {0, -1, 0}, hit, 4.5f));
 }
 
+// A body with its one collider away from its origin, on its own object or on a child (a
+// limb about its joint): it rests where the collider puts it, and contacts, rays and
+// bounds name that collider.
+TEST_F(ContactsTest, ALoneColliderOffTheBodysOriginActsWhereItSits) {
+  for (bool onChild : {false, true}) {
+    SCOPED_TRACE(onChild ? "on a child" : "on the body's object");
+    GameObject* ground = Ground();
+    auto* groundRec = ground->AddComponent<Recorder>();
+    GameObject* limb = Object("Limb", {0, 3, 0});
+    auto* rb = limb->AddComponent<Rigidbody>();
+    GameObject* holder = limb;
+    if (onChild) {
+      holder = Object("Part", {0, 3, 0});
+      holder->transform().SetParent(&limb->transform());
+    }
+    auto* box = holder->AddComponent<BoxCollider>();
+    box->size = {0.4f, 0.4f, 0.4f};
+    box->center = {1, 0.5f, 0};
+    w.StepSeconds(3);
+    EXPECT_NEAR(limb->transform().position().y, -0.3f, 0.03f) << "the box's bottom on the ground";
+    EXPECT_NEAR(limb->transform().position().x, 0.f, 0.02f);
+    EXPECT_NEAR(box->bounds().center.x, 1.f, 0.02f);
+    EXPECT_NEAR(box->bounds().center.y, 0.2f, 0.03f);
+    ASSERT_EQ(groundRec->hits.size(), 1u);
+    EXPECT_EQ(groundRec->hits[0].collider.Get(), box);
+    EXPECT_EQ(groundRec->hits[0].rigidbody.Get(), rb);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider.Get(), box);
+    EXPECT_NEAR(hit.point.y, 0.4f, 0.03f);
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 4.9f)) << "nothing at the origin itself";
+    w.runtime().DestroyImmediate(limb);
+    w.runtime().DestroyImmediate(ground);
+  }
+}
+
 TEST_F(ContactsTest, TriggerReportsAnEnteringColliderAndPushesNothing) {
   Ground(-5);
   GameObject* zone = Box("Zone", {0, 0, 0}, Vec3(2));
@@ -323,6 +359,22 @@ TEST_F(ContactsTest, SleepingBodiesFallWhenTheirSupportGoes) {
 }
 
 // A handler may destroy, deactivate or re-layer either side in the middle of delivery.
+// Resting next to something that never rests, without touching it: the crate sleeps. A
+// box that does touch the restless one is kept awake with it.
+TEST_F(ContactsTest, ABodyRestingBesideARestlessOneSleepsUnlessTheyTouch) {
+  Ground();
+  Rigidbody* restless = Ball("Restless", {0, 0.5f, 0});
+  Rigidbody* beside = Box("Beside", {1.02f, 0.5f, 0})->AddComponent<Rigidbody>();  // 2 cm away
+  Rigidbody* touching = Box("Touching", {-1, 0.5f, 0})->AddComponent<Rigidbody>();
+  for (int i = 0; i < 150; ++i) {
+    restless->WakeUp();
+    w.Step();
+  }
+  EXPECT_FALSE(restless->IsSleeping());
+  EXPECT_TRUE(beside->IsSleeping());
+  EXPECT_FALSE(touching->IsSleeping());
+}
+
 TEST_F(ContactsTest, HandlersMayDestroyOrChangeObjectsSafely) {
   enum class Act { DestroyOther, DestroySelf, DestroyOtherNow, DeactivateOther, RelayerOther, CreateObject };
   struct Case {

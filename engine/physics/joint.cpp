@@ -93,6 +93,13 @@ void Joint::Connect() {
   world_ = pw->impl().world.get();
   world_->addConstraint(c, true);
   constraint_ = c;
+  // The two were let go in the step before this one and may already share a pair: the
+  // narrowphase skips a linked pair but leaves its manifold, whose stale points the solver
+  // would push on for as long as the limbs stay close.
+  btOverlappingPairCache* pairs = world_->getPairCache();
+  btBroadphaseProxy* pa = ra->getBroadphaseHandle();
+  btBroadphaseProxy* pb = rb->getBroadphaseHandle();
+  if (pa && pb && pairs->findPair(pa, pb)) pairs->removeOverlappingPair(pa, pb, world_->getDispatcher());
 }
 
 namespace physics_detail {

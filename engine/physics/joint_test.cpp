@@ -118,6 +118,28 @@ TEST_F(JointTest, LimbWithItsOriginAtTheJointHangsDownAndRests) {
   }
 }
 
+// A figure let go overlaps at its joints, and its bodies meet in the step before the joints
+// connect. Once joined they never touch: no contact is left between them to push on, so
+// the pair lies still and sleeps.
+TEST_F(JointTest, BodiesJoinedWhileOverlappingKeepNoContactAndSettle) {
+  Ground();
+  GameObject* torso = Box("Torso", {0, 0.25f, 0}, {0.8f, 0.5f, 0.5f});
+  auto* a = torso->AddComponent<Rigidbody>();
+  a->SetMass(4);
+  GameObject* leg = Box("Leg", {0.7f, 0.15f, 0}, {0.8f, 0.3f, 0.3f});  // 0.1 into the torso
+  auto* b = leg->AddComponent<Rigidbody>();
+  auto* j = leg->AddComponent<Joint>();
+  j->connectedBody = a;
+  j->anchor = {-0.35f, 0, 0};
+  j->swingLimit = 30;
+  w.StepSeconds(3);
+  ASSERT_TRUE(j->IsConnected());
+  EXPECT_EQ(physics.PairCount(), 2u) << "only the ground pairs are left";
+  EXPECT_TRUE(a->IsSleeping() && b->IsSleeping())
+      << "speeds " << glm::length(a->velocity()) << ", " << glm::length(b->velocity());
+  EXPECT_NEAR(torso->transform().position().y, 0.25f, 0.03f);
+}
+
 TEST_F(JointTest, CopyOfAJoinedFigureGetsJointsOfItsOwn) {
   GameObject* root = GameObject::Create("Figure");
   GameObject* hookObj = GameObject::Create("Hook", &root->transform());

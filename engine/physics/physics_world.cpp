@@ -17,6 +17,9 @@ using namespace physics_detail;
 namespace {
 
 constexpr float kFriction = 0.6f;
+// Seconds a body stays below Bullet's sleeping speeds before it sleeps (Bullet's own is 2):
+// the wrecks and the dead of a battle rest sooner, and the debris area takes them sooner.
+constexpr float kSleepAfter = 1.f;
 constexpr float kRollingFriction = 0.05f;
 
 btTransform Pose(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
@@ -141,6 +144,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.world->getPairCache()->setOverlapFilterCallback(&w.pairFilter);
   // Static bodies never move by themselves; we refresh their boxes when we move them.
   w.world->setForceUpdateAllAabbs(false);
+  gDeactivationTime = kSleepAfter;  // Bullet's is one for every world
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -327,12 +331,21 @@ void PhysicsWorld::Build(Rigidbody& rb) {
     // The mass sits amid the colliders: a limb whose origin is its joint must hang from it,
     // not float about it (with the mass at the pivot, gravity never turns it down to rest).
     if (volume > 0) b->centre = sum / volume;
-    for (size_t i = 0; i < local.size(); ++i) {
-      local[i].setOrigin(local[i].getOrigin() - b->centre);
-      compound->addChildShape(local[i], b->parts[i].get());
+    const btQuaternion turn = local.empty() ? btQuaternion::getIdentity() : local[0].getRotation();
+    if (b->parts.size() == 1 && std::abs(turn.w()) > 1 - 1e-6f) {
+      // One collider off the transform's origin, unturned (a limb about its joint): the
+      // centre already puts the body frame on it, and a compound of one costs every pair
+      // a child algorithm and every step a child box.
+      b->shape = std::move(b->parts[0]);
+      b->parts.clear();
+    } else {
+      for (size_t i = 0; i < local.size(); ++i) {
+        local[i].setOrigin(local[i].getOrigin() - b->centre);
+        compound->addChildShape(local[i], b->parts[i].get());
+      }
+      b->compound = true;
+      b->shape = std::move(compound);
     }
-    b->compound = true;
-    b->shape = std::move(compound);
   }
   bool hollow = b->colliders.empty();
   if (hollow) b->shape = std::make_unique<btSphereShape>(0.01f);  // moves, touches nothing

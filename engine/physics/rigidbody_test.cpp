@@ -27,6 +27,16 @@ TEST_F(RigidbodyTest, FallingBodyComesToRestAndSleeps) {
   EXPECT_GT(ball->transform().position().y, 0.8f);
 }
 
+// The debris area takes a piece once it sleeps: a body at rest sleeps after about a second.
+TEST_F(RigidbodyTest, BodyAtRestSleepsAfterASecond) {
+  Ground();
+  Rigidbody* ball = Ball("Ball", {0, 0.5f, 0});
+  w.StepSeconds(0.7);
+  EXPECT_FALSE(ball->IsSleeping());
+  w.StepSeconds(0.6);
+  EXPECT_TRUE(ball->IsSleeping());
+}
+
 TEST_F(RigidbodyTest, KinematicPieceSwitchedToDynamicFallsAndTumbles) {
   // A pedestal with the piece mostly hanging over its edge.
   Ground();
