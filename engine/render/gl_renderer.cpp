@@ -385,7 +385,9 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
   if (shadowSize_ != size) {
     if (!shadowMap_) glGenTextures(1, &shadowMap_);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // 16 bits resolve millimetres over the light's depth range, far finer than the comparison's bias,
+    // in half the memory of 24 (which a software renderer stores in 32).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -449,7 +451,8 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);  // thin walls and open shapes cast from either side
   glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.f, 4.f);
+  // The slope term only: a unit of a 16-bit map is millimetres deep, and 4 moved the shade on crop rows.
+  glPolygonOffset(2.f, 0.f);
   glUseProgram(shadowProgram_);
   glUniformMatrix4fv(shadow_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
   instances_.resize(casters_.size());

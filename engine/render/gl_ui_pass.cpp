@@ -17,12 +17,13 @@ layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
+uniform vec2 uUvScale;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
   // Screen pixels, origin top-left, to clip space.
   gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
-  vUv = aUv;
+  vUv = aUv * uUvScale;
   vColor = aColor;
 })",
     R"(#version 300 es
@@ -38,6 +39,14 @@ void main() {
 
 size_t Grow(size_t have, size_t need) { return std::max(need, have + have / 2); }
 
+// A page's texture holds its used top rows only, doubling as they grow: a software renderer
+// keeps every texel of a texture in memory, and a screen fills a fraction of a page.
+int TextureRows(const ui::AtlasPage& page) {
+  int rows = std::min(64, page.size.y);
+  while (rows < page.rows && rows < page.size.y) rows *= 2;
+  return std::min(rows, page.size.y);
+}
+
 }  // namespace
 
 std::unique_ptr<GlUiPass> GlUiPass::Create(std::string& error) {
@@ -46,6 +55,7 @@ std::unique_ptr<GlUiPass> GlUiPass::Create(std::string& error) {
   if (!p->program_) return nullptr;
   p->screenLoc_ = glGetUniformLocation(p->program_, "uScreen");
   p->texLoc_ = glGetUniformLocation(p->program_, "uTex");
+  p->uvScaleLoc_ = glGetUniformLocation(p->program_, "uUvScale");
   glGenVertexArrays(1, &p->vao_);
   glGenBuffers(1, &p->vbo_);
   glGenBuffers(1, &p->ibo_);
@@ -84,31 +94,40 @@ void GlUiPass::BindPage(ui::UiAtlas& atlas, int index, Stats& stats) {
   ui::AtlasPage& page = pages[static_cast<size_t>(index)];
   PageTexture& t = textures[static_cast<size_t>(index)];
   glBindTexture(GL_TEXTURE_2D, t.texture);  // 0 until first made
-  if (t.texture && t.version == page.version) return;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (!t.texture || t.size != page.size) {
-    if (!t.texture) glGenTextures(1, &t.texture);
-    glBindTexture(GL_TEXTURE_2D, t.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.size.x, page.size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 page.pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    t.size = page.size;
-  } else {
-    // Only the rows that changed since the last upload (all of them when none are marked).
-    int y0 = page.dirtyMin, y1 = page.dirtyMax;
-    if (y1 <= y0) y0 = 0, y1 = page.size.y;
-    y0 = std::clamp(y0, 0, page.size.y);
-    y1 = std::clamp(y1, y0, page.size.y);
-    if (y1 > y0)
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, page.size.x, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      page.pixels.data() + static_cast<size_t>(y0) * page.size.x * 4);
+  if (!t.texture || t.version != page.version) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const int rows = TextureRows(page);
+    if (!t.texture || t.size.x != page.size.x || t.size.y < rows) {
+      if (!t.texture) glGenTextures(1, &t.texture);
+      glBindTexture(GL_TEXTURE_2D, t.texture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.size.x, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.pixels.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      t.size = {page.size.x, rows};
+    } else {
+      // Only the rows that changed since the last upload (all of them when none are marked).
+      int y0 = page.dirtyMin, y1 = page.dirtyMax;
+      if (y1 <= y0) y0 = 0, y1 = t.size.y;
+      y0 = std::clamp(y0, 0, t.size.y);
+      y1 = std::clamp(y1, y0, t.size.y);
+      if (y1 > y0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, page.size.x, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        page.pixels.data() + static_cast<size_t>(y0) * page.size.x * 4);
+    }
+    page.ClearDirty();
+    t.version = page.version;
+    ++stats.pageUploads;
   }
-  page.ClearDirty();
-  t.version = page.version;
-  ++stats.pageUploads;
+  // Regions' v runs over the whole page; the texture covers its top t.size.y rows.
+  glUniform2f(uvScaleLoc_, 1.f, static_cast<float>(page.size.y) / static_cast<float>(std::max(1, t.size.y)));
+}
+
+glm::ivec2 GlUiPass::TextureSize(const ui::UiAtlas& atlas, int page) const {
+  auto it = textures_.find(atlas.Id());
+  if (it == textures_.end() || page < 0 || static_cast<size_t>(page) >= it->second.size()) return {0, 0};
+  return it->second[static_cast<size_t>(page)].size;
 }
 
 GlUiPass::Stats GlUiPass::DrawOverlays(unsigned fbo, int width, int height) {

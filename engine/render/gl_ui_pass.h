@@ -25,6 +25,8 @@ class GlUiPass {
   Stats DrawOverlays(unsigned fbo, int width, int height);
   // Draws one list (the overlays call this; so do tests and benchmarks).
   Stats Draw(const ui::UiDrawList& list, ui::UiAtlas& atlas, unsigned fbo, int width, int height);
+  // Texels of a page's texture so far (zero before its first draw).
+  glm::ivec2 TextureSize(const ui::UiAtlas& atlas, int page) const;
 
  private:
   GlUiPass() = default;
@@ -36,7 +38,7 @@ class GlUiPass {
   void BindPage(ui::UiAtlas& atlas, int index, Stats& stats);
 
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  int screenLoc_ = -1, texLoc_ = -1;
+  int screenLoc_ = -1, texLoc_ = -1, uvScaleLoc_ = -1;
   size_t vboBytes_ = 0, iboBytes_ = 0;
   // Per atlas (UiAtlas::Id), per page.
   std::unordered_map<uint64_t, std::vector<PageTexture>> textures_;

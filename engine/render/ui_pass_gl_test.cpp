@@ -2,6 +2,7 @@
 // offscreen surface exists.
 #include <gtest/gtest.h>
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <stb_image_write.h>
 
@@ -190,6 +191,42 @@ TEST_F(UiFrame, PagesUploadOnlyWhenTheyChange) {
   EXPECT_EQ(s.pageUploads, 1);
   EXPECT_EQ(s.drawCalls, 1);
   EXPECT_EQ(page.dirtyMax, page.dirtyMin) << "uploaded rows are cleared";
+}
+
+TEST_F(UiFrame, APageTextureGrowsWithItsRowsAndKeepsEveryRegion) {
+  std::string error;
+  rs->display()->MakeCurrent();
+  auto pass = GlUiPass::Create(error);
+  ASSERT_TRUE(pass) << error;
+  auto block = [&](int wide, int high, int r, int g, int b) {
+    std::vector<uint8_t> px(static_cast<size_t>(wide) * high * 4, 255);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b;
+    return atlas.Add(wide, high, px.data());
+  };
+  const ui::AtlasRegion red = block(30, 30, 255, 0, 0);
+  list.AddRect(red.page, {0, 0}, {30, 30}, red.uvMin, red.uvMax, Pack(255, 255, 255, 255));
+  pass->Draw(list, atlas, 0, kW, kH);
+  EXPECT_EQ(pass->TextureSize(atlas, 0), glm::ivec2(256, 64)) << "the white block and one region";
+  // Shelves of 200 px wide blocks push the next region down the page, past the texture.
+  ui::AtlasRegion green;
+  for (int i = 0; i < 3; ++i) green = block(200, 30, 0, 255, 0);
+  ASSERT_EQ(green.page, 0);
+  ASSERT_GT(green.uvMin.y * 256, 64);
+  ASSERT_LT(green.uvMax.y * 256, 128);
+  list.AddRect(green.page, {100, 100}, {300, 130}, green.uvMin, green.uvMax, Pack(255, 255, 255, 255));
+  const GlUiPass::Stats s = pass->Draw(list, atlas, 0, kW, kH);
+  EXPECT_EQ(s.pageUploads, 1);
+  EXPECT_EQ(pass->TextureSize(atlas, 0), glm::ivec2(256, 128)) << "doubled, still short of the page";
+  std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  auto at = [&](int x, int y) {
+    const size_t i = (static_cast<size_t>(kH - 1 - y) * kW + x) * 4;  // GL counts rows from the bottom
+    return Rgb{px[i], px[i + 1], px[i + 2]};
+  };
+  for (auto [x, y] : {std::pair{3, 3}, {15, 15}, {26, 26}}) Expect(at(x, y), 255, 0, 0, 4, "the region from before");
+  for (auto [x, y] : {std::pair{103, 103}, {200, 115}, {296, 126}})
+    Expect(at(x, y), 0, 255, 0, 4, "the region far down");
 }
 
 TEST_F(UiFrame, TheColourGradeNeverTintsTheInterface) {

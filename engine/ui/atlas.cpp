@@ -1,7 +1,9 @@
 #include "engine/ui/atlas.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace engine::ui {
 
@@ -9,6 +11,12 @@ namespace {
 constexpr int kWhiteSize = 4;
 uint64_t nextId = 1;
 }  // namespace
+
+PagePixels::PagePixels(size_t bytes) : data_(static_cast<uint8_t*>(std::calloc(bytes, 1))), size_(bytes) {
+  if (!data_ && bytes) throw std::bad_alloc();
+}
+
+void PagePixels::Free::operator()(uint8_t* p) const { std::free(p); }
 
 UiAtlas::UiAtlas(int pageSize) : id_(nextId++), pageSize_(std::max(pageSize, 16)) {
   NewPage();
@@ -29,7 +37,7 @@ UiAtlas& UiAtlas::Shared() {
 void UiAtlas::NewPage() {
   AtlasPage p;
   p.size = {pageSize_, pageSize_};
-  p.pixels.assign(static_cast<size_t>(pageSize_) * pageSize_ * 4, 0);
+  p.pixels = PagePixels(static_cast<size_t>(pageSize_) * pageSize_ * 4);
   p.version = 1;
   p.dirtyMin = 0;
   p.dirtyMax = pageSize_;
@@ -67,6 +75,7 @@ AtlasRegion UiAtlas::Add(int w, int h, const uint8_t* rgba) {
     Place(states_[page], pw, ph, at);
   }
   AtlasPage& p = pages_[page];
+  p.rows = std::max(p.rows, at.y + ph);
   const int x0 = at.x + kPadding, y0 = at.y + kPadding;
   for (int row = 0; row < h; ++row)
     std::memcpy(&p.pixels[(static_cast<size_t>(y0 + row) * pageSize_ + x0) * 4],

@@ -3,7 +3,9 @@
 // from one texture (a texture switch costs far more than a draw call on software GL).
 // Pixels are premultiplied RGBA8; glyphs are stored white with their coverage as alpha.
 // Regions are never freed; a full page opens the next one.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -16,9 +18,31 @@ struct AtlasRegion {
   glm::ivec2 size{0};  // pixels
 };
 
+// Zeroed bytes from calloc: the rows no region has reached yet stay untouched pages that take
+// no memory (a headless run draws nothing, and a screen fills a page's top rows only).
+class PagePixels {
+ public:
+  PagePixels() = default;
+  explicit PagePixels(size_t bytes);
+  uint8_t& operator[](size_t i) { return data_.get()[i]; }
+  const uint8_t& operator[](size_t i) const { return data_.get()[i]; }
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], Free> data_;
+  size_t size_ = 0;
+};
+
 struct AtlasPage {
   glm::ivec2 size{0};
-  std::vector<uint8_t> pixels;  // size.x * size.y * 4, row 0 at the top
+  PagePixels pixels;  // size.x * size.y * 4, row 0 at the top
+  // Every region lies in rows [0, rows); the rows below are still zero.
+  int rows = 0;
   // Bumped on every change; the renderer re-uploads a page whose version it has not seen.
   uint64_t version = 0;
   // Rows [dirtyMin, dirtyMax) changed since ClearDirty(): a partial upload is enough.
