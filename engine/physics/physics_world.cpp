@@ -9,6 +9,7 @@
 #include "engine/physics/joint.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/solver_rows.h"
 
 namespace engine {
 
@@ -136,7 +137,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.config = std::make_unique<btDefaultCollisionConfiguration>();
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
   w.broadphase = std::make_unique<btDbvtBroadphase>();
-  w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  w.solver = std::make_unique<FastRowSolver>();
   w.world = std::make_unique<StepWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());
   w.world->setGravity(btVector3(0, -9.81f, 0));
   w.world->getPairCache()->setOverlapFilterCallback(&w.pairFilter);
