@@ -320,6 +320,99 @@ TEST_F(StoreFile, CheckpointsRequestedBeforeAClosingOrCheckpointAreSeenThrough) 
   EXPECT_FALSE(logs.Contains("checkpoint")) << "no checkpoint failed or found the file busy";
 }
 
+// What the store answers is what the file holds, whatever mix of writes, deletes and
+// undone batches came before (its reads are served from memory).
+TEST_F(StoreFile, ReadsAgreeWithTheFileThroughWritesDeletesAndUndoneBatches) {
+  {
+    // Values of other types, as an older or damaged-but-sound file may hold.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+                 "INSERT INTO kv VALUES('k1', 2.5), ('k2', x'0102'), ('k3', 9000000000), ('k4', 'four');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  auto s = Store::Open(path);
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT typeof(value), value FROM kv WHERE key=?1", -1, &read, nullptr),
+            SQLITE_OK);
+  auto key = [](int i) { return i == 7 ? std::string("k\0seven", 7) : "k" + std::to_string(i); };
+  auto agree = [&](const Store& st, const std::string& when) {
+    for (int i = 0; i < 10; ++i) {
+      const std::string k = key(i);
+      sqlite3_bind_text(read, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+      bool has = false;
+      int number = -7;
+      std::string text = "<none>";
+      if (sqlite3_step(read) == SQLITE_ROW) {
+        has = true;
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+        if (type == "integer")
+          number = static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(read, 1), INT_MIN, INT_MAX));
+        if (type == "text")
+          text.assign(reinterpret_cast<const char*>(sqlite3_column_text(read, 1)),
+                      static_cast<size_t>(sqlite3_column_bytes(read, 1)));
+      }
+      sqlite3_reset(read);
+      ASSERT_EQ(st.HasKey(k), has) << k << " " << when;
+      ASSERT_EQ(st.GetInt(k, -7), number) << k << " " << when;
+      ASSERT_EQ(st.GetString(k, "<none>"), text) << k << " " << when;
+    }
+  };
+  agree(*s, "at open");
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto write = [&] {
+    const std::string k = key(pick(10));
+    switch (pick(3)) {
+      case 0: s->SetInt(k, pick(3) ? pick(100) : INT_MIN); break;
+      case 1: s->SetString(k, pick(4) ? std::string(static_cast<size_t>(pick(5)), 'a' + pick(26)) : "x\0y"); break;
+      default: s->DeleteKey(k);
+    }
+  };
+  for (int op = 0; op < 1500; ++op) {
+    const std::string when = "after op " + std::to_string(op);
+    const int kind = pick(20);
+    if (kind == 0) {
+      s->DeleteAll();
+    } else if (kind < 6) {
+      // A batch; some throw (all undone), some hold an inner batch that throws (only it undone).
+      const bool throwOuter = pick(3) == 0, throwInner = pick(2) == 0;
+      try {
+        s->Batch([&] {
+          for (int n = pick(4); n >= 0; --n) write();
+          try {
+            s->Batch([&] {
+              write();
+              write();
+              if (throwInner) throw std::runtime_error("inner");
+            });
+          } catch (const std::runtime_error&) {
+          }
+          write();
+          if (throwOuter) throw std::runtime_error("outer");
+        });
+      } catch (const std::runtime_error&) {
+      }
+    } else {
+      write();
+    }
+    agree(*s, when);
+    if (HasFatalFailure()) break;
+  }
+  sqlite3_finalize(read);
+  s.reset();
+  s = Store::Open(path);
+  ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT typeof(value), value FROM kv WHERE key=?1", -1, &read, nullptr),
+            SQLITE_OK);
+  agree(*s, "reopened");
+  sqlite3_finalize(read);
+  sqlite3_close(file);
+}
+
 // A store made by the real code and then damaged, or files that never were one.
 struct Damage {
   const char* name;
