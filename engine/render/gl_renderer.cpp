@@ -85,9 +85,8 @@ bool GlRenderer::Init(std::string& error) {
   glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
   for (GLint i = 0; i < extensions; ++i) {
     const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-    if (e &&
-        (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 || std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
-      hdr_ = true;
+    if (e && std::strcmp(e, "GL_EXT_color_buffer_float") == 0) hdr_ = packedHdr_ = true;
+    if (e && std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0) hdr_ = true;
   }
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
 
@@ -164,6 +163,8 @@ void GlRenderer::FreeTarget(Target& t) {
   t = Target{};
 }
 
+unsigned GlRenderer::HdrFormat() const { return packedHdr_ ? GL_R11F_G11F_B10F : GL_RGBA16F; }
+
 void GlRenderer::EnsureDrawTarget(Target& t, int w, int h, int samples, bool hdr) {
   samples = std::clamp(samples, 0, maxSamples_);
   if (t.fbo && t.width == w && t.height == h && t.samples == samples && t.hdr == hdr) return;
@@ -173,13 +174,23 @@ void GlRenderer::EnsureDrawTarget(Target& t, int w, int h, int samples, bool hdr
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glGenRenderbuffers(1, &t.color);
   glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr ? GL_RGBA16F : GL_RGBA8, w, h);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr ? HdrFormat() : GL_RGBA8, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   glGenRenderbuffers(1, &t.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (hdr && packedHdr_) {
+      // Not every driver multisamples packed floats: halves then.
+      while (glGetError() != GL_NO_ERROR) {
+      }
+      packedHdr_ = false;
+      FreeTarget(scene_);
+      FreeTarget(t);
+      EnsureDrawTarget(t, w, h, samples, hdr);
+      return;
+    }
     log::Error("Render: the {}x{} frame buffer with {} samples is incomplete; drawing without", w, h, samples);
     if (samples > 0 || hdr) {
       maxSamples_ = 0;
@@ -197,7 +208,8 @@ void GlRenderer::EnsureTarget(Target& t, int w, int h, bool withDepth, bool hdr)
   t.hdr = hdr;
   glGenTextures(1, &t.color);
   glBindTexture(GL_TEXTURE_2D, t.color);
-  if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  if (hdr && packedHdr_) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
+  else if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
   else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -381,7 +393,11 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
       break;
     }
   if (!sun) return false;
-  const int size = std::clamp(RenderSettings::shadowMapSize, 256, 4096);
+  // No finer than the frame: the shaded square is about as wide as the view, so texels past the
+  // frame's longer side add memory (all of it, on a software renderer), not detail.
+  int fit = 256;
+  while (fit < std::max(draw_.width, draw_.height)) fit *= 2;
+  const int size = std::min(std::clamp(RenderSettings::shadowMapSize, 256, 4096), fit);
   if (shadowSize_ != size) {
     if (!shadowMap_) glGenTextures(1, &shadowMap_);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);

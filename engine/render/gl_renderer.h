@@ -96,6 +96,9 @@ class GlRenderer {
   Mat4 shadowMatrix_{1};
   bool hasShadows_ = false;  // this camera's shadow map is drawn
   bool hdr_ = false;  // float colour targets can be drawn into
+  // Three packed floats in 4 bytes where they can be drawn into, else four halves in 8.
+  bool packedHdr_ = false;
+  unsigned HdrFormat() const;
   int maxSamples_ = 0;
   std::vector<DrawItem> casters_;
   // The finished frame: what Present blits and ReadPixels reads. Passes added after
