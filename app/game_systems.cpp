@@ -20,6 +20,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/services/scheduler.h"
+#include "engine/store/store.h"
 #include "engine/tween/tween.h"
 #include "ui/player_options.h"
 #include "ui/service_views.h"
@@ -34,6 +35,15 @@ class SoundReport final : public engine::System {
   void OnSceneLoaded(engine::Scene& scene) override {
     if (AudioCenter* c = AudioCenter::instance.Get())
       engine::log::Info("Sound: entering \"{}\": {}", scene.name, c->SoundingSummary());
+  }
+};
+
+// The profile's WAL is folded in at every scene switch, beside the game: no frame waits for
+// it, and it never grows to the bound that would fold it in inside a battle frame.
+class ProfileCheckpoints final : public engine::System {
+ public:
+  void OnSceneLoaded(engine::Scene&) override {
+    if (engine::Store* s = engine::Store::Current()) s->RequestCheckpoint();
   }
 };
 }  // namespace
@@ -57,6 +67,7 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
     engine::DontDestroyOnLoad(view);
     view->AddComponent<ColliderView>();
   }
+  rt.AddSystem(std::make_unique<ProfileCheckpoints>());
   if (engine::Application::isEditor) rt.AddSystem(std::make_unique<SoundReport>());
   // Headless runs, the bot's and replays alike, report every stage on stdout.
   if (engine::Application::isHeadless) rt.AddSystem(std::make_unique<StageReport>());

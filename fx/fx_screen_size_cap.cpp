@@ -4,12 +4,19 @@
 
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_system.h"
 
 namespace patroller {
 
-void FXScreenSizeCap::Start() { baseScale_ = transform().localScale(); }
+void FXScreenSizeCap::Start() {
+  baseScale_ = transform().localScale();
+  // Its only effect is the size on screen: under the null renderer nothing is drawn.
+  engine::RenderSystem* rs = engine::RenderSystem::Get();
+  drawn_ = !rs || rs->HasRenderer();
+}
 
 void FXScreenSizeCap::LateUpdate() {
+  if (!drawn_) return;
   engine::Camera* cam = engine::Camera::main();
   if (!cam || fullSizeDistance <= 0) return;
   float d = glm::distance(cam->transform().position(), transform().position());

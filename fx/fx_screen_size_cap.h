@@ -18,6 +18,7 @@ class FXScreenSizeCap : public engine::Component {
 
  private:
   engine::Vec3 baseScale_{1};
+  bool drawn_ = true;
 };
 
 }  // namespace patroller

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_system.h"
 #include "engine/testing/world.h"
 
 namespace patroller {
@@ -29,6 +30,21 @@ TEST(FXScreenSizeCap, ShrinksWithTheDistanceInsideItsRangeSoTheSizeOnScreenStays
     EXPECT_NEAR(tracer->transform().localScale().z, 2 * c.scale, 1e-4) << c.distance;
     EXPECT_NEAR(tracer->transform().localScale().x, c.scale, 1e-4) << c.distance;
   }
+}
+
+// Under the null renderer nothing is drawn, so the tracer keeps its own size.
+TEST(FXScreenSizeCap, LeavesTheSizeAloneWhereNothingIsDrawn) {
+  engine::testing::World w;
+  w.runtime().AddSystem(std::make_unique<engine::RenderSystem>());
+  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<engine::Camera>();
+  engine::GameObject* tracer = engine::GameObject::Create("Tracer");
+  tracer->transform().SetLocalScale({1, 1, 2});
+  tracer->AddComponent<FXScreenSizeCap>();
+  tracer->transform().SetPosition({0, 0, 3});
+  w.Step();
+  EXPECT_EQ(tracer->transform().localScale(), engine::Vec3(1, 1, 2));
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ engine::Vec2 UIGame::WorldToCanvas(const engine::Vec3& worldPos) const {
   if (!cam) return engine::Vec2(0);
   engine::Vec3 v = cam->WorldToViewportPoint(worldPos);
   engine::Vec2 size(0);
-  if (auto* rect = GetComponent<engine::ui::RectTransform>()) size = rect->LocalRect().Size();
+  if (auto* rect = engine::ui::RectTransform::Of(gameObject())) size = rect->LocalRect().Size();
   return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
 }
 

@@ -46,7 +46,7 @@ engine::Routine UILoading::Fill() {
 void UISceneAnchor::UpdatePos() {
   if (!target) return;
   UIGame* game = UIGame::instance.Get();
-  auto* rect = GetComponent<engine::ui::RectTransform>();
+  auto* rect = engine::ui::RectTransform::Of(gameObject());  // kept by the object: this runs per marker per frame
   if (!game || !rect) return;
   uiPos_ = game->WorldToCanvas(target->position() + sceneOffset) + uiOffset;
   rect->SetAnchoredPosition(uiPos_);

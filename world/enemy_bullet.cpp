@@ -27,8 +27,13 @@ void EnemyBullet::Update() {
     return;
   }
   if (engine::Rigidbody* body = rb_.Get()) {
+    // It flies straight: turned once, it is only turned again when its velocity changes
+    // (a turn moves the body, which the physics then pushes into the step).
     engine::Vec3 v = body->velocity();
-    if (glm::length(v) > 1e-5f) transform().SetRotation(engine::math::LookRotation(v));
+    if (v != facing_ && glm::length(v) > 1e-5f) {
+      transform().SetRotation(engine::math::LookRotation(v));
+      facing_ = v;
+    }
   }
 }
 

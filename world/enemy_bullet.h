@@ -33,6 +33,7 @@ class EnemyBullet : public engine::Component {
  private:
   float lifeTimer_ = 0;
   engine::Ref<engine::Rigidbody> rb_;
+  engine::Vec3 facing_{0};  // the velocity the bullet was last turned along
 };
 
 // A homing missile: accelerates to `speed`, steers towards a point near the gunship and

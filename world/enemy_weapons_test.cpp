@@ -90,6 +90,29 @@ TEST_F(EnemyWeaponsTest, EnemyBulletFliesAtItsSpeedUntilItsLifetimeEnds) {
   EXPECT_FALSE(ref);
 }
 
+// A bullet faces where it flies. Flying straight it is turned once: later frames leave its
+// pose to the physics (a turn would push it into the step again); a new velocity turns it.
+TEST_F(EnemyWeaponsTest, EnemyBulletFacesItsFlightAndIsTurnedOnlyWhenThatChanges) {
+  GameObject* g = Object("Enemy Bullet", {0, 5, 0}, "Bullet Enemy");
+  auto* rb = g->AddComponent<engine::Rigidbody>();
+  rb->SetUseGravity(false);
+  g->AddComponent<engine::SphereCollider>()->radius = 0.1f;
+  auto* b = g->AddComponent<EnemyBullet>();
+  b->speed = 20;  // along its forward, +z
+  b->lifeTime = 5;
+  auto facing = [&](const Vec3& dir) { return glm::dot(g->transform().forward(), glm::normalize(dir)) > 0.9999f; };
+  w.Step(2);
+  EXPECT_TRUE(facing({0, 0, 1}));
+  for (int i = 0; i < 10; ++i) {
+    w.Step();
+    EXPECT_FALSE(g->transform().hasChanged) << "turned again in frame " << i;
+  }
+  EXPECT_NEAR(g->transform().position().z, 12 * 20 / 60.f, 0.5f);  // flying on meanwhile
+  rb->SetVelocity({20, 0, 0});
+  w.Step();
+  EXPECT_TRUE(facing({1, 0, 0}));
+}
+
 TEST_F(EnemyWeaponsTest, GunNestSwingsInThenPausesBeforeItsFirstBurst) {
   Battle({40, 1, 0});
   EnemyMachineGunner* gun = GunNest({0, 0, 0});

@@ -64,15 +64,20 @@ void SoldierPose::LateUpdate() {
   engine::Animator* a = animator.Get();
   if (!a) return;
   const float dt = engine::Time::deltaTime * a->speed;
-  const Stance target = StanceFor(a->GetInteger(kIdleIndex), a->GetInteger(kOnAttackIndex));
+  if (a != readFrom_ || a->Version() != readVersion_) {
+    target_ = StanceFor(a->GetInteger(kIdleIndex), a->GetInteger(kOnAttackIndex));
+    rate_ = a->HasParameter(kSpeedMultiplier) ? a->GetFloat(kSpeedMultiplier) : 1;
+    readFrom_ = a;
+    readVersion_ = a->Version();
+  }
+  const Stance& target = target_;
   // Exponential approach: about 95% of the way after blendTime.
   const float k = blendTime > 0 ? 1 - std::exp(-3 * dt / blendTime) : 1;
   current_.drop += (target.drop - current_.drop) * k;
   current_.pitch += (target.pitch - current_.pitch) * k;
   current_.arms += (target.arms - current_.arms) * k;
   current_.legs += (target.legs - current_.legs) * k;
-  float mult = a->HasParameter(kSpeedMultiplier) ? a->GetFloat(kSpeedMultiplier) : 1;
-  phase_ = std::fmod(phase_ + dt * breathRate * mult, 1.f);
+  phase_ = std::fmod(phase_ + dt * breathRate * rate_, 1.f);
   Apply(breathAmplitude * std::sin(phase_ * 2 * engine::math::kPi));
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/content/registry.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -42,6 +44,12 @@ class SoldierPose : public engine::Component {
   static void SetLocalEulerIfChanged(engine::Transform& t, const engine::Vec3& e, Written& last);
   void Apply(float sway);
   Written written_[5];
+  // The stance and breathing rate the animator's parameters gave, with the animator and
+  // the version of its parameters they were read from.
+  const engine::Animator* readFrom_ = nullptr;
+  uint64_t readVersion_ = 0;
+  Stance target_;
+  float rate_ = 1;
   Stance current_;
   engine::Vec3 pelvisRest_{0};
   float phase_ = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -13,15 +14,27 @@ class Animator : public Component {
  public:
   float speed = 1;
 
-  void SetFloat(const std::string& name, float v) { floats_[name] = v; }
-  void SetInteger(const std::string& name, int v) { ints_[name] = v; }
-  void SetBool(const std::string& name, bool v) { bools_[name] = v; }
+  void SetFloat(const std::string& name, float v) {
+    floats_[name] = v;
+    ++version_;
+  }
+  void SetInteger(const std::string& name, int v) {
+    ints_[name] = v;
+    ++version_;
+  }
+  void SetBool(const std::string& name, bool v) {
+    bools_[name] = v;
+    ++version_;
+  }
   float GetFloat(const std::string& name) const;
   int GetInteger(const std::string& name) const;
   bool GetBool(const std::string& name) const;
   bool HasParameter(const std::string& name) const;
+  // Changes with every Set: a reader that polls each frame looks its names up only then.
+  uint64_t Version() const { return version_; }
 
  private:
+  uint64_t version_ = 0;
   std::map<std::string, float> floats_;
   std::map<std::string, int> ints_;
   std::map<std::string, bool> bools_;

@@ -140,7 +140,9 @@ void Runtime::Tick(std::vector<Component*>& list, unsigned bit, void (Component:
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
     if (!c) continue;
-    if (c->IsActiveAndEnabled()) (c->*hook)();
+    // Component::IsActiveAndEnabled, inline: this runs for every ticked component.
+    if (c->enabled_ && !c->destroyed_ && c->awoken_ && c->gameObject_ && c->gameObject_->activeInHierarchy_)
+      (c->*hook)();
     if (!(c->ticks_ & bit)) {
       // The class does not override this hook: never call it again.
       list[i] = nullptr;

@@ -359,6 +359,22 @@ TEST_F(ContactsTest, SleepingBodiesFallWhenTheirSupportGoes) {
 }
 
 // A handler may destroy, deactivate or re-layer either side in the middle of delivery.
+// What rests on a removed body falls; what only lies close by sleeps on.
+TEST_F(ContactsTest, RemovingABodyWakesOnlyWhatTouchesIt) {
+  Ground();
+  GameObject* slab = Box("Slab", {0, 0.25f, 0}, {4, 0.5f, 4});
+  Rigidbody* slabBody = slab->AddComponent<Rigidbody>();
+  Rigidbody* onTop = Box("On top", {0, 1, 0})->AddComponent<Rigidbody>();
+  Rigidbody* beside = Box("Beside", {2.52f, 0.5f, 0})->AddComponent<Rigidbody>();  // 2 cm from the slab
+  w.StepSeconds(3);
+  ASSERT_TRUE(slabBody->IsSleeping() && onTop->IsSleeping() && beside->IsSleeping());
+  w.runtime().DestroyImmediate(slab);
+  EXPECT_FALSE(onTop->IsSleeping());
+  EXPECT_TRUE(beside->IsSleeping());
+  w.StepSeconds(1);
+  EXPECT_NEAR(onTop->transform().position().y, 0.5f, 0.03f) << "it fell to the ground";
+}
+
 // Resting next to something that never rests, without touching it: the crate sleeps. A
 // box that does touch the restless one is kept awake with it.
 TEST_F(ContactsTest, ABodyRestingBesideARestlessOneSleepsUnlessTheyTouch) {

@@ -9,6 +9,7 @@
 #include "engine/physics/joint.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/solver_rows.h"
 
 namespace engine {
 
@@ -91,23 +92,21 @@ bool Listens(const Body& b) {
 }
 
 // Bullet leaves sleeping bodies where they are when what holds them up goes away or
-// moves: wake every body near `o` (resting pieces of a building must fall).
+// moves: wake every sleeper that touches `o` (resting pieces of a building must fall).
+// Touching means contact points: a sleeper keeps those of the step it fell asleep in, and
+// nothing rests on a body without them (a wide roof's box overlaps much it does not touch).
 void WakeAround(btCollisionWorld& world, const btCollisionObject& o) {
   // A trigger holds nothing up; animated trigger bones move every step and would pay this.
   if (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return;
-  struct Waker final : btBroadphaseAabbCallback {
-    const btCollisionObject* self;
-    bool process(const btBroadphaseProxy* proxy) override {
-      auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
-      if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
-      return true;
-    }
-  } waker;
-  waker.self = &o;
-  btVector3 lo, hi;
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-  btVector3 pad(0.05f, 0.05f, 0.05f);
-  world.getBroadphase()->aabbTest(lo - pad, hi + pad, waker);
+  btDispatcher& d = *world.getDispatcher();
+  for (int i = 0; i < d.getNumManifolds(); ++i) {
+    const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    const btCollisionObject* other = m->getBody0() == &o   ? m->getBody1()
+                                     : m->getBody1() == &o ? m->getBody0()
+                                                           : nullptr;
+    if (other && m->getNumContacts() > 0 && !other->isStaticOrKinematicObject() && !other->isActive())
+      other->activate(true);
+  }
 }
 
 // The same for a static collider that code moves (a walking figure's body, a door), found
@@ -138,7 +137,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.config = std::make_unique<btDefaultCollisionConfiguration>();
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
   w.broadphase = std::make_unique<btDbvtBroadphase>();
-  w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  w.solver = std::make_unique<FastRowSolver>();
   w.world = std::make_unique<StepWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());
   w.world->setGravity(btVector3(0, -9.81f, 0));
   w.world->getPairCache()->setOverlapFilterCallback(&w.pairFilter);

@@ -44,18 +44,38 @@ int Camera::pixelWidth() const { return Screen::width; }
 int Camera::pixelHeight() const { return Screen::height; }
 float Camera::aspect() const { return Screen::height > 0 ? float(Screen::width) / float(Screen::height) : 1.f; }
 
-Mat4 Camera::projectionMatrix() const {
-  return glm::perspectiveLH_NO(fieldOfView * math::kDeg2Rad, aspect(), nearClipPlane, farClipPlane);
+const Camera::Made& Camera::Matrices() const {
+  const Transform& t = transform();
+  const Vec3 p = t.position();
+  const Quat r = t.rotation();
+  const float a = aspect();
+  Made& m = made_;
+  if (p != m.position || r != m.rotation) {
+    m.position = p;
+    m.rotation = r;
+    m.view = glm::inverse(math::TRS(p, r, Vec3(1)));
+  }
+  if (fieldOfView != m.fieldOfView || a != m.aspect || nearClipPlane != m.nearClip || farClipPlane != m.farClip) {
+    m.fieldOfView = fieldOfView;
+    m.aspect = a;
+    m.nearClip = nearClipPlane;
+    m.farClip = farClipPlane;
+    m.projection = glm::perspectiveLH_NO(fieldOfView * math::kDeg2Rad, a, nearClipPlane, farClipPlane);
+  }
+  return m;
 }
+
+Mat4 Camera::projectionMatrix() const { return Matrices().projection; }
 Mat4 Camera::cameraToWorldMatrix() const {
   const Transform& t = transform();
   return math::TRS(t.position(), t.rotation(), Vec3(1));
 }
-Mat4 Camera::worldToCameraMatrix() const { return glm::inverse(cameraToWorldMatrix()); }
+Mat4 Camera::worldToCameraMatrix() const { return Matrices().view; }
 
 Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
-  Vec4 view = worldToCameraMatrix() * Vec4(world, 1);
-  Vec4 clip = projectionMatrix() * view;
+  const Made& m = Matrices();
+  Vec4 view = m.view * Vec4(world, 1);
+  Vec4 clip = m.projection * view;
   // A point on the camera's plane has no projection; keep it finite.
   float w = std::abs(clip.w) < 1e-12f ? 1e-12f : clip.w;
   return {clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, view.z};

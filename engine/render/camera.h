@@ -58,6 +58,16 @@ class Camera : public Component {
   RosterSlot listSlot_;
   static std::vector<Camera*>& List();
   void Unlist();
+  // The last view and projection made, and what they were made from: the game projects
+  // many points a frame (aim, markers over targets) from a camera that moved once.
+  struct Made {
+    Vec3 position{0};
+    Quat rotation{0, 0, 0, 0};  // no rotation is this: the first use makes both
+    float fieldOfView = 0, aspect = 0, nearClip = 0, farClip = 0;
+    Mat4 view{1}, projection{1};
+  };
+  mutable Made made_;
+  const Made& Matrices() const;
 };
 
 }  // namespace engine

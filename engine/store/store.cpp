@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -49,6 +52,69 @@ std::string MoveAside(const std::string& path) {
 }
 
 }  // namespace
+
+// One thread with its own connection, started on the first request. A passive checkpoint
+// copies what it can without taking the write lock, so our writes never wait for it.
+class Store::Checkpointer {
+ public:
+  explicit Checkpointer(std::string path) : path_(std::move(path)) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Request() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    wake_.notify_one();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !busy_; });
+  }
+
+ private:
+  void Run() {
+    sqlite3* db = nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || pending_; });
+      if (stop_) break;
+      pending_ = false;
+      busy_ = true;
+      lock.unlock();
+      // A new connection knows the file is in WAL mode only once it has read it.
+      if (!db &&
+          (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+           sqlite3_exec(db, "PRAGMA journal_mode", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        log::Warn("store: cannot open {} to checkpoint it: {}", path_, db ? sqlite3_errmsg(db) : "no memory");
+        sqlite3_close_v2(db);
+        db = nullptr;
+      } else if (int frames = 0,
+                 rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
+                 (rc != SQLITE_OK && rc != SQLITE_BUSY) || frames < 0) {
+        log::Warn("store: checkpoint of {} failed: {}", path_, rc != SQLITE_OK ? sqlite3_errmsg(db) : "not a WAL");
+      }
+      lock.lock();
+      busy_ = false;
+      if (!pending_) idle_.notify_all();
+    }
+    lock.unlock();
+    sqlite3_close_v2(db);
+    std::lock_guard<std::mutex> relock(mutex_);
+    busy_ = pending_ = false;
+    idle_.notify_all();
+  }
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::thread thread_;
+  bool pending_ = false, busy_ = false, stop_ = false;
+};
 
 std::unique_ptr<Store> Store::Open(const std::string& path) {
   std::unique_ptr<Store> s(new Store);
@@ -219,6 +285,7 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
 }
 
 void Store::Close() {
+  checkpointer_.reset();  // lets a checkpoint under way finish, before ours folds in the rest
   for (sqlite3_stmt** st :
        {&getInt_, &getString_, &has_, &set_, &del_, &delAll_, &keys_, &begin_, &commit_, &rollback_}) {
     sqlite3_finalize(*st);
@@ -380,9 +447,20 @@ bool Store::Batch(const std::function<void()>& writes) {
   return true;
 }
 
+void Store::RequestCheckpoint() {
+  if (!db_ || !persistent_) return;
+  if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_);
+  checkpointer_->Request();
+}
+
+void Store::WaitForCheckpoints() {
+  if (checkpointer_) checkpointer_->Wait();
+}
+
 bool Store::Checkpoint() {
   if (!db_ || batchDepth_ > 0) return false;
   if (!persistent_) return true;
+  WaitForCheckpoints();  // one at a time: ours would find the file busy
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     log::Warn("store: checkpoint of {} failed: {}", path_, sqlite3_errmsg(db_));

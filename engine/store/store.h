@@ -16,10 +16,11 @@ namespace engine {
 // Durability: every setter outside a batch is its own committed transaction; once it
 // returns, the value survives the process being killed (WAL, synchronous=NORMAL: only a
 // power cut can lose the newest commits, and never corrupts).
-// Stalls: the automatic WAL checkpoint is off so that a write never takes the 10-16 ms
-// hit in a battle frame. Call Checkpoint() where a pause is affordable (stage end, pause,
-// quit); closing checkpoints too. As a bound, a WAL past walLimitPages is checkpointed
-// after the write that crossed it.
+// Stalls: the automatic WAL checkpoint is off so that a write never takes the 10-40 ms
+// hit in a battle frame. RequestCheckpoint() folds the WAL in on a thread of its own while
+// the game goes on (the game asks at every scene switch); Checkpoint() does it now, and
+// closing does too. As a bound, a WAL past walLimitPages is checkpointed after the write
+// that crossed it.
 // Types: a key holds either an integer or a string; reading it as the other type gives
 // the default. Main thread only.
 class Store {
@@ -61,6 +62,12 @@ class Store {
 
   // Moves the WAL into the main file and truncates it. Not inside a batch (returns false).
   bool Checkpoint();
+  // Moves what the WAL holds into the main file beside the caller, through a connection of
+  // its own that never waits for our writes nor makes them wait; the next write after it
+  // finished starts the WAL over. Writes stay as durable as ever. No-op in memory.
+  void RequestCheckpoint();
+  // Blocks until the requested checkpoints ran (tests, benchmarks).
+  void WaitForCheckpoints();
 
   const std::string& path() const { return path_; }  // ":memory:" for in-memory stores
   bool IsPersistent() const { return persistent_; }
@@ -99,6 +106,8 @@ class Store {
   int batchDepth_ = 0;
   bool batchFailed_ = false;  // a write inside the current batch failed: it must not commit
   int walPages_ = 0;
+  class Checkpointer;
+  std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace engine

@@ -264,6 +264,62 @@ TEST_F(StoreFile, WalIsCheckpointedOnRequestOnCloseAndPastItsLimit) {
   EXPECT_EQ(Store::Open(path)->GetInt("last"), 1);
 }
 
+// The WAL is folded in beside the game: writes made while it runs all land, the next write
+// after it starts the WAL over, and a kill at any point loses nothing that returned.
+TEST_F(StoreFile, RequestedCheckpointsRunBesideTheWritesAndLoseNothing) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = Store::Open(path);
+    for (int i = 0; i < 300; ++i) s->SetInt("k" + std::to_string(i), i);
+    const int before = s->walPages();
+    s->RequestCheckpoint();
+    for (int i = 300; i < 400; ++i) s->SetInt("k" + std::to_string(i), i);  // while it copies
+    s->WaitForCheckpoints();
+    s->RequestCheckpoint();
+    s->WaitForCheckpoints();
+    s->SetString("after", "restarted");
+    if (!(before > 250 && s->walPages() < 10)) _exit(4);  // the WAL did not start over
+    s->RequestCheckpoint();
+    s->Batch([&] {
+      s->SetInt("k0", 1000);
+      s->SetInt("k1", 1001);
+    });
+    raise(SIGKILL);
+    _exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status) << " (4: the WAL did not start over)";
+  auto s = Store::Open(path);
+  EXPECT_EQ(s->GetInt("k0"), 1000);
+  EXPECT_EQ(s->GetInt("k1"), 1001);
+  for (int i = 2; i < 400; ++i) ASSERT_EQ(s->GetInt("k" + std::to_string(i), -1), i) << i;
+  EXPECT_EQ(s->GetString("after"), "restarted");
+  EXPECT_TRUE(Aside().empty());
+}
+
+TEST_F(StoreFile, CheckpointsRequestedBeforeAClosingOrCheckpointAreSeenThrough) {
+  {
+    auto s = Store::Open(path);
+    for (int i = 0; i < 100; ++i) s->SetInt("k" + std::to_string(i), i);
+    s->RequestCheckpoint();
+    EXPECT_TRUE(s->Checkpoint()) << "waits for the one under way instead of finding the file busy";
+    EXPECT_EQ(WalSize(), 0u);
+    for (int i = 0; i < 100; ++i) s->SetInt("k" + std::to_string(i), i + 1);
+    s->RequestCheckpoint();
+  }  // closed while it may still run
+  EXPECT_EQ(WalSize(), 0u) << "closing checkpoints";
+  auto s = Store::Open(path);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(s->GetInt("k" + std::to_string(i), -1), i + 1) << i;
+  auto memory = Store::OpenInMemory();
+  memory->SetInt("a", 1);
+  memory->RequestCheckpoint();
+  memory->WaitForCheckpoints();
+  EXPECT_EQ(memory->GetInt("a"), 1);
+  EXPECT_FALSE(logs.Contains("checkpoint")) << "no checkpoint failed or found the file busy";
+}
+
 // A store made by the real code and then damaged, or files that never were one.
 struct Damage {
   const char* name;

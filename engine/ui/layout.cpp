@@ -420,6 +420,10 @@ struct Pass {
 };
 }  // namespace
 
+bool UiLayout::IsCurrent(const Canvas& canvas, Vec2 screen) {
+  return screen == canvas.seenScreen_ && canvas.ScaleFor(screen) == canvas.scale_;
+}
+
 void UiLayout::Run(Canvas& canvas, Vec2 screen) {
   GameObject& g = canvas.gameObject();
   auto* rt = RectTransform::Of(g);

@@ -199,6 +199,8 @@ class ScrollRect final : public Component, public IPointerDownHandler, public ID
 class UiLayout {
  public:
   static void Run(Canvas& canvas, Vec2 screen);
+  // Whether the canvas's latest pass was for this screen.
+  static bool IsCurrent(const Canvas& canvas, Vec2 screen);
 };
 
 // Natural sizes of an object inside a layout (canvas units).

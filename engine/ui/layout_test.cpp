@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/ui/layout.h"
 #include "engine/ui/ui_test_scene.h"
 
@@ -92,6 +94,74 @@ TEST(UiLayout, ScreenChangeAndValueChangeRelayOut) {
   EXPECT_TRUE(RectNear(r->ScreenRect(), {1920, 0}, {100, 200}));
   EXPECT_TRUE(r->ContainsScreenPoint({1950, 150}));
   EXPECT_FALSE(r->ContainsScreenPoint({1850, 50}));
+}
+
+// Nothing draws without a renderer: frames pass without layout, and whoever reads a
+// rectangle or the node list gets it as laid out now (changes of the object itself, of a
+// parent's values or scale, and of the screen). A drawn frame lays out at render.
+TEST(UiLayout, WithoutDrawingLayoutWaitsForAReader) {
+  UiWorld w(1080, 1920);
+  GameObject* canvas = MakeCanvas();
+  RectTransform* panel = MakeRect(canvas, "Panel", Vec2(0), Vec2(0), Vec2(0), {100, 100}, {400, 400});
+  RectTransform* inner = MakeRect(&panel->gameObject(), "Inner", Vec2(0), Vec2(0), Vec2(0), {10, 20}, {50, 50});
+  w.world.Step();
+  EXPECT_TRUE(RectNear(inner->ScreenRect(), {110, 1920 - 170}, {50, 50}));
+
+  Canvas* root = canvas->GetComponent<Canvas>();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> waiting;  // the change is not laid out yet
+    Vec2 pos, size;
+  } cases[] = {
+      {"the object moved",
+       [&] {
+         inner->SetAnchoredPosition({30, 20});
+       },
+       [&] { return inner->IsDirty(); },
+       {130, 1920 - 170},
+       {50, 50}},
+      {"a parent moved",
+       [&] {
+         panel->SetAnchoredPosition({200, 100});
+       },
+       [&] { return panel->IsDirty(); },
+       {230, 1920 - 170},
+       {50, 50}},
+      {"a parent scaled",
+       [&] {
+         panel->transform().SetLocalScale({2, 2, 1});
+       },
+       [&] { return panel->seenScale() != Vec3(2, 2, 1); },
+       {260, 1920 - 240},
+       {100, 100}},
+      {"the screen changed",
+       [&] { UiWorld::SetScreen(540, 960); },
+       [&] { return root->ScaleFactor() == 1; },
+       {130, 960 - 120},
+       {50, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    w.world.Step(3);
+    EXPECT_TRUE(c.waiting()) << "laid out though nothing read or drew it";
+    EXPECT_TRUE(RectNear(inner->ScreenRect(), c.pos, c.size));
+    EXPECT_FALSE(c.waiting());
+  }
+
+  // An object made since the last read is in the node list when it is read.
+  RectTransform* late = MakeBox(canvas, "Late", {0, 0}, {10, 10});
+  w.world.Step();
+  bool listed = false;
+  for (const UiNode& n : w.ui->Nodes()) listed = listed || n.rect == late;
+  EXPECT_TRUE(listed);
+
+  // Drawing lays out at render: the rectangle is settled before anyone reads it.
+  late->SetAnchoredPosition({5, 5});
+  w.world.Step();
+  w.ui->BuildDrawList();
+  EXPECT_FALSE(late->IsDirty());
 }
 
 TEST(UiLayout, NonFiniteValuesAreRefused) {

@@ -6,6 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
 namespace engine::ui {
@@ -54,6 +55,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
 }
 
 Rect RectTransform::LocalRect() const {
+  Settle();
   if (!dirty_) return rect_;
   // Not laid out yet: what the anchors alone give against the last known parent.
   Vec2 parentSize(0);
@@ -100,7 +102,13 @@ void RectTransform::Recompute(const Rect& parentRect, const glm::mat3& parentMat
   const Transform& t = transform();
   seenScale_ = t.localScale();
   seenRotation_ = t.localRotation();
-  float a = glm::radians(t.localEulerAngles().z), c = std::cos(a), s = std::sin(a);
+  // Most interface objects are not turned: skip the angle's trigonometry for them.
+  float c = 1, s = 0;
+  if (seenRotation_ != Quat(1, 0, 0, 0)) {
+    const float a = glm::radians(t.localEulerAngles().z);
+    c = std::cos(a);
+    s = std::sin(a);
+  }
   // Columns: x axis, y axis, translation.
   glm::mat3 local(c * seenScale_.x, s * seenScale_.x, 0, -s * seenScale_.y, c * seenScale_.y, 0, pivotPos.x, pivotPos.y,
                   1);
@@ -110,7 +118,27 @@ void RectTransform::Recompute(const Rect& parentRect, const glm::mat3& parentMat
   dirty_ = false;
 }
 
+bool RectTransform::IsLaidOut() const {
+  // What the pass would redo: a changed object or parent, or a new screen for the canvas.
+  const RectTransform* top = this;
+  for (const GameObject* g = &gameObject(); g; g = g->parent()) {
+    const RectTransform* rt = Of(*g);
+    if (!rt) break;
+    const Transform& t = g->transform();
+    if (rt->dirty_ || t.localScale() != rt->seenScale_ || t.localRotation() != rt->seenRotation_) return false;
+    top = rt;
+  }
+  const Canvas* root = top->Parts().canvas;
+  return !root || UiLayout::IsCurrent(*root, UiSystem::ScreenSize());
+}
+
+void RectTransform::SettleNow() const {
+  if (IsLaidOut()) return;
+  if (UiSystem* ui = UiSystem::Get()) ui->ForceRebuildLayout();
+}
+
 void RectTransform::ScreenCorners(Vec2 (&out)[4]) const {
+  Settle();
   const Rect r = rect_;
   const Vec2 local[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
   for (int i = 0; i < 4; ++i) {
@@ -131,6 +159,7 @@ Rect RectTransform::ScreenRect() const {
 }
 
 bool RectTransform::ContainsScreenPoint(Vec2 p) const {
+  Settle();
   if (canvasScale_ <= 0) return false;
   Vec2 canvasPoint(p.x / canvasScale_, (screenHeight_ - p.y) / canvasScale_);
   glm::mat3 inv = glm::inverse(canvasMatrix_);

@@ -65,7 +65,10 @@ class RectTransform final : public Component {
   // The rectangle relative to the pivot (canvas units, before scale and rotation).
   Rect LocalRect() const;
   // From this object's rectangle space (pivot at the origin) to its canvas's space.
-  const glm::mat3& CanvasMatrix() const { return canvasMatrix_; }
+  const glm::mat3& CanvasMatrix() const {
+    Settle();
+    return canvasMatrix_;
+  }
   // The rectangle's corners in screen pixels (origin top-left): lower-left, lower-right,
   // upper-right, upper-left of the rectangle in its own space.
   void ScreenCorners(Vec2 (&out)[4]) const;
@@ -103,9 +106,17 @@ class RectTransform final : public Component {
  public:
   // While a layout pass runs, its own changes do not mark the parents again.
   static inline bool inLayoutPass_ = false;
+  // A render passed without layout (nothing draws headless): a read of a rectangle whose
+  // object or a parent changed since lays the interface out first.
+  static inline bool layoutOwed_ = false;
   void Recompute(const Rect& parentRect, const glm::mat3& parentMatrix, float canvasScale, float screenHeight);
 
  private:
+  void Settle() const {
+    if (layoutOwed_ && !inLayoutPass_) SettleNow();
+  }
+  void SettleNow() const;
+  bool IsLaidOut() const;
   Rect rect_{};  // local, relative to the pivot
   glm::mat3 canvasMatrix_{1.f};  // rect space -> canvas space
   float canvasScale_ = 1, screenHeight_ = 0;

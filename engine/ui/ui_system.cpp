@@ -103,7 +103,9 @@ void UiSystem::OnShutdown() {
 // ---- Layout and the node list ----------------------------------------------------------------
 
 void UiSystem::Rebuild() {
-  rebuiltFrame_ = Time::frameCount;
+  // Laid out as of now: until the next render, a rectangle read needs nothing more.
+  rebuiltFrame_ = renderFrame_;
+  RectTransform::layoutOwed_ = false;
   const Vec2 screen = ScreenSize();
   std::vector<Canvas*> canvases;
   for (Canvas* c : Canvas::All())
@@ -156,11 +158,11 @@ void UiSystem::Rebuild() {
 }
 
 void UiSystem::ForceRebuildLayout() {
-  Rebuild();
-  rebuiltFrame_ = -1;  // what changes later this frame is laid out at render
+  Rebuild();  // before this frame's render: what changes later is laid out at render
 }
 
 GameObject* UiSystem::Raycast(Vec2 p) const {
+  Settle();
   for (size_t i = nodes_.size(); i-- > 0;) {
     const UiNode& n = nodes_[i];
     if (!n.graphic || !n.graphic->IsRaycastTarget() || !n.blocksPointer) continue;
@@ -174,7 +176,8 @@ GameObject* UiSystem::Raycast(Vec2 p) const {
 // ---- Drawing ----------------------------------------------------------------------------------
 
 const UiDrawList& UiSystem::BuildDrawList() {
-  if (rebuiltFrame_ != Time::frameCount) Rebuild();
+  renderFrame_ = Time::frameCount;
+  Settle();
   drawList_.Clear();
   UiFrame white;
   const AtlasRegion wr = UiAtlas::Shared().White();
@@ -209,8 +212,10 @@ const UiDrawList& UiSystem::BuildDrawList() {
 }
 
 void UiSystem::OnRender() {
-  // Layout runs headless too: the dump and the pointer see the rectangles.
-  if (rebuiltFrame_ != Time::frameCount) Rebuild();
+  // The renderer asks for the draw list (and so the layout) when it draws; headless the
+  // readers of rectangles and nodes lay out when they ask, which is seldom.
+  renderFrame_ = Time::frameCount;
+  if (rebuiltFrame_ != renderFrame_) RectTransform::layoutOwed_ = true;
 }
 
 // ---- Pointer events ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 // The interface each frame: at input, the pointer events go to the widgets (after the
 // input system has read the devices); at render, layout runs where something changed and
-// the frame's draw list is built from every active canvas.
+// the frame's draw list is built from every active canvas. Nothing draws headless: there
+// layout runs only when something reads the node list or a rectangle.
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,9 +45,16 @@ class UiSystem final : public System {
   // The screen the interface lays out for: Screen's size.
   static Vec2 ScreenSize();
 
-  // Every active interface object of the latest rebuild, in drawing order.
-  const std::vector<UiNode>& Nodes() const { return nodes_; }
-  const std::vector<Rect>& Clips() const { return clips_; }  // screen pixels, top-left origin
+  // Every active interface object, in drawing order, as laid out at or after the latest
+  // render (laid out now when nothing drew it).
+  const std::vector<UiNode>& Nodes() const {
+    Settle();
+    return nodes_;
+  }
+  const std::vector<Rect>& Clips() const {  // screen pixels, top-left origin
+    Settle();
+    return clips_;
+  }
   // The latest draw list built (by the renderer's request each drawn frame; headless,
   // nothing asks and nothing is drawn).
   const UiDrawList& DrawList() const { return drawList_; }
@@ -85,6 +93,11 @@ class UiSystem final : public System {
     bool capturedInside = false;
   };
   void Rebuild();
+  // Lays out and rebuilds the node list when a render has passed since the latest rebuild.
+  // Const for the readers: layout is a cache of the interface's state.
+  void Settle() const {
+    if (rebuiltFrame_ != renderFrame_) const_cast<UiSystem*>(this)->Rebuild();
+  }
   void Dispatch(const struct PointerEventInput& e);
   Pointer& PointerFor(int id);
   void SetHover(Pointer& p, GameObject* target, const PointerEventData& d);
@@ -94,7 +107,10 @@ class UiSystem final : public System {
   std::vector<Rect> clips_;
   std::vector<int> raycastOrder_;  // indices into nodes_, topmost first
   UiDrawList drawList_;
+  // The render the node list stands for (the latest, or the one before when rebuilt
+  // earlier in this frame), and the latest render.
   int64_t rebuiltFrame_ = -1;
+  int64_t renderFrame_ = 0;
   int overlayId_ = -1;
   friend UiSystem& InstallUi(Runtime& rt);
   std::vector<Pointer> pointers_;

@@ -1,0 +1,105 @@
+#include "engine/physics/solver_rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine::physics_detail {
+
+#if defined(__SSE2__)
+namespace {
+
+// Bullet aligns its vectors only on some platforms, not this one.
+inline __m128 Load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
+
+// The velocity term of each body: its normal dotted with its linear change plus its arm
+// dotted with its angular change, every dot summed as (x + y) + z.
+inline void Terms(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c, float& ta, float& tb) {
+  __m128 p0 = _mm_mul_ps(Load(c.m_contactNormal1), Load(a.m_deltaLinearVelocity));
+  __m128 p1 = _mm_mul_ps(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity));
+  __m128 p2 = _mm_mul_ps(Load(c.m_contactNormal2), Load(b.m_deltaLinearVelocity));
+  __m128 p3 = _mm_mul_ps(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity));
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now p0 holds the four x products, p1 the y, p2 the z
+  alignas(16) float dots[4];
+  _mm_store_ps(dots, _mm_add_ps(_mm_add_ps(p0, p1), p2));
+  ta = dots[0] + dots[1];
+  tb = dots[2] + dots[3];
+}
+
+// The impulse on one body (none on a static one). The fourth lane is padding: left as is.
+inline void Apply(btSolverBody& body, const btVector3& normal, const btVector3& angular, float impulse) {
+  if (!body.m_originalBody) return;
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 m = _mm_set1_ps(impulse);
+  __m128 lin = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Load(normal), Load(body.m_invMass)), m), Load(body.m_linearFactor));
+  __m128 ang = _mm_mul_ps(Load(angular), _mm_mul_ps(m, Load(body.m_angularFactor)));
+  _mm_storeu_ps(body.m_deltaLinearVelocity.m_floats,
+                _mm_add_ps(Load(body.m_deltaLinearVelocity), _mm_and_ps(lin, xyz)));
+  _mm_storeu_ps(body.m_deltaAngularVelocity.m_floats,
+                _mm_add_ps(Load(body.m_deltaAngularVelocity), _mm_and_ps(ang, xyz)));
+}
+
+// The impulse this row still needs, before clamping.
+inline float Wanted(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c) {
+  float ta, tb;
+  Terms(a, b, c, ta, tb);
+  float delta = c.m_rhs - c.m_appliedImpulse * c.m_cfm;
+  delta -= ta * c.m_jacDiagABInv;
+  delta -= tb * c.m_jacDiagABInv;
+  return delta;
+}
+
+// What the solver sums (squared) to see whether it has converged.
+inline btScalar Residual(float delta, const btSolverConstraint& c) {
+  return static_cast<btScalar>(delta * (1. / c.m_jacDiagABInv));
+}
+
+}  // namespace
+
+btScalar SolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  float delta = Wanted(a, b, c);
+  const float sum = c.m_appliedImpulse + delta;
+  if (sum < c.m_lowerLimit) {
+    delta = c.m_lowerLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_lowerLimit;
+  } else if (sum > c.m_upperLimit) {
+    delta = c.m_upperLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_upperLimit;
+  } else {
+    c.m_appliedImpulse = sum;
+  }
+  Apply(a, c.m_contactNormal1, c.m_angularComponentA, delta);
+  Apply(b, c.m_contactNormal2, c.m_angularComponentB, delta);
+  return Residual(delta, c);
+}
+
+btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  float delta = Wanted(a, b, c);
+  const float sum = c.m_appliedImpulse + delta;
+  if (sum < c.m_lowerLimit) {
+    delta = c.m_lowerLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_lowerLimit;
+  } else {
+    c.m_appliedImpulse = sum;
+  }
+  Apply(a, c.m_contactNormal1, c.m_angularComponentA, delta);
+  Apply(b, c.m_contactNormal2, c.m_angularComponentB, delta);
+  return Residual(delta, c);
+}
+
+#endif
+
+btScalar FastRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                                     btPersistentManifold** manifolds, int numManifolds,
+                                                     btTypedConstraint** constraints, int numConstraints,
+                                                     const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+  btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+#if defined(__SSE2__)
+  m_resolveSingleConstraintRowGeneric = &SolveRowGeneric;
+  m_resolveSingleConstraintRowLowerLimit = &SolveRowLowerLimit;
+#endif
+  return r;
+}
+
+}  // namespace engine::physics_detail
