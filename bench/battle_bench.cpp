@@ -225,7 +225,14 @@ struct BareStress {
       size_t c = it != copyOfProxy.end() ? it->second : CopyOf(o);
       if (it == copyOfProxy.end()) step.added.push_back(c);
       seen[id] = c;
-      const btTransform& pose = o.getWorldTransform();
+      btTransform pose = o.getWorldTransform();
+      // A bone whose moves our layer holds back is still moved by the game, and a bare
+      // user moves it: record where the game put it.
+      if (const engine::physics_detail::Body* b = engine::physics_detail::BodyOf(&o); b && b->stale) {
+        const engine::Transform& t = *b->follow;
+        pose = engine::physics_detail::BodyPose(
+            *b, btTransform(engine::physics_detail::ToBt(t.rotation()), engine::physics_detail::ToBt(t.position())));
+      }
       if (!o.isStaticOrKinematicObject()) {
         const btRigidBody* r = btRigidBody::upcast(&o);
         step.states.push_back({c, pose, r->getLinearVelocity(), r->getAngularVelocity(), o.getActivationState()});

@@ -1,18 +1,23 @@
 // A projectile hit on a busy battlefield (break, kill and damage passes) against the two
 // bare sphere overlaps it is made of. Read the ratio: the rest of a hit should cost little.
+// And a snow scene's walkable area at its first query: built by Recast against read from
+// its baked file, which is what the game does now.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 
 #include "battle/data_manager.h"
 #include "battle/global_data.h"
 #include "engine/core/game_object.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/testing/world.h"
+#include "testing/game_world.h"
 #include "world/bullet.h"
 #include "world/enemy.h"
 #include "world/enemy_target.h"
@@ -90,5 +95,37 @@ void WorldHitBareOverlaps(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
 }
 BENCHMARK(WorldHitBareOverlaps)->Unit(benchmark::kMicrosecond);
+
+// The snow scene's colliders a frame after its load.
+NavSources SnowSceneSources() {
+  patroller::testing::GameWorld game(std::string(PATROLLER_SOURCE_DIR) + "/content");
+  game.LoadScene("SC Camp II");
+  game.Step();
+  return NavSystem::Current()->CollectSources();
+}
+
+void NavAreaBuilt(benchmark::State& state) {
+  const NavSources src = SnowSceneSources();
+  for (auto _ : state) {
+    NavMeshData data;
+    if (!data.Build(src.vertices, src.triangles, src.obstacles, src.settings)) state.SkipWithError("no area");
+  }
+}
+BENCHMARK(NavAreaBuilt)->Unit(benchmark::kMicrosecond);
+
+// The key is taken from the sources each time, as the game does before it reads.
+void NavAreaReadBaked(benchmark::State& state) {
+  const NavSources src = SnowSceneSources();
+  NavMeshData built;
+  built.Build(src.vertices, src.triangles, src.obstacles, src.settings);
+  const std::string file = (std::filesystem::temp_directory_path() / "patroller-bench-snow.nav").string();
+  NavSystem::WriteBaked(file, src.Key(), built);
+  for (auto _ : state) {
+    NavMeshData data;
+    if (!NavSystem::ReadBaked(file, src.Key(), data)) state.SkipWithError("the baked file was not read");
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(NavAreaReadBaked)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -527,6 +527,12 @@ std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& scene
   // object or through a field); follow those templates' own strings too.
   std::vector<std::string> order;
   std::set<std::string> seen;
+  // One look at the folder instead of a file test for each of the scene's hundreds of
+  // strings (2-3 ms of a stage switch's frame).
+  std::set<std::string, std::less<>> templates;
+  std::error_code ec;
+  for (fs::directory_iterator it(root_ + "/templates", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") templates.insert(it->path().stem().string());
   std::vector<std::string> files{root_ + "/scenes/" + sceneName + ".json"};
   while (!files.empty()) {
     std::string path = std::move(files.back());
@@ -537,7 +543,7 @@ std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& scene
       if (s.empty() || s.size() > 200 || seen.count(s)) continue;
       seen.insert(s);
       if (s.find('/') != std::string::npos || s.find("..") != std::string::npos) continue;
-      if (!TemplateExists(s)) continue;
+      if (!IsPlainName(s) || !templates.count(s)) continue;
       order.push_back(s);
       files.push_back(root_ + "/templates/" + s + ".json");
     }

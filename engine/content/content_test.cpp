@@ -331,6 +331,9 @@ TEST_F(ContentTest, ABackgroundLoadReadsAheadEveryTemplateTheSceneReaches) {
   // A file changed since (as an editor saves it) is read anew.
   Write("templates/PF Base.json", R"({"children": [{"name": "Plain"}]})");
   EXPECT_EQ(content->TemplatesUsedBy("Reach"), (std::vector<std::string>{"PF Base"}));
+  // So is a template file added since: any string of the scene may name one.
+  Write("templates/Note.json", R"({"name": "A note"})");
+  EXPECT_EQ(content->TemplatesUsedBy("Reach"), (std::vector<std::string>{"PF Base", "Note"}));
 }
 
 TEST(RegistryTest, ASecondRegistrationOfATypeIsAnErrorNamingIt) {

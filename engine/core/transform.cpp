@@ -33,9 +33,11 @@ const Mat4& Transform::localToWorldMatrix() const {
     if (Transform* p = parent()) {
       world_ = p->localToWorldMatrix() * local;
       worldRotation_ = glm::normalize(p->rotation() * localRotation_);
+      worldScale_ = localScale_ * p->worldScale_;
     } else {
       world_ = local;
       worldRotation_ = localRotation_;
+      worldScale_ = localScale_;
     }
     dirty_ = false;
   }
@@ -48,9 +50,9 @@ Quat Transform::rotation() const {
   return worldRotation_;
 }
 Vec3 Transform::lossyScale() const {
-  Vec3 s = localScale_;
-  if (Transform* p = parent()) s *= p->lossyScale();
-  return s;
+  // Kept with the matrix: the physics asks it of every moved body each step.
+  localToWorldMatrix();
+  return worldScale_;
 }
 
 void Transform::SetPosition(const Vec3& p) {

@@ -122,3 +122,50 @@ TEST(Transform, EveryMoveReachesTheDescendantsWhateverWasReadBetween) {
     ExpectNear(c.position(), a.localPosition() + b.localPosition() + c.localPosition());
   }
 }
+
+// The world scale is kept with the world matrix: a change anywhere above, a move to another
+// parent and a read before and after each are all seen.
+TEST(Transform, LossyScaleFollowsEveryChangeAbove) {
+  engine::testing::World w;
+  Transform& a = GameObject::Create("a")->transform();
+  Transform& b = GameObject::Create("b", &a)->transform();
+  Transform& c = GameObject::Create("c", &b)->transform();
+  Transform& other = GameObject::Create("other")->transform();
+  other.SetLocalScale({5, 5, 5});
+  c.SetLocalScale({1, 2, 3});
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Vec3 scale;  // of c afterwards
+  } cases[] = {
+      {"nothing above", [] {}, {1, 2, 3}},
+      {"the root",
+       [&] {
+         a.SetLocalScale({2, 2, 2});
+       },
+       {2, 4, 6}},
+      {"the parent",
+       [&] {
+         b.SetLocalScale({1, 0.5f, 1});
+       },
+       {2, 2, 6}},
+      {"itself",
+       [&] {
+         c.SetLocalScale({1, 1, 1});
+       },
+       {2, 1, 2}},
+      {"a move under another parent, keeping its local values", [&] { c.SetParent(&other, false); }, {5, 5, 5}},
+      {"a move back, keeping its world size", [&] { c.SetParent(&b, true); }, {5, 5, 5}},
+      {"the old parent again",
+       [&] {
+         a.SetLocalScale({4, 4, 4});
+       },
+       {10, 10, 10}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    (void)c.lossyScale();  // read before: the change must not be hidden by what was kept
+    k.change();
+    ExpectNear(c.lossyScale(), k.scale);
+  }
+}

@@ -62,6 +62,7 @@ struct Body {
   // from 2 on.
   int stillSteps = 0;
   bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
+  bool stale = false;  // a hollow animated body that Bullet has not been given its last moves
   btVector3 preStepVelocity{0, 0, 0};
 
   Collider* ColliderAt(int child) const {
@@ -78,6 +79,22 @@ inline btTransform BodyPose(const Body& b, const btTransform& transformPose) {
 }
 inline btVector3 TransformOrigin(const Body& b, const btTransform& bodyPose) {
   return bodyPose.getOrigin() - bodyPose.getBasis() * b.centre;
+}
+
+// A kinematic body without colliders of its own (a living figure's bone, whose colliders are
+// triggers with bodies of their own) touches nothing and holds nothing up. While no joint
+// needs it, its moves are only noted: Bullet would refresh its box and work out its
+// velocity every step for nothing. Its pose is given when something needs it.
+inline bool SkipsMoves(const Body& b) {
+  return b.kind == Body::Kind::Rigid && b.colliders.empty() && b.rigid->isKinematicObject() &&
+         b.rigid->getNumConstraintRefs() == 0;
+}
+// Gives Bullet the pose of a body whose moves were skipped.
+inline void Unstale(Body& b, const btTransform& transformPose) {
+  if (!b.stale) return;
+  b.stale = false;
+  b.rigid->setWorldTransform(BodyPose(b, transformPose));
+  b.rigid->setInterpolationWorldTransform(b.rigid->getWorldTransform());
 }
 
 inline Body* BodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }

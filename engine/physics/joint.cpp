@@ -80,6 +80,11 @@ void Joint::Connect() {
   // Two animated bodies cost the solver a constraint per step and move as posed anyway;
   // the frames above are fixed now, so connecting when one is let go holds the same pose.
   if (ra->isStaticOrKinematicObject() && rb->isStaticOrKinematicObject()) return;
+  // An animated side may have skipped its moves: the joint holds on to where it is now.
+  for (Rigidbody* r : {a, b}) {
+    const Transform& t = r->transform();
+    physics_detail::Unstale(*r->link_.body, btTransform(ToBt(t.rotation()), ToBt(t.position())));
+  }
   btTransform fa, fb;
   // Bullet's frames are about each body's centre of mass, ours about its transform.
   fa.setOrigin(ToBt(frameOriginA_) - a->link_.body->centre);

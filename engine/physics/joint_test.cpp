@@ -140,6 +140,39 @@ TEST_F(JointTest, BodiesJoinedWhileOverlappingKeepNoContactAndSettle) {
   EXPECT_NEAR(torso->transform().position().y, 0.25f, 0.03f);
 }
 
+// A living figure's bone has only a trigger, so its body has no shape of its own and its
+// moves are not passed on every step; whatever reads it must still see where it is.
+TEST_F(JointTest, AnAnimatedBoneWithOnlyATriggerIsWhereItsTransformIs) {
+  GameObject* bone = Object("Bone", {0, 5, 0});
+  auto* rb = bone->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  auto* trigger = bone->AddComponent<SphereCollider>();
+  trigger->radius = 0.1f;
+  trigger->isTrigger = true;
+  for (int i = 1; i <= 30; ++i) {  // carried along by its animation
+    bone->transform().SetPosition({0.1f * static_cast<float>(i), 5, 0});
+    w.Step();
+  }
+  EXPECT_NEAR(rb->position().x, 3.f, 1e-4f);
+  EXPECT_NEAR(trigger->bounds().center.x, 3.f, 1e-4f) << "its trigger moved with it";
+  // A limb let go on it hangs from where the bone is now, not where it started.
+  Rigidbody* ball = Ball("Ball", {4, 5, 0}, 0.2f);
+  auto* j = ball->gameObject().AddComponent<Joint>();
+  j->connectedBody = rb;
+  j->anchor = {-1, 0, 0};
+  j->swingLimit = 170;
+  w.StepSeconds(2);
+  ASSERT_TRUE(j->IsConnected());
+  EXPECT_NEAR(glm::length(ball->transform().position() - Vec3(3, 5, 0)), 1.f, 0.05f);
+  EXPECT_LT(ball->transform().position().y, 4.5f) << "it swung down";
+  // And the bone let go itself falls from there.
+  Destroy(j);
+  rb->SetIsKinematic(false);
+  w.StepSeconds(0.3);
+  EXPECT_NEAR(bone->transform().position().x, 3.f, 0.01f);
+  EXPECT_LT(bone->transform().position().y, 4.9f);
+}
+
 TEST_F(JointTest, CopyOfAJoinedFigureGetsJointsOfItsOwn) {
   GameObject* root = GameObject::Create("Figure");
   GameObject* hookObj = GameObject::Create("Hook", &root->transform());

@@ -543,6 +543,7 @@ void PhysicsWorld::SetIsKinematic(Rigidbody& rb, bool on) {
   btRigidBody& r = *b->rigid;
   // Bullet only lets a body change kind while it is out of the world.
   impl_->world->removeRigidBody(&r);
+  Unstale(*b, Pose(rb.transform().position(), rb.transform().rotation()));
   b->simulated = !on;
   if (on) {
     r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -581,6 +582,13 @@ void PhysicsWorld::OnFixedStep(float dt) {
     b->moved = b->follow->hasChanged;
     if (!b->moved && b->stillSteps >= 2) continue;  // without touching Bullet's object
     btCollisionObject& o = *b->object;
+    if (b->moved && SkipsMoves(*b)) {
+      moved.push_back(b->follow);
+      b->stale = true;
+      if (o.getActivationState() != ISLAND_SLEEPING) o.forceActivationState(ISLAND_SLEEPING);
+      b->stillSteps = 2;
+      continue;
+    }
     if (!b->moved) {
       if (b->rigid && !o.isStaticOrKinematicObject()) {
         b->preStepVelocity = b->rigid->getLinearVelocity();
@@ -605,6 +613,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
       btTransform pose = BodyPose(*b, Pose(b->follow->position(), b->follow->rotation()));
       btRigidBody& r = *b->rigid;
       r.setWorldTransform(pose);
+      b->stale = false;
       if (!r.isStaticOrKinematicObject()) {
         r.setInterpolationWorldTransform(pose);
         r.activate(true);  // the step refreshes its bounds

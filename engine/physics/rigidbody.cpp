@@ -73,12 +73,12 @@ void Rigidbody::SetAngularVelocity(const Vec3& w) {
 }
 
 Vec3 Rigidbody::position() const {
-  if (Body* b = link_.body) return ToVec(TransformOrigin(*b, b->rigid->getWorldTransform()));
+  if (Body* b = link_.body; b && !b->stale) return ToVec(TransformOrigin(*b, b->rigid->getWorldTransform()));
   return transform().position();
 }
 
 Quat Rigidbody::rotation() const {
-  if (Body* b = link_.body) return ToQuat(b->rigid->getWorldTransform().getRotation());
+  if (Body* b = link_.body; b && !b->stale) return ToQuat(b->rigid->getWorldTransform().getRotation());
   return transform().rotation();
 }
 

@@ -250,8 +250,11 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW) return fail(rc);
-  // synchronous is per connection: on every open.
-  if (!Exec("PRAGMA synchronous=NORMAL", &error) || !Exec("PRAGMA wal_autocheckpoint=0", &error))
+  // synchronous is per connection: on every open. In WAL mode a commit syncs nothing at
+  // NORMAL or OFF alike; NORMAL adds the syncs that make a checkpoint safe, which our own
+  // checkpoints switch on around themselves, and a sync of the WAL's header when a write
+  // starts the WAL over after the background checkpoint: that one would land in a frame.
+  if (!Exec("PRAGMA synchronous=OFF", &error) || !Exec("PRAGMA wal_autocheckpoint=0", &error))
     return fail(sqlite3_errcode(db_));
 
   if (!Exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID", &error))
@@ -260,9 +263,7 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
     sqlite3_stmt** out;
     const char* sql;
   } statements[] = {
-      {&getInt_, "SELECT value FROM kv WHERE key=?1 AND typeof(value)='integer'"},
-      {&getString_, "SELECT value FROM kv WHERE key=?1 AND typeof(value)='text'"},
-      {&has_, "SELECT 1 FROM kv WHERE key=?1"},
+      {&get_, "SELECT value FROM kv WHERE key=?1"},
       {&set_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value"},
       {&del_, "DELETE FROM kv WHERE key=?1"},
       {&delAll_, "DELETE FROM kv"},
@@ -281,18 +282,31 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
   }
   // Replaces the automatic checkpoint (already off): we only count pages.
   sqlite3_wal_hook(db_, &Store::OnWalCommit, this);
+  ForgetAll();
+  st = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &st, nullptr) == SQLITE_OK) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      auto* key = reinterpret_cast<const char*>(sqlite3_column_blob(st, 0));
+      Remember({key ? key : "", static_cast<size_t>(sqlite3_column_bytes(st, 0))}, Read(st, 1));
+    }
+    cacheComplete_ = rc == SQLITE_DONE;
+  }
+  sqlite3_finalize(st);
+  if (!cacheComplete_) ForgetAll();  // read key by key instead
   return OpenResult::Ok;
 }
 
 void Store::Close() {
+  ForgetAll();
   checkpointer_.reset();  // lets a checkpoint under way finish, before ours folds in the rest
-  for (sqlite3_stmt** st :
-       {&getInt_, &getString_, &has_, &set_, &del_, &delAll_, &keys_, &begin_, &commit_, &rollback_}) {
+  for (sqlite3_stmt** st : {&get_, &set_, &del_, &delAll_, &keys_, &begin_, &commit_, &rollback_}) {
     sqlite3_finalize(*st);
     *st = nullptr;
   }
   if (!db_) return;
   if (persistent_ && batchDepth_ == 0) Checkpoint();
+  // The last connection's close folds in what is left: with the syncs that make that safe.
+  if (persistent_) Exec("PRAGMA synchronous=NORMAL");
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -330,54 +344,83 @@ void BindKey(sqlite3_stmt* st, std::string_view key) {
 }
 }  // namespace
 
+Store::Cached Store::Read(sqlite3_stmt* st, int column) {
+  Cached c;
+  switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER:
+      c.kind = Cached::Int;
+      c.number = sqlite3_column_int64(st, column);
+      break;
+    case SQLITE_TEXT: {
+      c.kind = Cached::Text;
+      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+      c.text.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, column)));
+      break;
+    }
+    default: c.kind = Cached::Other;  // a value of another type: there, but neither an int nor a text
+  }
+  return c;
+}
+
+void Store::Remember(std::string_view key, Cached value) {
+  if (auto it = cache_.find(key); it != cache_.end()) it->second = std::move(value);
+  else cache_.emplace(std::string(key), std::move(value));
+}
+
+void Store::ForgetAll() {
+  cache_.clear();
+  cacheComplete_ = false;
+}
+
+const Store::Cached& Store::Lookup(std::string_view key) const {
+  static const Cached kAbsent;
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (cacheComplete_ || !get_) return kAbsent;
+  BindKey(get_, key);
+  const int rc = sqlite3_step(get_);
+  Cached c = rc == SQLITE_ROW ? Read(get_, 0) : Cached{};
+  sqlite3_reset(get_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return kAbsent;  // not known: asked again next time
+  return cache_.emplace(std::string(key), std::move(c)).first->second;
+}
+
 int Store::GetInt(std::string_view key, int defaultValue) const {
-  if (!getInt_) return defaultValue;
-  BindKey(getInt_, key);
-  int value = defaultValue;
-  if (sqlite3_step(getInt_) == SQLITE_ROW)
-    value = static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(getInt_, 0), INT_MIN, INT_MAX));
-  sqlite3_reset(getInt_);
-  return value;
+  const Cached& c = Lookup(key);
+  if (c.kind != Cached::Int) return defaultValue;
+  return static_cast<int>(std::clamp<int64_t>(c.number, INT_MIN, INT_MAX));
 }
 
 std::string Store::GetString(std::string_view key, std::string_view defaultValue) const {
-  if (!getString_) return std::string(defaultValue);
-  BindKey(getString_, key);
-  std::string value(defaultValue);
-  if (sqlite3_step(getString_) == SQLITE_ROW) {
-    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(getString_, 0));
-    value.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(getString_, 0)));
-  }
-  sqlite3_reset(getString_);
-  return value;
+  const Cached& c = Lookup(key);
+  return c.kind == Cached::Text ? c.text : std::string(defaultValue);
 }
 
-bool Store::HasKey(std::string_view key) const {
-  if (!has_) return false;
-  BindKey(has_, key);
-  bool found = sqlite3_step(has_) == SQLITE_ROW;
-  sqlite3_reset(has_);
-  return found;
-}
+bool Store::HasKey(std::string_view key) const { return Lookup(key).kind != Cached::Absent; }
 
 bool Store::SetInt(std::string_view key, int value) {
   if (!set_) return false;
   BindKey(set_, key);
   sqlite3_bind_int64(set_, 2, value);
-  return StepWrite(set_, "SetInt", key);
+  if (!StepWrite(set_, "SetInt", key)) return false;
+  Remember(key, {Cached::Int, value, {}});
+  return true;
 }
 
 bool Store::SetString(std::string_view key, std::string_view value) {
   if (!set_) return false;
   BindKey(set_, key);
   sqlite3_bind_text(set_, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-  return StepWrite(set_, "SetString", key);
+  if (!StepWrite(set_, "SetString", key)) return false;
+  Remember(key, {Cached::Text, 0, std::string(value)});
+  return true;
 }
 
 bool Store::DeleteKey(std::string_view key) {
   if (!del_) return false;
   BindKey(del_, key);
-  return StepWrite(del_, "DeleteKey", key);
+  if (!StepWrite(del_, "DeleteKey", key)) return false;
+  Remember(key, {});
+  return true;
 }
 
 std::vector<std::string> Store::Keys() const {
@@ -391,7 +434,10 @@ std::vector<std::string> Store::Keys() const {
 
 bool Store::DeleteAll() {
   if (!delAll_) return false;
-  return StepWrite(delAll_, "DeleteAll", {});
+  if (!StepWrite(delAll_, "DeleteAll", {})) return false;
+  cache_.clear();
+  cacheComplete_ = true;
+  return true;
 }
 
 bool Store::StepWrite(sqlite3_stmt* st, std::string_view what, std::string_view key) {
@@ -427,6 +473,7 @@ bool Store::Batch(const std::function<void()>& writes) {
     writes();
   } catch (...) {
     --batchDepth_;
+    ForgetAll();  // what the undone writes left in it is read again
     if (outer) {
       Run(rollback_, "ROLLBACK");
     } else {
@@ -438,6 +485,7 @@ bool Store::Batch(const std::function<void()>& writes) {
   --batchDepth_;
   if (!outer) return Exec(("RELEASE " + savepoint).c_str()) && !batchFailed_;
   if (batchFailed_ || !Run(commit_, "COMMIT")) {
+    ForgetAll();
     if (batchFailed_) log::Error("store: a write in a batch failed; the batch is undone");
     Run(rollback_, "ROLLBACK");
     batchFailed_ = false;
@@ -461,7 +509,9 @@ bool Store::Checkpoint() {
   if (!db_ || batchDepth_ > 0) return false;
   if (!persistent_) return true;
   WaitForCheckpoints();  // one at a time: ours would find the file busy
+  Exec("PRAGMA synchronous=NORMAL");
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  Exec("PRAGMA synchronous=OFF");
   if (rc != SQLITE_OK) {
     log::Warn("store: checkpoint of {} failed: {}", path_, sqlite3_errmsg(db_));
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,9 +89,7 @@ class Store {
 
   static inline Store* current_ = nullptr;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* getInt_ = nullptr;
-  sqlite3_stmt* getString_ = nullptr;
-  sqlite3_stmt* has_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
   sqlite3_stmt* del_ = nullptr;
   sqlite3_stmt* delAll_ = nullptr;
@@ -106,6 +105,21 @@ class Store {
   int batchDepth_ = 0;
   bool batchFailed_ = false;  // a write inside the current batch failed: it must not commit
   int walPages_ = 0;
+  // Every value as the file holds it, read once: a read through SQLite is a read transaction
+  // of its own (lock calls on the shared memory each time), most of what a menu or a scene
+  // switch spent on the profile. Writes keep it; an undone batch drops it. While the game
+  // runs it is the file's only writer.
+  struct Cached {
+    enum Kind : uint8_t { Absent, Int, Text, Other } kind = Absent;
+    int64_t number = 0;
+    std::string text;
+  };
+  static Cached Read(sqlite3_stmt* st, int column);
+  const Cached& Lookup(std::string_view key) const;
+  void Remember(std::string_view key, Cached value);
+  void ForgetAll();
+  mutable std::map<std::string, Cached, std::less<>> cache_;
+  mutable bool cacheComplete_ = false;  // a key not in cache_ is not in the file
   class Checkpointer;
   std::unique_ptr<Checkpointer> checkpointer_;
 };
