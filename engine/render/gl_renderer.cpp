@@ -80,15 +80,6 @@ bool GlRenderer::Init(std::string& error) {
   post_ = std::make_unique<gl::Uniforms>(postProgram_);
   ui_ = GlUiPass::Create(error);
   if (!ui_) return false;
-  // Light above 1 survives until the tone curve when float targets can be drawn into.
-  GLint extensions = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-  for (GLint i = 0; i < extensions; ++i) {
-    const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-    if (e &&
-        (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 || std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
-      hdr_ = true;
-  }
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
 
   glGenVertexArrays(1, &dynVao_);
@@ -173,7 +164,7 @@ void GlRenderer::EnsureDrawTarget(Target& t, int w, int h, int samples, bool hdr
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glGenRenderbuffers(1, &t.color);
   glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr ? GL_RGBA16F : GL_RGBA8, w, h);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr ? GL_RGB10_A2 : GL_RGBA8, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   glGenRenderbuffers(1, &t.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
@@ -197,7 +188,7 @@ void GlRenderer::EnsureTarget(Target& t, int w, int h, bool withDepth, bool hdr)
   t.hdr = hdr;
   glGenTextures(1, &t.color);
   glBindTexture(GL_TEXTURE_2D, t.color);
-  if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB10_A2, w, h, 0, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, nullptr);
   else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -381,7 +372,12 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
       break;
     }
   if (!sun) return false;
-  const int size = std::clamp(RenderSettings::shadowMapSize, 256, 4096);
+  // No finer than the frame: the shaded square is about as wide as the view, so texels past the
+  // frame's longer side add memory (all of it, on a software renderer), not detail. Small frames
+  // keep 1024, as the 3x3 filter would blur a coarser map's shade past its casters.
+  int fit = 1024;
+  while (fit < std::max(draw_.width, draw_.height)) fit *= 2;
+  const int size = std::min(std::clamp(RenderSettings::shadowMapSize, 256, 4096), fit);
   if (shadowSize_ != size) {
     if (!shadowMap_) glGenTextures(1, &shadowMap_);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
@@ -489,7 +485,8 @@ void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& sta
   const View view{cam.projectionMatrix() * cam.worldToCameraMatrix(), cam.transform().position(), &cam};
   hasShadows_ = DrawShadows(view, stats);
   Color bg = cam.backgroundColor;
-  glClearColor(bg.r, bg.g, bg.b, bg.a);
+  const float out = OutScale();
+  glClearColor(bg.r * out, bg.g * out, bg.b * out, bg.a);
   glDepthMask(GL_TRUE);
   glClear((clearColor ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
 
@@ -563,6 +560,7 @@ void GlRenderer::SetLighting(const View& view) {
   glUniform2f(u.viewport, float(draw_.width), float(draw_.height));
   glUniform1i(u.tex, 0);
   glUniform1f(u.outline, 0);
+  glUniform1f(u.outScale, OutScale());
   glUniform1i(u.outlinePass, 0);
   glUniform1i(u.shadows, hasShadows_ ? 1 : 0);
   glUniform1i(u.shadowMap, 1);
@@ -689,6 +687,7 @@ void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderSta
   glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
   glUniform2f(u.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
   glUniform1i(u.tex, 0);
+  glUniform1f(u.outScale, OutScale());
   const bool soft = RenderSettings::softParticles && scene_.depth;
   glUniform1i(u.softParticles, soft ? 1 : 0);
   glUniform1i(u.depth, 2);
@@ -813,7 +812,8 @@ void GlRenderer::PostProcess(RenderStats& stats) {
     tint[i] = {vols[i]->tint.r, vols[i]->tint.g, vols[i]->tint.b};
     vignette[i] = {vols[i]->vignetteColor.r, vols[i]->vignetteColor.g, vols[i]->vignetteColor.b};
   }
-  glUniform2f(post_->tone, std::max(RenderSettings::exposure, 0.f), RenderSettings::toneMapping ? 1.f : 0.f);
+  glUniform2f(post_->tone, std::max(RenderSettings::exposure, 0.f) / OutScale(),
+              RenderSettings::toneMapping ? 1.f : 0.f);
   glUniform1i(post_->count, n);
   if (n > 0) {
     glUniform4fv(post_->grade, n, &grade[0][0]);

@@ -95,7 +95,12 @@ class GlRenderer {
   int shadowSize_ = 0;
   Mat4 shadowMatrix_{1};
   bool hasShadows_ = false;  // this camera's shadow map is drawn
-  bool hdr_ = false;  // float colour targets can be drawn into
+  // The scene's light is stored divided by kLightRange in 10-bit channels: light up to 4 survives
+  // until the tone curve (which takes 4 to 0.97), with the steps of 8 bits below 1, in half the
+  // memory of half floats. Targets of 8 bits hold light to 1 only.
+  static constexpr float kLightRange = 4;
+  bool hdr_ = true;
+  float OutScale() const { return draw_.hdr ? 1 / kLightRange : 1; }
   int maxSamples_ = 0;
   std::vector<DrawItem> casters_;
   // The finished frame: what Present blits and ReadPixels reads. Passes added after

@@ -70,6 +70,7 @@ uniform int uShadows;
 uniform mediump sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;   // world to the shadow map's [0, 1] cube
 uniform vec2 uShadowTexel;    // one texel of the map; x: strength of the shade
+uniform float uOutScale;      // light to the target's range
 out vec4 oColor;
 // How much of the sun reaches this point: 3 x 3 filtered taps, soft at the edges.
 float SunVisibility(vec3 n) {
@@ -115,7 +116,7 @@ void main() {
     float f = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
     rgb = mix(rgb, uFogColor, f);
   }
-  oColor = vec4(rgb, alpha);
+  oColor = vec4(rgb * uOutScale, alpha);
 }
 )";
 
@@ -172,6 +173,7 @@ uniform sampler2D uTex;
 uniform int uSoftParticles;
 uniform highp sampler2D uDepth;   // the opaque scene's depth, one texel per pixel
 uniform vec2 uNearFar;
+uniform float uOutScale;
 out vec4 oColor;
 float EyeDepth(float d) {
   float z = d * 2.0 - 1.0;
@@ -191,7 +193,7 @@ void main() {
     if (uAdditive == 1) c.a *= 1.0 - f; else c.rgb = mix(c.rgb, uFogColor, f);
   }
   if (c.a <= 0.0) discard;
-  oColor = c;
+  oColor = vec4(c.rgb * uOutScale, c.a);
 }
 )";
 
@@ -323,6 +325,7 @@ Uniforms::Uniforms(unsigned p) {
   depth = at("uDepth");
   softParticles = at("uSoftParticles");
   nearFar = at("uNearFar");
+  outScale = at("uOutScale");
 }
 
 }  // namespace engine::gl

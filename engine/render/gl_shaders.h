@@ -31,7 +31,7 @@ struct Uniforms {
       sunDir = -1, sunColor = -1, ambient = -1, pointCount = -1, pointPos = -1, pointColor = -1, cameraPos = -1,
       fog = -1, fogColor = -1, fogRange = -1, tex = -1, outlinePass = -1, round = -1, additive = -1, scene = -1,
       count = -1, grade = -1, tint = -1, tone = -1, shadows = -1, shadowMap = -1, shadowMatrix = -1, shadowTexel = -1,
-      depth = -1, softParticles = -1, nearFar = -1, vignette = -1;
+      depth = -1, softParticles = -1, nearFar = -1, vignette = -1, outScale = -1;
   explicit Uniforms(unsigned program);
 };
 

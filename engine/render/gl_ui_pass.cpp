@@ -39,12 +39,11 @@ void main() {
 
 size_t Grow(size_t have, size_t need) { return std::max(need, have + have / 2); }
 
-// A page's texture holds its used top rows only, doubling as they grow: a software renderer
-// keeps every texel of a texture in memory, and a screen fills a fraction of a page.
+// A page's texture holds its used top rows only, in steps of 64 as they grow: a software
+// renderer keeps every texel of a texture in memory, and a screen fills a fraction of a page.
 int TextureRows(const ui::AtlasPage& page) {
-  int rows = std::min(64, page.size.y);
-  while (rows < page.rows && rows < page.size.y) rows *= 2;
-  return std::min(rows, page.size.y);
+  constexpr int kStep = 64;
+  return std::min(page.size.y, std::max(kStep, (page.rows + kStep - 1) / kStep * kStep));
 }
 
 }  // namespace

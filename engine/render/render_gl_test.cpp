@@ -455,6 +455,12 @@ TEST_F(LitGround, TheToneCurveRollsOffLightAboveOneInsteadOfClipping) {
   const int bright = AtWorld({-6, 0, 6}).r;
   EXPECT_GT(bright, 200);
   EXPECT_LT(bright, 245) << "1.4 rolls off below white";
+  RenderSettings::ambientLight = Color(1.4f, 1.4f, 1.4f, 1);  // 2.0
+  w.Step();
+  const int two = AtWorld({-6, 0, 6}).r;
+  RenderSettings::ambientLight = Color(2.4f, 2.4f, 2.4f, 1);  // 3.0
+  w.Step();
+  EXPECT_GT(AtWorld({-6, 0, 6}).r, two + 3) << "light of 3 is still kept apart from 2";
   RenderSettings::ambientLight = Color(0.4f, 0.4f, 0.4f, 1);
   w.Step();
   const int one = AtWorld({-6, 0, 6}).r;  // 1.0 in: light above it was kept for the curve

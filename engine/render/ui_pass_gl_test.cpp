@@ -216,7 +216,7 @@ TEST_F(UiFrame, APageTextureGrowsWithItsRowsAndKeepsEveryRegion) {
   list.AddRect(green.page, {100, 100}, {300, 130}, green.uvMin, green.uvMax, Pack(255, 255, 255, 255));
   const GlUiPass::Stats s = pass->Draw(list, atlas, 0, kW, kH);
   EXPECT_EQ(s.pageUploads, 1);
-  EXPECT_EQ(pass->TextureSize(atlas, 0), glm::ivec2(256, 128)) << "doubled, still short of the page";
+  EXPECT_EQ(pass->TextureSize(atlas, 0), glm::ivec2(256, 128)) << "grown to the rows in use, still short of the page";
   std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());

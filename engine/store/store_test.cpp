@@ -12,6 +12,8 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
+#include <atomic>
 
 #include "engine/core/log.h"
 
@@ -411,6 +413,88 @@ TEST_F(StoreFile, ReadsAgreeWithTheFileThroughWritesDeletesAndUndoneBatches) {
   agree(*s, "reopened");
   sqlite3_finalize(read);
   sqlite3_close(file);
+}
+
+// A file layer over SQLite's own that counts the syncs made on the test's thread.
+struct SyncCounter {
+  static inline sqlite3_vfs* real = nullptr;
+  static inline sqlite3_vfs vfs{};
+  static inline sqlite3_io_methods io{};
+  static inline std::thread::id counted;
+  static inline std::atomic<int> syncs{0};
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+  static sqlite3_file* In(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner(); }
+
+  SyncCounter() {
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;
+    vfs.zName = "sync-counter";
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+      File* file = reinterpret_cast<File*>(f);
+      const int rc = real->xOpen(real, name, file->inner(), flags, out);
+      file->base.pMethods = file->inner()->pMethods ? &io : nullptr;
+      if (file->inner()->pMethods) {
+        io = *file->inner()->pMethods;
+        io.xClose = [](sqlite3_file* g) { return In(g)->pMethods->xClose(In(g)); };
+        io.xRead = [](sqlite3_file* g, void* b, int n, sqlite3_int64 o) {
+          return In(g)->pMethods->xRead(In(g), b, n, o);
+        };
+        io.xWrite = [](sqlite3_file* g, const void* b, int n, sqlite3_int64 o) {
+          return In(g)->pMethods->xWrite(In(g), b, n, o);
+        };
+        io.xTruncate = [](sqlite3_file* g, sqlite3_int64 n) { return In(g)->pMethods->xTruncate(In(g), n); };
+        io.xSync = [](sqlite3_file* g, int how) {
+          if (std::this_thread::get_id() == counted) ++syncs;
+          return In(g)->pMethods->xSync(In(g), how);
+        };
+        io.xFileSize = [](sqlite3_file* g, sqlite3_int64* n) { return In(g)->pMethods->xFileSize(In(g), n); };
+        io.xLock = [](sqlite3_file* g, int l) { return In(g)->pMethods->xLock(In(g), l); };
+        io.xUnlock = [](sqlite3_file* g, int l) { return In(g)->pMethods->xUnlock(In(g), l); };
+        io.xCheckReservedLock = [](sqlite3_file* g, int* r) { return In(g)->pMethods->xCheckReservedLock(In(g), r); };
+        io.xFileControl = [](sqlite3_file* g, int op, void* a) { return In(g)->pMethods->xFileControl(In(g), op, a); };
+        io.xSectorSize = [](sqlite3_file* g) { return In(g)->pMethods->xSectorSize(In(g)); };
+        io.xDeviceCharacteristics = [](sqlite3_file* g) { return In(g)->pMethods->xDeviceCharacteristics(In(g)); };
+        io.xShmMap = [](sqlite3_file* g, int i, int n, int w, void volatile** p) {
+          return In(g)->pMethods->xShmMap(In(g), i, n, w, p);
+        };
+        io.xShmLock = [](sqlite3_file* g, int o, int n, int fl) { return In(g)->pMethods->xShmLock(In(g), o, n, fl); };
+        io.xShmBarrier = [](sqlite3_file* g) { In(g)->pMethods->xShmBarrier(In(g)); };
+        io.xShmUnmap = [](sqlite3_file* g, int d) { return In(g)->pMethods->xShmUnmap(In(g), d); };
+        io.xFetch = [](sqlite3_file* g, sqlite3_int64 o, int n, void** p) {
+          return In(g)->pMethods->xFetch(In(g), o, n, p);
+        };
+        io.xUnfetch = [](sqlite3_file* g, sqlite3_int64 o, void* p) { return In(g)->pMethods->xUnfetch(In(g), o, p); };
+      }
+      return rc;
+    };
+    sqlite3_vfs_register(&vfs, 1);
+    counted = std::this_thread::get_id();
+  }
+  ~SyncCounter() { sqlite3_vfs_unregister(&vfs); }
+};
+
+// A write never waits for the disk: not even the first after a background checkpoint, which
+// starts the WAL over. The checkpoints themselves sync, on their own thread.
+TEST_F(StoreFile, WritesAfterABackgroundCheckpointMakeNoSyncOnTheCallersThread) {
+  SyncCounter counter;  // every file the store and its checkpointer open goes through it
+  auto s = Store::Open(path);
+  for (int i = 0; i < 50; ++i) s->SetInt("k" + std::to_string(i), i);
+  for (int round = 0; round < 3; ++round) {
+    s->RequestCheckpoint();
+    s->WaitForCheckpoints();
+    SyncCounter::syncs = 0;
+    for (int i = 0; i < 50; ++i) s->SetInt("k" + std::to_string(i), i + round);
+    s->Batch([&] { s->SetString("batch", std::to_string(round)); });
+    EXPECT_EQ(SyncCounter::syncs.load(), 0) << "round " << round;
+    EXPECT_LT(s->walPages(), 60) << "the WAL started over, round " << round;
+  }
+  SyncCounter::syncs = 0;
+  s->Checkpoint();
+  EXPECT_GT(SyncCounter::syncs.load(), 0) << "a checkpoint on the caller's thread syncs, as it must";
 }
 
 // A store made by the real code and then damaged, or files that never were one.
