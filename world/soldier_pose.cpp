@@ -86,10 +86,10 @@ void SoldierPose::Apply(float sway) {
     SetLocalPositionIfChanged(*p, pelvisRest_ - engine::Vec3(0, current_.drop, 0));
     SetLocalEulerIfChanged(*p, {current_.pitch, 0, 0}, written_[0]);
   }
-  if (armL) SetLocalEulerIfChanged(*armL, {current_.arms + sway, 0, 0}, written_[1]);
-  if (armR) SetLocalEulerIfChanged(*armR, {current_.arms - sway, 0, 0}, written_[2]);
-  if (legL) SetLocalEulerIfChanged(*legL, {current_.legs, 0, 0}, written_[3]);
-  if (legR) SetLocalEulerIfChanged(*legR, {current_.legs, 0, 0}, written_[4]);
+  if (engine::Transform* t = armL.Get()) SetLocalEulerIfChanged(*t, {current_.arms + sway, 0, 0}, written_[1]);
+  if (engine::Transform* t = armR.Get()) SetLocalEulerIfChanged(*t, {current_.arms - sway, 0, 0}, written_[2]);
+  if (engine::Transform* t = legL.Get()) SetLocalEulerIfChanged(*t, {current_.legs, 0, 0}, written_[3]);
+  if (engine::Transform* t = legR.Get()) SetLocalEulerIfChanged(*t, {current_.legs, 0, 0}, written_[4]);
 }
 
 }  // namespace patroller

@@ -2,8 +2,21 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace engine {
+
+namespace object_detail {
+struct SlotTable {
+  std::vector<uint32_t> generation{0};  // slot 0 is never used: a null Ref
+  std::vector<uint32_t> freeSlots;
+  uint64_t nextInstanceId = 1;
+};
+inline SlotTable& Slots() {
+  static SlotTable t;
+  return t;
+}
+}  // namespace object_detail
 
 // Base of everything a Ref<T> can point at. Each live object holds a slot in a global
 // generation table; a Ref remembers the slot and generation and reads null once the
@@ -20,7 +33,11 @@ class Object {
   // Unique across the run, increasing in creation order; used for deterministic sorting.
   uint64_t InstanceId() const { return instanceId_; }
 
-  static bool IsAlive(uint32_t slot, uint32_t generation);
+  // Inline: every Ref read asks it.
+  static bool IsAlive(uint32_t slot, uint32_t generation) {
+    const std::vector<uint32_t>& g = object_detail::Slots().generation;
+    return slot != 0 && slot < g.size() && g[slot] == generation;
+  }
 
  private:
   void Acquire();
