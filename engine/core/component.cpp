@@ -20,6 +20,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  if (gameObject_) gameObject_->NoteWalkedChange();
   if (!gameObject_ || !awoken_ || !gameObject_->IsActiveInHierarchy() || destroyed_) return;
   if (on) {
     enabledCalled_ = true;

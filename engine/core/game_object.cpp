@@ -19,6 +19,7 @@ GameObject::GameObject(std::string n, Scene* scene, bool deferred)
 GameObject::~GameObject() {
   // Children first, then components in reverse order of addition.
   children_.clear();
+  if (IsWalked()) ++walkedEpoch_;
   lookupCached_ = false;
   while (!components_.empty()) components_.pop_back();
 }
@@ -37,6 +38,7 @@ GameObject* GameObject::CreateImpl(std::string name, Transform* parent, bool def
     scene->roots_.push_back(std::move(owned));
     g->UpdateActiveInHierarchy(true);
   }
+  g->NoteWalkedChange();
   return g;
 }
 
@@ -94,6 +96,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
   bool now = parentActive && activeSelf_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  NoteWalkedChange();
   if (!deferred_ && !markedForDestroy_) {
     Runtime& rt = Runtime::Get();
     for (size_t i = 0; i < components_.size(); ++i) {
@@ -126,6 +129,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   raw->gameObject_ = this;
   if (raw->hearsTriggers_) ++Component::triggerListenerEpoch_;
   components_.push_back(std::move(c));
+  NoteWalkedChange();
   lookupCached_ = false;
   if (activeInHierarchy_ && !deferred_ && !markedForDestroy_) {
     raw->awoken_ = true;
@@ -150,7 +154,9 @@ void GameObject::Reparent(GameObject* newParent) {
   if (parent_) take(parent_->children_);
   else if (scene_) take(scene_->roots_);
   if (!self) return;
+  NoteWalkedChange();
   parent_ = newParent;
+  NoteWalkedChange();
   if (newParent) {
     Scene* s = newParent->scene_;
     WalkMutable([&](GameObject& g) {

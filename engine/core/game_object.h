@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +110,10 @@ class GameObject final : public Object {
     cachedLookup_ = c;
     lookupCached_ = true;
   }
+  // Changes whenever an object that keeps a lookup, or a child of one, comes or goes, turns
+  // active or inactive, moves to another parent, or has a component added, removed, enabled
+  // or disabled: the layer above may keep what it built by walking such objects until then.
+  static uint64_t WalkedEpoch() { return walkedEpoch_; }
   GameObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
 
@@ -146,6 +151,12 @@ class GameObject final : public Object {
   }
   mutable Component* cachedLookup_ = nullptr;
   mutable bool lookupCached_ = false;
+  bool IsWalked() const { return lookupCached_ && cachedLookup_; }
+  void NoteWalkedChange() const {
+    if (IsWalked() || (parent_ && parent_->IsWalked())) ++walkedEpoch_;
+  }
+  static inline uint64_t walkedEpoch_ = 0;
+  friend class Component;
 };
 
 // A loaded scene: its name and its root objects.

@@ -340,6 +340,7 @@ void Runtime::PurgeDestroyed() {
 
 void Runtime::DestroyComponentNow(Component* c) {
   auto& v = c->gameObject_->components_;
+  c->gameObject_->NoteWalkedChange();
   c->gameObject_->lookupCached_ = false;
   auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; });
   if (it != v.end()) v.erase(it);

@@ -103,15 +103,34 @@ std::vector<unsigned char> NavMeshData::Save() const {
   return {tile->data, tile->data + tile->dataSize};
 }
 
+// The bytes a tile's header says it spans (Detour lays its parts out in this order), or -1
+// when a count is negative; Detour reads that far without asking.
+static int64_t TileSpan(const dtMeshHeader& h) {
+  const int counts[] = {h.vertCount,       h.polyCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+  for (int c : counts)
+    if (c < 0 || c > (1 << 24)) return -1;
+  auto part = [](int64_t size) { return (size + 3) & ~int64_t{3}; };
+  return part(sizeof(dtMeshHeader)) + part(int64_t{12} * h.vertCount) + part(int64_t{sizeof(dtPoly)} * h.polyCount) +
+         part(int64_t{sizeof(dtLink)} * h.maxLinkCount) + part(int64_t{sizeof(dtPolyDetail)} * h.detailMeshCount) +
+         part(int64_t{12} * h.detailVertCount) + part(int64_t{4} * h.detailTriCount) +
+         part(int64_t{sizeof(dtBVNode)} * h.bvNodeCount) +
+         part(int64_t{sizeof(dtOffMeshConnection)} * h.offMeshConCount);
+}
+
 bool NavMeshData::Load(const std::vector<unsigned char>& bytes) {
   impl_->Free();
   if (bytes.size() < sizeof(dtMeshHeader)) return false;
+  dtMeshHeader header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (const int64_t span = TileSpan(header); span < 0 || span > static_cast<int64_t>(bytes.size())) return false;
   auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bytes.size()), DT_ALLOC_PERM));
   if (!data) return false;
   std::memcpy(data, bytes.data(), bytes.size());
   impl_->nav = dtAllocNavMesh();
-  // Detour checks the header's magic and version and frees the data when it refuses it.
+  // Detour checks the header's magic and version; data it refuses stays ours.
   if (dtStatusFailed(impl_->nav->init(data, static_cast<int>(bytes.size()), DT_TILE_FREE_DATA))) {
+    dtFree(data);
     impl_->Free();
     return false;
   }

@@ -345,6 +345,11 @@ TEST(NavBakedTest, DamagedOrForeignFilesAreRefused) {
   EXPECT_FALSE(back.Load(area));
   EXPECT_FALSE(back.IsBuilt());
   EXPECT_FALSE(back.Load(std::vector<unsigned char>(area.begin(), area.begin() + 8)));
+  // A sound header over too few bytes: its counts would have Detour read past them.
+  const std::vector<unsigned char> whole = data.Save();
+  EXPECT_FALSE(back.Load(std::vector<unsigned char>(whole.begin(), whole.end() - 4)));
+  EXPECT_FALSE(back.IsBuilt());
+  EXPECT_TRUE(back.Load(whole));
 }
 
 }  // namespace

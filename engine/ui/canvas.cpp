@@ -45,10 +45,14 @@ bool Canvas::IsRoot() const {
 }
 
 void Canvas::OnEnable() {
+  ++RectTransform::orderEpoch_;
   Canvases().Add(this);
   MarkRect(*this);
 }
-void Canvas::OnDisable() { Canvases().Remove(this); }
+void Canvas::OnDisable() {
+  ++RectTransform::orderEpoch_;
+  Canvases().Remove(this);
+}
 
 const std::vector<Canvas*>& Canvas::All() { return Canvases().items(); }
 

@@ -2,6 +2,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/render/roster.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
 
@@ -14,7 +15,10 @@ namespace engine::ui {
 class Canvas final : public Component {
  public:
   int SortOrder() const { return sortOrder_; }
-  void SetSortOrder(int v) { sortOrder_ = v; }
+  void SetSortOrder(int v) {
+    if (v != sortOrder_) ++RectTransform::orderEpoch_;
+    sortOrder_ = v;
+  }
   Vec2 ReferenceResolution() const { return referenceResolution_; }
   void SetReferenceResolution(Vec2 v);
   float MatchWidthOrHeight() const { return matchWidthOrHeight_; }
@@ -54,7 +58,10 @@ class CanvasGroup final : public Component {
   bool IsInteractable() const { return interactable_; }
   void SetInteractable(bool v) { interactable_ = v; }
   bool IsBlocksPointer() const { return blocksPointer_; }
-  void SetBlocksPointer(bool v) { blocksPointer_ = v; }
+  void SetBlocksPointer(bool v) {
+    if (v != blocksPointer_) ++RectTransform::orderEpoch_;
+    blocksPointer_ = v;
+  }
 
   float alpha_ = 1;
   bool interactable_ = true;

@@ -95,6 +95,69 @@ TEST(UiEvents, TopmostTargetTakesThePress) {
   }
 }
 
+// A press after another keeps the node list when nothing it holds changed: every change
+// below must still reach the next press, and a moved object that no press can land on is
+// not laid out for one.
+TEST(UiEvents, ChangesAfterAPressReachTheNextOne) {
+  const Vec2 centre{540, 960}, side{540 + 150, 960};
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> change;
+    Vec2 at;
+    const char* expected;
+  } cases[] = {
+      {"nothing", [](Scene&) {}, centre, "Top"},
+      {"a new widget over it",
+       [](Scene& s) {
+         AddImage(MakeBox(s.high, "New", {0, 0}, {50, 50}));
+       },
+       centre, "New"},
+      {"a graphic added to an empty box",
+       [](Scene& s) { s.high->transform().Find("Empty")->gameObject().AddComponent<Image>(); }, centre, "Empty"},
+      {"destroyed", [](Scene& s) { Destroy(&s.top->gameObject()); }, centre, "Front"},
+      {"inactive", [](Scene& s) { s.top->gameObject().SetActive(false); }, centre, "Front"},
+      {"disabled graphic", [](Scene& s) { s.top->SetEnabled(false); }, centre, "Front"},
+      {"a group that stops blocking", [](Scene& s) { s.high->AddComponent<CanvasGroup>()->SetBlocksPointer(false); },
+       centre, "Front"},
+      {"sort order", [](Scene& s) { s.low->GetComponent<Canvas>()->SetSortOrder(10); }, centre, "Front"},
+      {"moved away",
+       [](Scene& s) {
+         s.top->GetComponent<RectTransform>()->SetAnchoredPosition({400, 0});
+       },
+       centre, "Front"},
+      {"scaled up",
+       [](Scene& s) {
+         s.top->transform().SetLocalScale({3, 3, 1});
+       },
+       side, "Top"},
+      {"moved to the other canvas", [](Scene& s) { s.front->transform().SetParent(&s.high->transform(), false); },
+       centre, "Front"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    MakeBox(s.high, "Empty", {0, 0}, {20, 20});  // no graphic: nothing takes a press there yet
+    RectTransform* bar = MakeBox(s.low, "Bar", {0, 300}, {100, 10});  // drawn, never pressed
+    AddImage(bar)->SetRaycastTarget(false);
+    std::vector<std::string> pressed;
+    s.w.ui->AddPressListener(
+        [&](const PointerEventData& d) { pressed.push_back(d.pressTarget ? d.pressTarget->name : ""); });
+    s.w.ClickAt(centre);
+    s.w.world.Step(2);
+    c.change(s);
+    bar->SetAnchoredPosition({0, 310});
+    s.w.world.Step();
+    s.w.ClickAt(c.at);
+    s.w.world.Step(2);
+    ASSERT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed[0], "Top");
+    EXPECT_EQ(pressed[1], c.expected);
+    if (std::string(c.name) == "nothing") {
+      EXPECT_TRUE(bar->IsDirty()) << "laid out for a press it cannot take";
+    }
+  }
+}
+
 TEST(UiEvents, CaptureKeepsThePressUntilRelease) {
   Scene s;
   Recorder* front = s.Rec(s.front);

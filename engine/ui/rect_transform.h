@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/component.h"
@@ -109,6 +111,11 @@ class RectTransform final : public Component {
   // A render passed without layout (nothing draws headless): a read of a rectangle whose
   // object or a parent changed since lays the interface out first.
   static inline bool layoutOwed_ = false;
+  // Changes with the canvases' drawing order and the groups' blocking of the pointer.
+  static inline uint64_t orderEpoch_ = 0;
+  // Whether the latest pass placed this object as its values, its parents' and the screen
+  // now stand.
+  bool IsLaidOut() const;
   void Recompute(const Rect& parentRect, const glm::mat3& parentMatrix, float canvasScale, float screenHeight);
 
  private:
@@ -116,7 +123,6 @@ class RectTransform final : public Component {
     if (layoutOwed_ && !inLayoutPass_) SettleNow();
   }
   void SettleNow() const;
-  bool IsLaidOut() const;
   Rect rect_{};  // local, relative to the pivot
   glm::mat3 canvasMatrix_{1.f};  // rect space -> canvas space
   float canvasScale_ = 1, screenHeight_ = 0;

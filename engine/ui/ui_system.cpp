@@ -116,6 +116,7 @@ void UiSystem::Rebuild() {
   });
   nodes_.clear();
   clips_.clear();
+  masks_.clear();
   for (Canvas* c : canvases) {
     UiLayout::Run(*c, screen);
     struct Walker {
@@ -144,6 +145,7 @@ void UiSystem::Rebuild() {
           Rect r = rt->ScreenRect();
           if (clip >= 0) r = Intersect(r, self.clips_[static_cast<size_t>(clip)]);
           self.clips_.push_back(r);
+          self.masks_.push_back(rt);
           clip = static_cast<int>(self.clips_.size()) - 1;
         }
         for (auto& ch : g.children())
@@ -155,6 +157,19 @@ void UiSystem::Rebuild() {
   }
   for (const UiNode& n : nodes_)
     if (Selectable* s = n.rect->Parts().selectable; s && s->IsEnabled()) s->ApplyTint();
+  builtEpoch_ = StructureEpoch();
+  builtScreen_ = screen;
+}
+
+uint64_t UiSystem::StructureEpoch() { return GameObject::WalkedEpoch() + RectTransform::orderEpoch_; }
+
+bool UiSystem::NodesHold() const {
+  if (StructureEpoch() != builtEpoch_ || ScreenSize() != builtScreen_) return false;
+  for (const RectTransform* m : masks_)
+    if (!m->IsLaidOut()) return false;
+  for (const UiNode& n : nodes_)
+    if (n.graphic && n.graphic->IsRaycastTarget() && !n.rect->IsLaidOut()) return false;
+  return true;
 }
 
 void UiSystem::ForceRebuildLayout() {
@@ -163,14 +178,26 @@ void UiSystem::ForceRebuildLayout() {
 
 GameObject* UiSystem::Raycast(Vec2 p) const {
   Settle();
+  return Hit(p);
+}
+
+GameObject* UiSystem::Hit(Vec2 p) const {
+  // The list as it stands: no layout may rebuild it under this loop.
+  const bool owed = RectTransform::layoutOwed_;
+  RectTransform::layoutOwed_ = false;
+  GameObject* hit = nullptr;
   for (size_t i = nodes_.size(); i-- > 0;) {
     const UiNode& n = nodes_[i];
     if (!n.graphic || !n.graphic->IsRaycastTarget() || !n.blocksPointer) continue;
     if (!n.graphic->IsActiveAndEnabled()) continue;
     if (n.clip >= 0 && !clips_[static_cast<size_t>(n.clip)].Contains(p)) continue;
-    if (n.rect->ContainsScreenPoint(p)) return n.object;
+    if (n.rect->ContainsScreenPoint(p)) {
+      hit = n.object;
+      break;
+    }
   }
-  return nullptr;
+  RectTransform::layoutOwed_ = owed;
+  return hit;
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
@@ -257,7 +284,7 @@ void UiSystem::Dispatch(const PointerEventInput& e) {
   PointerEventData d = MakeData(p, e.bottomLeft);
   d.delta = e.bottomLeft - p.position;
   d.clickCount = e.clickCount;
-  GameObject* hit = Raycast(e.topLeft);
+  GameObject* hit = Hit(e.topLeft);
   GameObject* hoverTarget = NearestOwner<IPointerEnterHandler>(hit);
   switch (e.type) {
     case PointerEvent::Type::Move: {
@@ -320,13 +347,15 @@ void UiSystem::OnInput() {
   const Vec2 scroll = Input::mouseScrollDelta();
   const bool back = Input::GetKeyDown(Key::Escape);
   if (events.empty() && scroll == Vec2(0) && !back) return;
-  ForceRebuildLayout();  // the press lands on what the player sees now
+  // The press lands on what the player sees now. The pointer moves every frame while the
+  // player aims: most frames nothing it could land on has changed since the last rebuild.
+  if (!NodesHold()) ForceRebuildLayout();
   const float h = ScreenSize().y;
   for (const PointerEvent& pe : events)
     Dispatch({pe.type, pe.pointerId, pe.position, {pe.position.x, h - pe.position.y}, pe.clickCount});
   if (scroll != Vec2(0)) {
     Vec2 m = Input::mousePosition();
-    if (auto* s = Nearest<IScrollHandler>(Raycast({m.x, h - m.y}))) {
+    if (auto* s = Nearest<IScrollHandler>(Hit({m.x, h - m.y}))) {
       PointerEventData d = MakeData(PointerFor(-1), m);
       d.scrollDelta = scroll;
       s->OnScroll(d);

@@ -98,6 +98,12 @@ class UiSystem final : public System {
   void Settle() const {
     if (rebuiltFrame_ != renderFrame_) const_cast<UiSystem*>(this)->Rebuild();
   }
+  // Whether the node list still answers a press as a rebuild now would: nothing came, went
+  // or changed order since, and the pointer's targets and the masks are where they were.
+  bool NodesHold() const;
+  static uint64_t StructureEpoch();
+  // The raycast over the node list as it stands.
+  GameObject* Hit(Vec2 screenTopLeft) const;
   void Dispatch(const struct PointerEventInput& e);
   Pointer& PointerFor(int id);
   void SetHover(Pointer& p, GameObject* target, const PointerEventData& d);
@@ -111,6 +117,9 @@ class UiSystem final : public System {
   // earlier in this frame), and the latest render.
   int64_t rebuiltFrame_ = -1;
   int64_t renderFrame_ = 0;
+  uint64_t builtEpoch_ = ~uint64_t{0};
+  Vec2 builtScreen_{-1};
+  std::vector<const RectTransform*> masks_;  // of the latest rebuild
   int overlayId_ = -1;
   friend UiSystem& InstallUi(Runtime& rt);
   std::vector<Pointer> pointers_;
