@@ -13,6 +13,7 @@ namespace patroller::app {
 bool InstallDisplay(engine::Runtime& rt, const PlatformOptions& options, std::string& error) {
   engine::DisplayOptions d;
   d.offscreen = options.offscreen;
+  d.tinySurface = options.offscreen;  // offscreen runs take no input (below)
   d.fullscreen = options.fullscreen;
   d.width = options.width;
   d.height = options.height;

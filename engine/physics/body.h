@@ -182,10 +182,30 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     btAlignedFree(m_islandManager);
     m_islandManager = new (btAlignedAlloc(sizeof(ContactIslands), 16)) ContactIslands();
   }
+  // A body with continuous detection leaves contacts ahead of its hit that Bullet drops only
+  // at the next step; one taken away before then must not leave them pointing at it.
+  void removeRigidBody(btRigidBody* body) override {
+    ForgetPredictedContacts(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    ForgetPredictedContacts(o);
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+  }
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
       if (b->isActive() && !b->isKinematicObject()) updateSingleAabb(b);
+    }
+  }
+
+ private:
+  void ForgetPredictedContacts(const btCollisionObject* o) {
+    for (int i = m_predictiveManifolds.size(); i-- > 0;) {
+      btPersistentManifold* m = m_predictiveManifolds[i];
+      if (m->getBody0() != o && m->getBody1() != o) continue;
+      m_dispatcher1->releaseManifold(m);
+      m_predictiveManifolds.removeAtIndex(i);
     }
   }
 };

@@ -73,6 +73,30 @@ TEST_F(ContactsTest, AFastBodyStoppedAtASurfaceIsToldOfTheContact) {
   }
 }
 
+// A fast body leaves Bullet a contact ahead of the step it would hit in; taking the body
+// away in that frame must take that contact with it (the sanitizer build reads freed
+// memory otherwise, when removing what it touched looks for sleepers on it).
+TEST_F(ContactsTest, AFastBodyTakenAwayBeforeItsHitLeavesNoContactBehind) {
+  Physics::SetGravity(Vec3(0));
+  for (float distance : {3.f, 4.5f, 6.f}) {
+    SCOPED_TRACE(distance);
+    GameObject* wall = Box("Wall", {0, 0, distance}, {4, 4, 2});
+    Rigidbody* wallBody = wall->AddComponent<Rigidbody>();
+    wallBody->SetUseGravity(false);
+    Rigidbody* slug = Ball("Slug", {0, 0, 0}, 0.3f);
+    slug->SetMass(0.1f);
+    slug->SetUseGravity(false);
+    slug->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+    auto* rec = slug->gameObject().AddComponent<Recorder>();
+    slug->SetVelocity({0, 0, 120});
+    for (int i = 0; i < 30 && rec->hits.empty(); ++i) w.Step();
+    ASSERT_FALSE(rec->hits.empty()) << "it reached the wall";
+    w.runtime().DestroyImmediate(&slug->gameObject());
+    w.runtime().DestroyImmediate(wall);
+    w.Step();
+  }
+}
+
 TEST_F(ContactsTest, AFastBodyGlancingOffTheGroundIsToldOfTheContact) {
   Physics::SetGravity(Vec3(0));
   GameObject* ground = Ground();

@@ -134,7 +134,11 @@ void WakeResting(btCollisionWorld& world, bool before) {
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   WorldImpl& w = *impl_;
-  w.config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet writes its whole manifold pool up front (4096 by default, 3.6 MB); the busiest
+  // battles keep under 1,000 manifolds, and any past the pool come from the heap.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
   w.broadphase = std::make_unique<btDbvtBroadphase>();
   w.solver = std::make_unique<FastRowSolver>();

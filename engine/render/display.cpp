@@ -30,8 +30,10 @@ std::unique_ptr<Display> Display::Open(const DisplayOptions& options, std::strin
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (!options.offscreen) flags |= SDL_WINDOW_RESIZABLE;
   if (options.fullscreen && !options.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(1, options.width), std::max(1, options.height), flags);
+  const bool tiny = options.offscreen && options.tinySurface;
+  const int w = tiny ? 1 : std::max(1, options.width);
+  const int h = tiny ? 1 : std::max(1, options.height);
+  d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!d->window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;  // the destructor releases the subsystem
@@ -59,7 +61,7 @@ Display::~Display() {
 
 void Display::RefreshSize() {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (!HasTinySurface()) SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w <= 0 || h <= 0) {
     w = options_.width;
     h = options_.height;

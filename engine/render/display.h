@@ -12,6 +12,9 @@ class Runtime;
 
 struct DisplayOptions {
   bool offscreen = false;  // no window: an EGL surface that nothing shows (screenshots, tests)
+  // Offscreen only, when no input reads the surface: frames are read from the renderer's own
+  // targets, so the surface is one pixel instead of a frame's worth of memory.
+  bool tinySurface = false;
   bool fullscreen = false;
   bool vsync = true;
   int width = 540, height = 960;  // portrait 9:16 by default; landscape works too
@@ -33,6 +36,7 @@ class Display {
   void Swap();
   void MakeCurrent();
   bool IsOffscreen() const { return options_.offscreen; }
+  bool HasTinySurface() const { return options_.offscreen && options_.tinySurface; }
   // Drawable size in pixels (Screen::width/height follow it).
   int width() const { return width_; }
   int height() const { return height_; }

@@ -840,6 +840,7 @@ void GlRenderer::Present(int width, int height) {
 }
 
 void GlRenderer::Finish() const { glFinish(); }
+void GlRenderer::Flush() const { glFlush(); }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
   if (!last_) return false;

@@ -31,6 +31,7 @@ class GlRenderer {
   void Present(int width, int height);
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
   void Finish() const;
+  void Flush() const;
 
  private:
   struct GpuMesh {

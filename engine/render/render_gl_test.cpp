@@ -35,6 +35,7 @@ class OffscreenFrame : public ::testing::Test {
     o.offscreen = true;
     o.width = kW;
     o.height = kH;
+    o.tinySurface = TinySurface();
     std::string error;
     auto display = Display::Open(o, error);
     if (!display) GTEST_SKIP() << "no offscreen surface here: " << error;
@@ -46,6 +47,8 @@ class OffscreenFrame : public ::testing::Test {
     cam->backgroundColor = Color(0.2f, 0.4f, 0.6f, 1);
     cg->transform().SetPosition({0, 0, -10});
   }
+
+  virtual bool TinySurface() const { return false; }
 
   // Pixel at (x, y) counted from the bottom left, as screen points are.
   Rgba At(int x, int y) {
@@ -105,6 +108,27 @@ TEST_F(OffscreenFrame, RunsEs3AndClearsToTheExactBackgroundColour) {
     for (auto [x, y] : {std::pair{0, 0}, {kW - 1, kH - 1}, {kW / 2, kH / 2}}) ExpectPixel(At(x, y), k.r, k.g, k.b);
   }
   EXPECT_EQ(rs->stats().framesRendered, 3);
+}
+
+class TinySurfaceFrame : public OffscreenFrame {
+  bool TinySurface() const override { return true; }
+};
+
+TEST_F(TinySurfaceFrame, FramesKeepTheirSizeOnAOnePixelSurface) {
+  EXPECT_EQ(rs->display()->width(), kW);
+  EXPECT_EQ(Screen::width, kW);
+  EXPECT_EQ(Screen::height, kH);
+  AddBox({0, 0, 0}, {2, 2, 2}, Color(1, 0, 0, 1));
+  w.Step(2);
+  std::vector<uint8_t> px;
+  int ww = 0, hh = 0;
+  ASSERT_TRUE(rs->ReadPixels(px, ww, hh));
+  EXPECT_EQ(ww, kW);
+  EXPECT_EQ(hh, kH);
+  ExpectPixel(At(0, 0), 51, 102, 153);
+  ExpectPixel(At(kW - 1, kH - 1), 51, 102, 153);
+  ExpectPixel(At(kW / 2, kH / 2), 255, 0, 0);
+  EXPECT_EQ(rs->stats().framesRendered, 2);
 }
 
 TEST_F(OffscreenFrame, AlphaZeroVerticesLeaveAHoleThatShowsTheBackground) {

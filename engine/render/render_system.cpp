@@ -41,8 +41,12 @@ void RenderSystem::OnRender() {
   display_->MakeCurrent();
   gl_->Render(Screen::width, Screen::height, stats_);
   ++stats_.framesRendered;
-  gl_->Present(display_->width(), display_->height());
-  display_->Swap();
+  if (display_->HasTinySurface()) {
+    gl_->Flush();  // what a swap would do: the frame's commands go now, not piled onto the next
+  } else {
+    gl_->Present(display_->width(), display_->height());
+    display_->Swap();
+  }
 }
 
 void RenderSystem::OnSceneUnloading(Scene& leaving) {

@@ -250,11 +250,10 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW) return fail(rc);
-  // synchronous is per connection: on every open. In WAL mode a commit syncs nothing at
-  // NORMAL or OFF alike; NORMAL adds the syncs that make a checkpoint safe, which our own
-  // checkpoints switch on around themselves, and a sync of the WAL's header when a write
-  // starts the WAL over after the background checkpoint: that one would land in a frame.
-  if (!Exec("PRAGMA synchronous=OFF", &error) || !Exec("PRAGMA wal_autocheckpoint=0", &error))
+  // synchronous is per connection: on every open. NORMAL: a commit syncs nothing, and the
+  // WAL's header is synced when a write starts the WAL over (once after each checkpoint,
+  // about 0.2 ms here). OFF would save that one sync but may corrupt the file on power loss.
+  if (!Exec("PRAGMA synchronous=NORMAL", &error) || !Exec("PRAGMA wal_autocheckpoint=0", &error))
     return fail(sqlite3_errcode(db_));
 
   if (!Exec("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID", &error))
@@ -305,8 +304,6 @@ void Store::Close() {
   }
   if (!db_) return;
   if (persistent_ && batchDepth_ == 0) Checkpoint();
-  // The last connection's close folds in what is left: with the syncs that make that safe.
-  if (persistent_) Exec("PRAGMA synchronous=NORMAL");
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -509,9 +506,7 @@ bool Store::Checkpoint() {
   if (!db_ || batchDepth_ > 0) return false;
   if (!persistent_) return true;
   WaitForCheckpoints();  // one at a time: ours would find the file busy
-  Exec("PRAGMA synchronous=NORMAL");
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  Exec("PRAGMA synchronous=OFF");
   if (rc != SQLITE_OK) {
     log::Warn("store: checkpoint of {} failed: {}", path_, sqlite3_errmsg(db_));
     return false;

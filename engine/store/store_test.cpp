@@ -477,9 +477,10 @@ struct SyncCounter {
   ~SyncCounter() { sqlite3_vfs_unregister(&vfs); }
 };
 
-// A write never waits for the disk: not even the first after a background checkpoint, which
-// starts the WAL over. The checkpoints themselves sync, on their own thread.
-TEST_F(StoreFile, WritesAfterABackgroundCheckpointMakeNoSyncOnTheCallersThread) {
+// A write does not wait for the disk, apart from the one sync of the WAL's header when the
+// first write after a background checkpoint starts the WAL over (without it a power loss
+// may corrupt the file). The checkpoints themselves sync, on their own thread.
+TEST_F(StoreFile, WritesAfterABackgroundCheckpointSyncOnlyTheRestartedWal) {
   SyncCounter counter;  // every file the store and its checkpointer open goes through it
   auto s = Store::Open(path);
   for (int i = 0; i < 50; ++i) s->SetInt("k" + std::to_string(i), i);
@@ -489,7 +490,7 @@ TEST_F(StoreFile, WritesAfterABackgroundCheckpointMakeNoSyncOnTheCallersThread) 
     SyncCounter::syncs = 0;
     for (int i = 0; i < 50; ++i) s->SetInt("k" + std::to_string(i), i + round);
     s->Batch([&] { s->SetString("batch", std::to_string(round)); });
-    EXPECT_EQ(SyncCounter::syncs.load(), 0) << "round " << round;
+    EXPECT_EQ(SyncCounter::syncs.load(), 1) << "round " << round;
     EXPECT_LT(s->walPages(), 60) << "the WAL started over, round " << round;
   }
   SyncCounter::syncs = 0;

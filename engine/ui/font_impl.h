@@ -23,10 +23,26 @@ struct SizedFace {
   float ascender = 0, descender = 0, lineHeight = 0;  // px; descender is negative
 };
 
+// A font file mapped read-only: only the pages FreeType touches become resident (a fallback
+// font is mostly asked for coverage). Every face of the file reads the one mapping.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const unsigned char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct Font {
   std::string family, file;
   bool bold = false;
-  std::vector<unsigned char> data;  // the file, kept alive for FT_New_Memory_Face
+  std::unique_ptr<MappedFile> data;  // kept alive for FT_New_Memory_Face
   FT_Face base = nullptr;  // coverage queries
   std::map<int, SizedFace> sizes;
   bool Covers(char32_t cp) const { return FT_Get_Char_Index(base, cp) != 0; }

@@ -1,6 +1,10 @@
 #include "engine/ui/font_library.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <hb-ft.h>
 
 #include FT_GLYPH_H
@@ -9,8 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/ui/font_impl.h"
@@ -55,6 +57,24 @@ std::string FaceFamily(FT_Library ft, const std::string& file) {
 const std::vector<std::string>& FontLibrary::FallbackFamilies() {
   static const std::vector<std::string> f = {"Noto Sans Arabic UI", "DejaVu Sans"};
   return f;
+}
+
+MappedFile::MappedFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      data_ = static_cast<const unsigned char*>(p);
+      size_ = static_cast<size_t>(st.st_size);
+    }
+  }
+  close(fd);
+}
+
+MappedFile::~MappedFile() {
+  if (data_) munmap(const_cast<unsigned char*>(data_), size_);
 }
 
 FontLibrary::FontLibrary() : impl_(std::make_unique<FontImpl>()) {
@@ -151,10 +171,9 @@ int FontLibrary::Load(const std::string& family, bool bold) {
   font->family = family;
   font->bold = bold;
   font->file = file;
-  std::ifstream in(file, std::ios::binary);
-  font->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (font->data.empty() ||
-      FT_New_Memory_Face(impl_->ft, font->data.data(), static_cast<FT_Long>(font->data.size()), 0, &font->base) != 0)
+  font->data = std::make_unique<MappedFile>(file);
+  if (font->data->size() == 0 ||
+      FT_New_Memory_Face(impl_->ft, font->data->data(), static_cast<FT_Long>(font->data->size()), 0, &font->base) != 0)
     throw FontError("fonts: cannot read " + file + " for family \"" + family + "\"");
   int index = static_cast<int>(impl_->fonts.size());
   impl_->fonts.push_back(std::move(font));
@@ -185,7 +204,7 @@ SizedFace& FontImpl::Sized(int font, int px) {
   auto it = f.sizes.find(px);
   if (it != f.sizes.end()) return it->second;
   SizedFace s;
-  FT_New_Memory_Face(ft, f.data.data(), static_cast<FT_Long>(f.data.size()), 0, &s.face);
+  FT_New_Memory_Face(ft, f.data->data(), static_cast<FT_Long>(f.data->size()), 0, &s.face);
   FT_Set_Pixel_Sizes(s.face, 0, static_cast<FT_UInt>(px));
   s.hb = hb_ft_font_create_referenced(s.face);
   const FT_Size_Metrics& m = s.face->size->metrics;
