@@ -220,6 +220,15 @@ struct WorldImpl {
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<Body*> sweeping;  // this step's moved static colliders
   std::vector<Transform*> movedTransforms;  // kept between steps for its storage
+  // A bit per body index for the simulated ones: the step writes back only those, and the
+  // kinematic bodies of a battle far outnumber them.
+  std::vector<uint64_t> simulatedBits;
+  bool IsSimulated(size_t i) const { return i / 64 < simulatedBits.size() && (simulatedBits[i / 64] >> (i % 64) & 1); }
+  void SetSimulated(size_t i, bool on) {
+    if (simulatedBits.size() <= i / 64) simulatedBits.resize(i / 64 + 1);
+    uint64_t bit = uint64_t{1} << (i % 64);
+    simulatedBits[i / 64] = on ? simulatedBits[i / 64] | bit : simulatedBits[i / 64] & ~bit;
+  }
   // How many trigger and mesh bodies each Rigidbody carries (by address, never read
   // through): removing a body that carries none skips the search for them.
   std::unordered_map<const Rigidbody*, int> carried;

@@ -1,6 +1,8 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -391,6 +393,7 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   t.hasChanged = false;
   Body* raw = b.get();
   b->index = impl_->bodies.size();
+  impl_->SetSimulated(b->index, b->simulated);
   impl_->bodies.push_back(std::move(b));
   ApplyRigidbody(rb);  // before adding: gravity flags are read on add
   impl_->world->addRigidBody(raw->rigid, raw->group, raw->mask);
@@ -431,10 +434,13 @@ void PhysicsWorld::DestroyBody(Body* b) {
     c->link_.child = -1;
   }
   size_t i = b->index;
-  if (i + 1 != w.bodies.size()) {
+  size_t last = w.bodies.size() - 1;
+  if (i != last) {
     std::swap(w.bodies[i], w.bodies.back());
     w.bodies[i]->index = i;
+    w.SetSimulated(i, w.IsSimulated(last));
   }
+  w.SetSimulated(last, false);
   w.bodies.pop_back();  // frees b
 }
 
@@ -549,6 +555,7 @@ void PhysicsWorld::SetIsKinematic(Rigidbody& rb, bool on) {
   impl_->world->removeRigidBody(&r);
   Unstale(*b, Pose(rb.transform().position(), rb.transform().rotation()));
   b->simulated = !on;
+  impl_->SetSimulated(b->index, !on);
   if (on) {
     r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     r.setMassProps(0, btVector3(0, 0, 0));
@@ -661,18 +668,24 @@ void PhysicsWorld::OnFixedStep(float dt) {
 
   // Pull: poses of the bodies that moved. A body below another one is written after it,
   // parents first, or its parent's move would carry it off.
+  // In body order, as the push.
   std::vector<Body*> nested;
-  for (auto& b : w.bodies) {
-    if (!b->simulated) continue;  // without touching the many kinematic bodies
-    btRigidBody& r = *b->rigid;
-    if (!r.isActive()) continue;
-    if (b->nested) {
-      nested.push_back(b.get());
-      continue;
+#ifndef NDEBUG
+  for (auto& b : w.bodies) assert(b->simulated == w.IsSimulated(b->index));
+#endif
+  for (size_t word = 0; word < w.simulatedBits.size(); ++word) {
+    for (uint64_t bits = w.simulatedBits[word]; bits; bits &= bits - 1) {
+      Body* b = w.bodies[word * 64 + static_cast<size_t>(std::countr_zero(bits))].get();
+      btRigidBody& r = *b->rigid;
+      if (!r.isActive()) continue;
+      if (b->nested) {
+        nested.push_back(b);
+        continue;
+      }
+      const btTransform& x = r.getWorldTransform();
+      b->follow->SetPositionAndRotation(ToVec(TransformOrigin(*b, x)), ToQuat(x.getRotation()));
+      b->follow->hasChanged = false;
     }
-    const btTransform& x = r.getWorldTransform();
-    b->follow->SetPositionAndRotation(ToVec(TransformOrigin(*b, x)), ToQuat(x.getRotation()));
-    b->follow->hasChanged = false;
   }
   if (!nested.empty()) {
     std::stable_sort(nested.begin(), nested.end(), [](const Body* x, const Body* y) { return x->depth < y->depth; });
