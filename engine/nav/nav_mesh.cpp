@@ -80,6 +80,23 @@ struct NavMeshData::Impl {
     nav = nullptr;
     polygons = 0;
   }
+  // Takes a tile's bytes (Detour frees them with the mesh); bytes Detour refuses are freed here.
+  bool Adopt(unsigned char* data, int size) {
+    nav = dtAllocNavMesh();
+    if (dtStatusFailed(nav->init(data, size, DT_TILE_FREE_DATA))) {
+      dtFree(data);
+      Free();
+      return false;
+    }
+    query = dtAllocNavMeshQuery();
+    if (dtStatusFailed(query->init(nav, 2048))) {
+      Free();
+      return false;
+    }
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(nav)->getTile(0);
+    polygons = tile && tile->header ? tile->header->polyCount : 0;
+    return true;
+  }
   // Nearest polygon within a box; Detour reports success with ref 0 when it finds none.
   dtPolyRef Nearest(const Vec3& p, const Vec3& half, Vec3& onPoly) const {
     dtPolyRef ref = 0;
@@ -127,21 +144,7 @@ bool NavMeshData::Load(const std::vector<unsigned char>& bytes) {
   auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bytes.size()), DT_ALLOC_PERM));
   if (!data) return false;
   std::memcpy(data, bytes.data(), bytes.size());
-  impl_->nav = dtAllocNavMesh();
-  // Detour checks the header's magic and version; data it refuses stays ours.
-  if (dtStatusFailed(impl_->nav->init(data, static_cast<int>(bytes.size()), DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    impl_->Free();
-    return false;
-  }
-  impl_->query = dtAllocNavMeshQuery();
-  if (dtStatusFailed(impl_->query->init(impl_->nav, 2048))) {
-    impl_->Free();
-    return false;
-  }
-  const dtMeshTile* tile = static_cast<const dtNavMesh*>(impl_->nav)->getTile(0);
-  impl_->polygons = tile && tile->header ? tile->header->polyCount : 0;
-  return true;
+  return impl_->Adopt(data, static_cast<int>(bytes.size()));  // Detour checks the magic and version
 }
 
 bool NavMeshData::Build(const std::vector<Vec3>& vertices, const std::vector<int>& triangles,
@@ -257,19 +260,7 @@ bool NavMeshData::Build(const std::vector<Vec3>& vertices, const std::vector<int
   unsigned char* navData = nullptr;
   int navSize = 0;
   if (!dtCreateNavMeshData(&p, &navData, &navSize)) return Failed("dtCreateNavMeshData");
-  impl_->nav = dtAllocNavMesh();
-  if (dtStatusFailed(impl_->nav->init(navData, navSize, DT_TILE_FREE_DATA))) {
-    dtFree(navData);
-    impl_->Free();
-    return false;
-  }
-  impl_->query = dtAllocNavMeshQuery();
-  if (dtStatusFailed(impl_->query->init(impl_->nav, 2048))) {
-    impl_->Free();
-    return false;
-  }
-  impl_->polygons = b.pmesh->npolys;
-  return true;
+  return impl_->Adopt(navData, navSize);
 }
 
 bool NavMeshData::SamplePosition(const Vec3& source, float maxDistance, NavMeshHit& hit) const {
