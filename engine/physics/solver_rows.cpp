@@ -56,13 +56,15 @@ inline btScalar Residual(float delta, const btSolverConstraint& c) {
 
 }  // namespace
 
-btScalar SolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+// Bullet's two row kinds differ only in whether the impulse has an upper bound.
+template <bool kUpperLimit>
+btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
   float delta = Wanted(a, b, c);
   const float sum = c.m_appliedImpulse + delta;
   if (sum < c.m_lowerLimit) {
     delta = c.m_lowerLimit - c.m_appliedImpulse;
     c.m_appliedImpulse = c.m_lowerLimit;
-  } else if (sum > c.m_upperLimit) {
+  } else if (kUpperLimit && sum > c.m_upperLimit) {
     delta = c.m_upperLimit - c.m_appliedImpulse;
     c.m_appliedImpulse = c.m_upperLimit;
   } else {
@@ -73,18 +75,12 @@ btScalar SolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstra
   return Residual(delta, c);
 }
 
+btScalar SolveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  return SolveRow<true>(a, b, c);
+}
+
 btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  float delta = Wanted(a, b, c);
-  const float sum = c.m_appliedImpulse + delta;
-  if (sum < c.m_lowerLimit) {
-    delta = c.m_lowerLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_lowerLimit;
-  } else {
-    c.m_appliedImpulse = sum;
-  }
-  Apply(a, c.m_contactNormal1, c.m_angularComponentA, delta);
-  Apply(b, c.m_contactNormal2, c.m_angularComponentB, delta);
-  return Residual(delta, c);
+  return SolveRow<false>(a, b, c);
 }
 
 #endif
