@@ -243,8 +243,8 @@ bool Runtime::IsBeingDestroyed(const Object& target) const {
         if ((*due_)[i].target == o && Object::IsAlive((*due_)[i].slot, (*due_)[i].gen)) return true;
     return false;
   };
-  const GameObject* g = dynamic_cast<const GameObject*>(&target);
-  if (const auto* c = dynamic_cast<const Component*>(&target)) {
+  const GameObject* g = FastCast<const GameObject>(&target);
+  if (const auto* c = FastCast<const Component>(&target)) {
     if (c->destroyed_ || queued(c)) return true;
     g = c->gameObject_;
   }
@@ -254,7 +254,7 @@ bool Runtime::IsBeingDestroyed(const Object& target) const {
 }
 
 void Runtime::QueueDestroy(Object* target, float delay) {
-  bool isObject = dynamic_cast<GameObject*>(target) != nullptr;
+  bool isObject = FastCast<GameObject>(target) != nullptr;
   int64_t at = delay > 0 ? Time::gameTicks + Time::SecondsToTicks(delay) : 0;
   destroyQueue_.push_back({target, target->Slot(), target->Generation(), at, isObject});
   if (!inFrame_ && delay <= 0) {
