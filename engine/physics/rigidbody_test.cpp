@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "engine/physics/body.h"
 #include "engine/physics/test_scene.h"
 
 namespace engine::physics_test {
@@ -63,6 +66,35 @@ TEST_F(RigidbodyTest, HowSoonABodySleeps) {
     w.runtime().DestroyImmediate(&ball->gameObject());
     w.runtime().DestroyImmediate(ground);
   }
+}
+
+// The solver stops once its rows agree: a standing tower needs few of its iterations, and
+// stopping early must neither let the tower lean nor a heavy box sink into a light one.
+TEST_F(RigidbodyTest, SolverStopsEarlyOnlyWhereTheStackHolds) {
+  Ground();
+  GameObject* top = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    top = Box("Crate", {0, 0.5f + static_cast<float>(i), 0});
+    top->AddComponent<Rigidbody>();
+  }
+  Box("Light", {4, 0.5f, 0})->AddComponent<Rigidbody>()->SetMass(1);
+  GameObject* heavy = Box("Heavy", {4, 1.5f, 0});
+  heavy->AddComponent<Rigidbody>()->SetMass(50);
+  const btSolverAnalyticsData& solved =
+      static_cast<btSequentialImpulseConstraintSolver&>(*physics.impl().solver).m_analyticsData;
+  const int allowed = physics.impl().world->getSolverInfo().m_numIterations;
+  int fewest = allowed;
+  for (int frame = 0; frame < 15; ++frame) {
+    w.Step(1);
+    if (solved.m_numIterationsUsed > 0) fewest = std::min(fewest, solved.m_numIterationsUsed);
+  }
+  EXPECT_LT(fewest, allowed);
+  w.StepSeconds(3);
+  const Vec3 p = top->transform().position();
+  EXPECT_NEAR(p.x, 0.f, 0.01f);
+  EXPECT_NEAR(p.z, 0.f, 0.01f);
+  EXPECT_NEAR(p.y, 5.5f, 0.03f);
+  EXPECT_NEAR(heavy->transform().position().y, 1.5f, 0.03f);
 }
 
 TEST_F(RigidbodyTest, KinematicPieceSwitchedToDynamicFallsAndTumbles) {
