@@ -1,11 +1,15 @@
 #include "engine/content/content_system.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "engine/content/json_strings.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
@@ -491,24 +495,27 @@ void CollectStrings(const nlohmann::json& j, std::vector<std::string>& out, int 
 }  // namespace
 
 const std::vector<std::string>* ContentSystem::StringsOf(const std::string& path) const {
-  std::error_code ec;
-  const auto time = fs::last_write_time(path, ec);
-  if (ec) return nullptr;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec) return nullptr;
-  const long long stamp = static_cast<long long>(time.time_since_epoch().count());
+  // One look at the file for its time and size: a listing looks at each of the scene's files.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  const auto size = static_cast<uintmax_t>(st.st_size);
   auto it = fileStrings_.find(path);
   if (it != fileStrings_.end() && it->second.stamp == stamp && it->second.size == size) return &it->second.strings;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded()) return nullptr;  // the load itself reports the error, with its place
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> all;
+  // A scan of the text instead of a document: a stage switch lists a new scene's files in one frame.
+  if (!PlainStringValues(text, kMaxJsonDepth, all)) {
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) return nullptr;  // the load itself reports the error, with its place
+    CollectStrings(doc, all);
+  }
   FileStrings& f = fileStrings_[path];
   f.stamp = stamp;
   f.size = size;
   // Only what could name a template, once each: the rest is never looked at again.
-  std::vector<std::string> all;
-  CollectStrings(doc, all);
   std::set<std::string_view> kept;  // views into f.strings, which the reserve keeps in place
   f.strings.clear();
   f.strings.reserve(all.size());

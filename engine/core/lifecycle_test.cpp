@@ -308,3 +308,36 @@ TEST_F(LifecycleTest, DueDestroysRunInQueueOrderAndWhatHooksQueueAfter) {
   world.StepSeconds(0.5);
   EXPECT_FALSE(lateRef);
 }
+
+namespace {
+struct FirstSystem : System {
+  int id = 1;
+};
+struct SecondSystem : System {
+  int id = 2;
+};
+struct NeverAdded : System {};
+}  // namespace
+
+// Systems are found by their type per runtime: one runtime's systems are not another's,
+// and a type asked for before any runtime added it is simply absent.
+TEST(RuntimeSystems, FoundByTypeInTheirOwnRuntimeOnly) {
+  Runtime a;
+  EXPECT_EQ(a.GetSystem<NeverAdded>(), nullptr);
+  EXPECT_EQ(a.GetSystem<SecondSystem>(), nullptr);
+  FirstSystem* first = a.AddSystem(std::make_unique<FirstSystem>());
+  SecondSystem* second = a.AddSystem(std::make_unique<SecondSystem>());
+  EXPECT_EQ(a.GetSystem<FirstSystem>(), first);
+  EXPECT_EQ(a.GetSystem<SecondSystem>(), second);
+  EXPECT_EQ(a.GetSystem<SecondSystem>()->id, 2);
+  EXPECT_EQ(a.GetSystem<NeverAdded>(), nullptr);
+  {
+    Runtime b;
+    EXPECT_EQ(b.GetSystem<FirstSystem>(), nullptr);
+    EXPECT_EQ(b.GetSystem<SecondSystem>(), nullptr);
+    SecondSystem* other = b.AddSystem(std::make_unique<SecondSystem>());
+    EXPECT_EQ(b.GetSystem<SecondSystem>(), other);
+    EXPECT_EQ(a.GetSystem<SecondSystem>(), second);
+  }
+  EXPECT_EQ(a.GetSystem<FirstSystem>(), first);
+}

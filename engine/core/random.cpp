@@ -17,29 +17,24 @@ void Time::Reset() {
 
 void Random::InitState(uint64_t seed) {
   seed_ = seed;
-  engine_.seed(seed);
+  game_.Seed(seed);
+  effects_.Seed(seed ^ kEffectsSalt);
 }
 
-uint32_t Random::NextU32() { return static_cast<uint32_t>(engine_() >> 32); }
-
-float Random::Value() { return static_cast<float>(static_cast<double>(NextU32()) / 4294967295.0); }
-
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
-
-int Random::Range(int min, int max) {
+int RandomStream::Range(int min, int max) {
   if (max <= min) return min;
   uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
   return static_cast<int>(min + static_cast<int64_t>(engine_() % span));
 }
 
-Vec3 Random::InsideUnitSphere() {
+Vec3 RandomStream::InsideUnitSphere() {
   for (;;) {
     Vec3 p(Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f));
     if (glm::dot(p, p) <= 1.f) return p;
   }
 }
 
-Vec3 Random::OnUnitSphere() {
+Vec3 RandomStream::OnUnitSphere() {
   for (;;) {
     Vec3 p = InsideUnitSphere();
     float len = glm::length(p);
@@ -47,7 +42,7 @@ Vec3 Random::OnUnitSphere() {
   }
 }
 
-Vec2 Random::InsideUnitCircle() {
+Vec2 RandomStream::InsideUnitCircle() {
   for (;;) {
     Vec2 p(Range(-1.f, 1.f), Range(-1.f, 1.f));
     if (glm::dot(p, p) <= 1.f) return p;

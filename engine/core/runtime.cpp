@@ -1,6 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +34,11 @@ Runtime::~Runtime() {
   dontDestroy_.reset();
   while (!systems_.empty()) systems_.pop_back();
   current_ = saved == this ? previous_ : saved;
+}
+
+size_t Runtime::NewSystemSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
 }
 
 Runtime& Runtime::Get() {

@@ -38,18 +38,21 @@ class Runtime {
   static Runtime* Current() { return current_; }
   static Runtime& Get();  // aborts when none: engine code only runs inside one
 
-  // Systems, found by type.
+  // Systems, found by type. Each type gets a small number the first time it is asked for;
+  // the lookup is an index, not a hash of the type's name (asked for many times a frame).
   template <class T>
   T* AddSystem(std::unique_ptr<T> s) {
     T* raw = s.get();
-    systemsByType_[std::type_index(typeid(T))] = raw;
+    const size_t slot = SystemSlot<T>();
+    if (systemsBySlot_.size() <= slot) systemsBySlot_.resize(slot + 1, nullptr);
+    systemsBySlot_[slot] = raw;
     systems_.push_back(std::move(s));
     return raw;
   }
   template <class T>
   T* GetSystem() const {
-    auto it = systemsByType_.find(std::type_index(typeid(T)));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = SystemSlot<T>();
+    return slot < systemsBySlot_.size() ? static_cast<T*>(systemsBySlot_[slot]) : nullptr;
   }
 
   // --- Frame ---------------------------------------------------------------------------
@@ -112,6 +115,12 @@ class Runtime {
   static inline RemapFn remapRefs = nullptr;
 
  private:
+  static size_t NewSystemSlot();
+  template <class T>
+  static size_t SystemSlot() {
+    static const size_t slot = NewSystemSlot();
+    return slot;
+  }
   void FlushStarts();
   void PurgeDestroyed();
   void Broadcast(void (Component::*hook)(bool), bool value);
@@ -124,7 +133,7 @@ class Runtime {
   static inline Runtime* current_ = nullptr;
   Runtime* previous_ = nullptr;
   std::vector<std::unique_ptr<System>> systems_;
-  std::unordered_map<std::type_index, System*> systemsByType_;
+  std::vector<System*> systemsBySlot_;
   std::unique_ptr<Scene> dontDestroy_;
   std::unique_ptr<Scene> active_;
 

@@ -64,6 +64,7 @@ struct Body {
   int stillSteps = 0;
   bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
   bool stale = false;  // a hollow animated body that Bullet has not been given its last moves
+  float stillFor = 0;  // seconds a simulated body has all but stopped (see StepWorld)
   btVector3 preStepVelocity{0, 0, 0};
 
   Collider* ColliderAt(int child) const {
@@ -211,6 +212,31 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void integrateTransforms(btScalar dt) override {
     SolidOnly solid(getBroadphase());
     btDiscreteDynamicsWorld::integrateTransforms(dt);
+  }
+  // Bullet puts a body to sleep after a second below its sleeping speeds (0.8 m/s, 1 rad/s),
+  // which a slow slide or tip needs. A body that has all but stopped (a limb or a piece lying
+  // on the ground) has nothing left to do in that second: it may sleep after a quarter. Under
+  // gravity nothing in the air stays that slow for a whole step, let alone a quarter second.
+  static constexpr float kStillSpeed = 0.05f, kStillSpin = 0.2f, kStillFor = 0.25f;
+  void updateActivationState(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* r = m_nonStaticRigidBodies[i];
+      const int state = r->getActivationState();
+      if (r->isStaticOrKinematicObject() || state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) continue;
+      Body* b = BodyOf(r);
+      if (!b) continue;
+      // A wake (by code, a push, its island) starts the count again.
+      const bool still = r->getLinearVelocity().length2() < kStillSpeed * kStillSpeed &&
+                         r->getAngularVelocity().length2() < kStillSpin * kStillSpin;
+      if (!still || r->getDeactivationTime() == 0) {
+        b->stillFor = 0;
+        continue;
+      }
+      b->stillFor += dt;
+      if (b->stillFor >= kStillFor && r->getDeactivationTime() < gDeactivationTime)
+        r->setDeactivationTime(gDeactivationTime);  // Bullet's own count is then done too
+    }
+    btDiscreteDynamicsWorld::updateActivationState(dt);
   }
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/render_lists.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -15,6 +16,9 @@ namespace engine {
 void ParticleSystem::Awake() {}
 // As effects expect: a play-on-awake system starts again each time its object is switched on.
 void ParticleSystem::OnEnable() {
+  // Particles are only ever seen: under the null renderer nothing would draw them.
+  RenderSystem* rs = RenderSystem::Get();
+  simulated_ = !rs || rs->HasRenderer();
   RenderLists::Get().particleSystems.Add(this);
   if (playOnAwake) Play();
 }
@@ -41,19 +45,20 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::EmitOne() {
   if (static_cast<int>(particles_.size()) >= std::max(0, maxParticles)) return;
+  RandomStream& rng = Random::Effects();
   Vec3 pos(0), dir(0, 0, 1);
   bool worldFromShape = false;  // the mesh surface gives world positions directly
   if (shape.enabled) {
     switch (shape.shapeType) {
       case ParticleShapeType::Sphere: {
-        Vec3 p = Random::InsideUnitSphere();
+        Vec3 p = rng.InsideUnitSphere();
         pos = p * shape.radius;
         dir = math::Normalized(p);
-        if (dir == Vec3(0)) dir = Random::OnUnitSphere();
+        if (dir == Vec3(0)) dir = rng.OnUnitSphere();
         break;
       }
       case ParticleShapeType::Hemisphere: {
-        Vec3 p = Random::InsideUnitSphere();
+        Vec3 p = rng.InsideUnitSphere();
         p.z = std::abs(p.z);
         pos = p * shape.radius;
         dir = math::Normalized(p);
@@ -62,7 +67,7 @@ void ParticleSystem::EmitOne() {
       }
       case ParticleShapeType::Cone: {
         // From a disc of `radius` at the base, spreading out to `angle` at the rim.
-        Vec2 d = Random::InsideUnitCircle();
+        Vec2 d = rng.InsideUnitCircle();
         pos = Vec3(d.x, d.y, 0) * shape.radius;
         float spread = std::tan(std::clamp(shape.angle, 0.f, 89.f) * math::kDeg2Rad);
         dir = math::Normalized(Vec3(d.x * spread, d.y * spread, 1));
@@ -70,7 +75,7 @@ void ParticleSystem::EmitOne() {
       }
       case ParticleShapeType::Box: {
         Vec3 h = shape.boxSize * 0.5f;
-        pos = {Random::Range(-h.x, h.x), Random::Range(-h.y, h.y), Random::Range(-h.z, h.z)};
+        pos = {rng.Range(-h.x, h.x), rng.Range(-h.y, h.y), rng.Range(-h.z, h.z)};
         dir = {0, 0, 1};
         break;
       }
@@ -101,11 +106,11 @@ void ParticleSystem::EmitOne() {
           }
         }
         if (areas_.empty()) break;
-        double pick = Random::Value() * areas_.back();
+        double pick = rng.Value() * areas_.back();
         size_t k = std::min(areas_.size() - 1,
                             static_cast<size_t>(std::upper_bound(areas_.begin(), areas_.end(), pick) - areas_.begin()));
         size_t tri = areaTris_[k];
-        float a = Random::Value(), b = Random::Value();
+        float a = rng.Value(), b = rng.Value();
         if (a + b > 1) {
           a = 1 - a;
           b = 1 - b;
@@ -129,9 +134,9 @@ void ParticleSystem::EmitOne() {
     }
   }
   Particle p;
-  float speed = Random::Range(startSpeed.x, startSpeed.y);
-  p.lifetime = p.remaining = std::max(1e-4f, Random::Range(startLifetime.x, startLifetime.y));
-  p.startSize = Random::Range(startSize.x, startSize.y);
+  float speed = rng.Range(startSpeed.x, startSpeed.y);
+  p.lifetime = p.remaining = std::max(1e-4f, rng.Range(startLifetime.x, startLifetime.y));
+  p.startSize = rng.Range(startSize.x, startSize.y);
   p.startColor = startColor;
   if (simulationSpace == ParticleSimulationSpace::World && !worldFromShape) {
     p.position = transform().TransformPoint(pos);
@@ -200,7 +205,9 @@ void ParticleSystem::Simulate(float dt) {
   if (!emitting_ && particles_.empty()) playing_ = false;
 }
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime); }
+void ParticleSystem::Update() {
+  if (simulated_) Simulate(Time::deltaTime);
+}
 
 Vec3 ParticleSystem::WorldPosition(const Particle& p) const {
   return simulationSpace == ParticleSimulationSpace::World ? p.position : transform().TransformPoint(p.position);

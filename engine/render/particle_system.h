@@ -38,8 +38,10 @@ struct ParticleShape {
 };
 
 // CPU particles, drawn as camera-facing quads with the material's blend (additive or
-// alpha). Simulated in Update with the frame's scaled delta time; every random draw goes
-// through engine::Random, so a seeded run repeats exactly.
+// alpha). Simulated in Update with the frame's scaled delta time; every random draw takes
+// Random::Effects(), so a seeded run repeats exactly and the game's own draws do not depend
+// on how many particles there were. Under the null renderer Update leaves them alone
+// (nothing would draw them); Simulate still runs when called.
 //
 // A cycle lasts `duration`; a looping system starts the next at once, a single one stops
 // emitting and stops playing when its last particle has died. Stop() ends emission and
@@ -104,6 +106,7 @@ class ParticleSystem : public Component {
   std::vector<Particle> particles_;
   bool playing_ = false;
   bool emitting_ = false;
+  bool simulated_ = true;  // false under the null renderer
   double cycleTime_ = 0;
   double delayLeft_ = 0;
   double rateAccumulator_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -136,6 +137,38 @@ TEST_F(Particles, AFixedSeedRepeatsEveryParticle) {
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+}
+
+// Particles draw from a sequence of their own: the game's draws after a run are the same
+// with or without an emitter, and whether or not a renderer would show it.
+TEST(ParticleRandom, TheGamesSequenceDoesNotDependOnParticles) {
+  enum Setup { kNoEmitter, kEmitter, kEmitterUnderNullRenderer };
+  auto run = [](Setup setup, int* particles) {
+    testing::World world(11);
+    if (setup == kEmitterUnderNullRenderer) {
+      std::string error;
+      EXPECT_TRUE(InstallRender(world.runtime(), true, DisplayOptions{}, error)) << error;
+    }
+    ParticleSystem* ps = nullptr;
+    if (setup != kNoEmitter) {
+      ps = GameObject::Create("Emitter")->AddComponent<ParticleSystem>();
+      ps->shape.shapeType = ParticleShapeType::Sphere;
+      ps->emission.rateOverTime = 200;
+    }
+    std::vector<float> draws;
+    for (int i = 0; i < 30; ++i) {
+      world.Step(1);
+      draws.push_back(Random::Value());
+    }
+    *particles = ps ? ps->particleCount() : 0;
+    return draws;
+  };
+  int none = 0, drawn = 0, hidden = 0;
+  auto a = run(kNoEmitter, &none), b = run(kEmitter, &drawn), c = run(kEmitterUnderNullRenderer, &hidden);
+  EXPECT_GT(drawn, 50) << "the emitter did draw many random particles";
+  EXPECT_EQ(hidden, 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
 }
 
 TEST_F(Particles, ShapesPlaceAndAimTheirParticles) {
@@ -276,7 +309,9 @@ TEST(NullRenderer, KeepsEveryComponentsStateAndDrawsNothing) {
   GameObject::Create("Cam")->AddComponent<Camera>();
   w.Step(60);
   EXPECT_EQ(rs->stats().framesRendered, 0);
-  EXPECT_EQ(ps->particleCount(), 10) << "particles simulate without a renderer";
+  EXPECT_EQ(ps->particleCount(), 0) << "nothing draws particles: frames leave them alone";
+  ps->Simulate(1);
+  EXPECT_EQ(ps->particleCount(), 10) << "a direct call still simulates";
   EXPECT_EQ(mr->EffectiveColor(), Color(1, 0, 0, 1));
   EXPECT_EQ(line->GetPosition(2), Vec3(1, 2, 3));
   EXPECT_EQ(f->sharedMesh()->vertexCount(), 24u);
