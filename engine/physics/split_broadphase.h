@@ -45,14 +45,15 @@ class SplitBroadphase final : public btBroadphaseInterface {
   void resetPool(btDispatcher* dispatcher) override;
   void printStats() override {}
 
-  static Tree TreeOf(const btBroadphaseProxy* p) { return static_cast<Tree>(p->m_uniqueId >> kIdBits); }
+  static Tree TreeOf(const btBroadphaseProxy* p) { return static_cast<Tree>(p->m_uniqueId & 3); }
   int Count(Tree t) const { return trees_[t].m_sets[0].m_leaves + trees_[t].m_sets[1].m_leaves; }
 
   bool solidOnly = false;
 
  private:
-  // Proxy ids are the pair cache's keys: each tree numbers its own from its index up here.
-  static constexpr int kIdBits = 29;
+  // Proxy ids are the pair cache's keys and order the two sides of a pair: numbered in the
+  // order made, as one tree would, with the tree in the low bits.
+  int made_ = 0;
   // Pairs for a proxy whose tree node changed: what Bullet's tree does for itself, over the
   // trees the proxy can keep pairs in.
   void PairMoved(btDbvtProxy& proxy);
