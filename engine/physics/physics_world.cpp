@@ -24,6 +24,10 @@ constexpr float kFriction = 0.6f;
 // the wrecks and the dead of a battle rest sooner, and the debris area takes them sooner.
 constexpr float kSleepAfter = 1.f;
 constexpr float kRollingFriction = 0.05f;
+// The solver stops iterating once the squared velocity errors of all its rows sum below
+// this (m/s squared: about a centimetre a second over a hundred rows). Resting heaps and
+// lying ragdolls converge in a few of Bullet's ten iterations; a fresh blast still gets all.
+constexpr float kSolverResidual = 1e-2f;
 
 btTransform Pose(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
@@ -142,7 +146,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
   w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
-  w.broadphase = std::make_unique<btDbvtBroadphase>();
+  w.broadphase = std::make_unique<SplitBroadphase>(&PairFilter::TreeFor);
   w.solver = std::make_unique<FastRowSolver>();
   w.world = std::make_unique<StepWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());
   w.world->setGravity(btVector3(0, -9.81f, 0));
@@ -150,6 +154,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   // Static bodies never move by themselves; we refresh their boxes when we move them.
   w.world->setForceUpdateAllAabbs(false);
   gDeactivationTime = kSleepAfter;  // Bullet's is one for every world
+  w.world->getSolverInfo().m_leastSquaresResidualThreshold = kSolverResidual;
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "engine/physics/body.h"
 #include "engine/physics/test_scene.h"
 
 namespace engine::physics_test {
@@ -27,14 +30,71 @@ TEST_F(RigidbodyTest, FallingBodyComesToRestAndSleeps) {
   EXPECT_GT(ball->transform().position().y, 0.8f);
 }
 
-// The debris area takes a piece once it sleeps: a body at rest sleeps after about a second.
-TEST_F(RigidbodyTest, BodyAtRestSleepsAfterASecond) {
+// The debris area takes a piece once it sleeps. A body that has stopped sleeps after a
+// quarter of a second; one still creeping or turning below Bullet's sleeping speeds keeps
+// Bullet's second; one tossed up is never taken for still at the top of its flight.
+TEST_F(RigidbodyTest, HowSoonABodySleeps) {
+  struct Case {
+    const char* what;
+    Vec3 velocity, spin;
+    bool gravity;
+    bool asleepAtHalfASecond;
+  } cases[] = {
+      {"at rest on the ground", Vec3(0), Vec3(0), true, true},
+      {"drifting at 0.3 m/s", {0.3f, 0, 0}, Vec3(0), false, false},
+      {"turning at 0.5 rad/s", Vec3(0), {0, 0.5f, 0}, false, false},
+      {"tossed up at 3 m/s", {0, 3, 0}, Vec3(0), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* ground = Ground();
+    Rigidbody* ball = Ball("Ball", {0, c.gravity ? 0.5f : 5.f, 0});
+    ball->SetUseGravity(c.gravity);
+    ball->SetDrag(0);
+    ball->SetAngularDrag(0);
+    ball->SetVelocity(c.velocity);
+    ball->SetAngularVelocity(c.spin);
+    w.StepSeconds(0.1);
+    EXPECT_FALSE(ball->IsSleeping());
+    w.StepSeconds(0.4);
+    EXPECT_EQ(ball->IsSleeping(), c.asleepAtHalfASecond);
+    w.StepSeconds(1.5);
+    EXPECT_TRUE(ball->IsSleeping());
+    if (c.gravity) {
+      EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.03f) << "asleep on the ground, not in the air";
+    }
+    w.runtime().DestroyImmediate(&ball->gameObject());
+    w.runtime().DestroyImmediate(ground);
+  }
+}
+
+// The solver stops once its rows agree: a standing tower needs few of its iterations, and
+// stopping early must neither let the tower lean nor a heavy box sink into a light one.
+TEST_F(RigidbodyTest, SolverStopsEarlyOnlyWhereTheStackHolds) {
   Ground();
-  Rigidbody* ball = Ball("Ball", {0, 0.5f, 0});
-  w.StepSeconds(0.7);
-  EXPECT_FALSE(ball->IsSleeping());
-  w.StepSeconds(0.6);
-  EXPECT_TRUE(ball->IsSleeping());
+  GameObject* top = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    top = Box("Crate", {0, 0.5f + static_cast<float>(i), 0});
+    top->AddComponent<Rigidbody>();
+  }
+  Box("Light", {4, 0.5f, 0})->AddComponent<Rigidbody>()->SetMass(1);
+  GameObject* heavy = Box("Heavy", {4, 1.5f, 0});
+  heavy->AddComponent<Rigidbody>()->SetMass(50);
+  const btSolverAnalyticsData& solved =
+      static_cast<btSequentialImpulseConstraintSolver&>(*physics.impl().solver).m_analyticsData;
+  const int allowed = physics.impl().world->getSolverInfo().m_numIterations;
+  int fewest = allowed;
+  for (int frame = 0; frame < 15; ++frame) {
+    w.Step(1);
+    if (solved.m_numIterationsUsed > 0) fewest = std::min(fewest, solved.m_numIterationsUsed);
+  }
+  EXPECT_LT(fewest, allowed);
+  w.StepSeconds(3);
+  const Vec3 p = top->transform().position();
+  EXPECT_NEAR(p.x, 0.f, 0.01f);
+  EXPECT_NEAR(p.z, 0.f, 0.01f);
+  EXPECT_NEAR(p.y, 5.5f, 0.03f);
+  EXPECT_NEAR(heavy->transform().position().y, 1.5f, 0.03f);
 }
 
 TEST_F(RigidbodyTest, KinematicPieceSwitchedToDynamicFallsAndTumbles) {

@@ -81,6 +81,9 @@ bool GlRenderer::Init(std::string& error) {
   post_ = std::make_unique<gl::Uniforms>(postProgram_);
   ui_ = GlUiPass::Create(error);
   if (!ui_) return false;
+  // Every program is linked: the compiler's library of built-in functions (10 MB on a software
+  // renderer) can go. A later link would build it again.
+  glReleaseShaderCompiler();
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
 
   glGenVertexArrays(1, &dynVao_);
@@ -716,7 +719,9 @@ void GlRenderer::CollectMeshes(const View& view, RenderStats& stats) {
   }
   // Same material and mesh side by side: each run is one instanced draw.
   std::stable_sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
-    return a.material != b.material ? a.material < b.material : a.mesh->id() < b.mesh->id();
+    if (a.material->order != b.material->order) return a.material->order < b.material->order;
+    if (a.material != b.material) return a.material < b.material;  // a copy keeps its original's order
+    return a.mesh->id() < b.mesh->id();
   });
   std::stable_sort(blended_.begin(), blended_.end(),
                    [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
@@ -305,6 +306,23 @@ TEST_F(OffscreenFrame, FogTurnsFarSurfacesToTheFogColour) {
   farBox->sharedMaterial = noFog;
   w.Step();
   ExpectPixel(AtWorld({30, 0, 289}), 255, 0, 0);
+}
+
+TEST_F(OffscreenFrame, CoplanarFacesGoToTheLaterMadeMaterialWhereverItLives) {
+  // Two materials whose addresses run against the order they were made in. Equal depths go to
+  // the later draw; which one that is must not depend on where the allocator put them.
+  struct Slots {
+    alignas(Material) unsigned char bytes[2][sizeof(Material)];
+  };
+  static Slots* slots = new Slots;  // materials live for the run, as Create's do
+  Material* earlier = new (slots->bytes[1]) Material();
+  Material* later = new (slots->bytes[0]) Material();
+  ASSERT_LT(static_cast<void*>(later), static_cast<void*>(earlier));
+  for (Material* m : {earlier, later}) m->shading = Material::Shading::Unlit;
+  AddBox({0, 0, 0}, {2, 2, 2}, Color(1, 0, 0, 1))->sharedMaterial = earlier;
+  AddBox({0, 0, 0}, {2, 2, 2}, Color(0, 1, 0, 1))->sharedMaterial = later;
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, -1}), 0, 255, 0);
 }
 
 TEST_F(OffscreenFrame, TexturesModulateTheColourRightSideUp) {
