@@ -101,16 +101,18 @@ Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
   for (int i = 0; i < area->childCount(); ++i) {
     engine::GameObject& g = area->GetChild(i)->gameObject();
     if (!g.IsActiveInHierarchy()) continue;
-    Vec3 p = g.transform().position();
+    // Positions only for live targets: a pose moved this frame makes each one a walk up
+    // the object's parents.
+    Vec3 p(0);
     bool vehicle = false;
     const TargetKind& kind = KindOf(g);
     if (Enemy* e = kind.enemy.Get()) {
       if (e->IsDead()) continue;
-      if (e->head) p = e->head->position();
+      p = e->head ? e->head->position() : g.transform().position();
     } else if (EnemyTarget* t = kind.vehicle.Get()) {
       if (t->HP() <= 0) continue;
       vehicle = true;
-      p += Vec3(0, 1, 0);
+      p = g.transform().position() + Vec3(0, 1, 0);
     } else {
       continue;
     }

@@ -214,17 +214,21 @@ void GameManager::Fire() {
 
   const Vec3 right = p->transform().right();
   const int count = std::max(1, w->bulletPerShot);
+  // One ray for the whole shot: the pointer, the camera and what the ray may hit stay put
+  // while its bullets are made (they do not enter the physics world before the next step).
+  const Vec3 aim = AimPoint();
   for (int i = 0; i < count; ++i) {
     if (w->doubleShooter) {
-      Vec3 dl = Fire_Internal(p->muzzleL.Get(), -right);
-      Vec3 dr = Fire_Internal(p->muzzleR.Get(), right);
+      Vec3 dl = Fire_Internal(p->muzzleL.Get(), -right, aim);
+      Vec3 dr = Fire_Internal(p->muzzleR.Get(), right, aim);
       if (FXWeaponFiring* fl = firingFX_L.Get()) fl->aimDir = dl;
       if (FXWeaponFiring* fr = firingFX_R.Get()) fr->aimDir = dr;
     } else if (w->leftRightAlt) {
-      Vec3 d = leftRightAlt == 1 ? Fire_Internal(p->muzzleL.Get(), -right) : Fire_Internal(p->muzzleR.Get(), right);
+      Vec3 d = leftRightAlt == 1 ? Fire_Internal(p->muzzleL.Get(), -right, aim)
+                                 : Fire_Internal(p->muzzleR.Get(), right, aim);
       if (FXWeaponFiring* fl = firingFX_L.Get()) fl->aimDir = d;
     } else {
-      Vec3 d = Fire_Internal(p->muzzle.Get(), Vec3(0));
+      Vec3 d = Fire_Internal(p->muzzle.Get(), Vec3(0), aim);
       if (FXWeaponFiring* fl = firingFX_L.Get()) fl->aimDir = d;
     }
   }
@@ -251,7 +255,21 @@ void GameManager::Fire() {
   }
 }
 
+Vec3 GameManager::AimPoint() const {
+  engine::Camera* cam = CameraManager::instance ? CameraManager::instance->main.Get() : engine::Camera::main();
+  if (!cam) return Vec3(0);
+  engine::Ray ray = cam->ScreenPointToRay(AimScreenPoint());
+  engine::RaycastHit hit;
+  uint32_t mask = DataManager::GlobalData()->playerAimLayerMask.value;
+  if (engine::Physics::Raycast(ray.origin, ray.direction, hit, engine::Physics::kInfinity, mask)) return hit.point;
+  return Vec3(0);
+}
+
 Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOffset) {
+  return Fire_Internal(muzzle, targetOffset, AimPoint());
+}
+
+Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOffset, const Vec3& aim) {
   patroller::Patroller* p = Patroller();
   WeaponData* w = CurrentWeapon();
   if (!p || !w) return Vec3(0);
@@ -271,15 +289,6 @@ Vec3 GameManager::Fire_Internal(engine::Transform* muzzle, const Vec3& targetOff
   const Vec3 from = muzzle->position();
   if (obj) obj->transform().SetPosition(from);
 
-  // The aim point under the pointer; the sky sends shots at the world origin.
-  Vec3 aim(0);
-  engine::Camera* cam = CameraManager::instance ? CameraManager::instance->main.Get() : engine::Camera::main();
-  if (cam) {
-    engine::Ray ray = cam->ScreenPointToRay(AimScreenPoint());
-    engine::RaycastHit hit;
-    uint32_t mask = DataManager::GlobalData()->playerAimLayerMask.value;
-    if (engine::Physics::Raycast(ray.origin, ray.direction, hit, engine::Physics::kInfinity, mask)) aim = hit.point;
-  }
   Vec3 target = aim + targetOffset + w->maxOffset * engine::Random::InsideUnitSphere();
   Vec3 dir = engine::math::Normalized(target - from);
   if (muzzle == centre) playerAimDir = dir;

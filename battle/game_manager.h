@@ -111,6 +111,10 @@ class GameManager : public engine::Component {
   // Operations.
   void Fire();
   engine::Vec3 Fire_Internal(engine::Transform* muzzle, const engine::Vec3& targetOffset);
+  // The same with the aim point already found: every bullet of one shot goes for one point.
+  engine::Vec3 Fire_Internal(engine::Transform* muzzle, const engine::Vec3& targetOffset, const engine::Vec3& aim);
+  // The point under the pointer that shots go for; the sky sends them at the world origin.
+  engine::Vec3 AimPoint() const;
   void CheckLevelPassed();
   void UpdatePatrollerPos();
   void SetHasSound(bool has);

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/cast.h"
 #include "engine/core/component.h"
 #include "engine/core/transform.h"
 
@@ -68,14 +69,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = FastCast<T>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = FastCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
   // Depth-first, self first (as Walk), without a call through std::function per object:
@@ -146,7 +147,7 @@ class GameObject final : public Object {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = FastCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     for (auto& ch : children_) ch->CollectInChildren(out, includeInactive);
   }
   mutable Component* cachedLookup_ = nullptr;

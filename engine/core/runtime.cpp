@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -235,16 +236,19 @@ void Runtime::Awaken(GameObject& root) {
 // ---- Destruction -----------------------------------------------------------------------
 
 bool Runtime::IsBeingDestroyed(const Object& target) const {
+  // Most queued destroys wait for a later time: only scan when one may be due.
+  const bool anyDue = earliestDestroyAt_ <= Time::gameTicks;
   auto queued = [&](const Object* o) {
-    for (const PendingDestroy& d : destroyQueue_)
-      if (d.target == o && d.atTicks <= Time::gameTicks && Object::IsAlive(d.slot, d.gen)) return true;
+    if (anyDue)
+      for (const PendingDestroy& d : destroyQueue_)
+        if (d.target == o && d.atTicks <= Time::gameTicks && Object::IsAlive(d.slot, d.gen)) return true;
     if (due_)
       for (size_t i = dueAt_ + 1; i < due_->size(); ++i)
         if ((*due_)[i].target == o && Object::IsAlive((*due_)[i].slot, (*due_)[i].gen)) return true;
     return false;
   };
-  const GameObject* g = dynamic_cast<const GameObject*>(&target);
-  if (const auto* c = dynamic_cast<const Component*>(&target)) {
+  const GameObject* g = FastCast<const GameObject>(&target);
+  if (const auto* c = FastCast<const Component>(&target)) {
     if (c->destroyed_ || queued(c)) return true;
     g = c->gameObject_;
   }
@@ -254,9 +258,10 @@ bool Runtime::IsBeingDestroyed(const Object& target) const {
 }
 
 void Runtime::QueueDestroy(Object* target, float delay) {
-  bool isObject = dynamic_cast<GameObject*>(target) != nullptr;
+  bool isObject = FastCast<GameObject>(target) != nullptr;
   int64_t at = delay > 0 ? Time::gameTicks + Time::SecondsToTicks(delay) : 0;
   destroyQueue_.push_back({target, target->Slot(), target->Generation(), at, isObject});
+  earliestDestroyAt_ = std::min(earliestDestroyAt_, at);
   if (!inFrame_ && delay <= 0) {
     // Outside a frame (tests, loaders) there is no end of frame to wait for.
   }
@@ -291,10 +296,15 @@ void Runtime::FlushDestroys() {
   for (;;) {
     due.clear();
     size_t kept = 0;
+    earliestDestroyAt_ = std::numeric_limits<int64_t>::max();
     for (const PendingDestroy& d : destroyQueue_) {
       if (!Object::IsAlive(d.slot, d.gen)) continue;
-      if (d.atTicks > Time::gameTicks) destroyQueue_[kept++] = d;
-      else due.push_back(d);
+      if (d.atTicks > Time::gameTicks) {
+        destroyQueue_[kept++] = d;
+        earliestDestroyAt_ = std::min(earliestDestroyAt_, d.atTicks);
+      } else {
+        due.push_back(d);
+      }
     }
     destroyQueue_.resize(kept);
     if (due.empty()) break;

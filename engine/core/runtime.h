@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -148,6 +149,8 @@ class Runtime {
     bool isObject;
   };
   std::vector<PendingDestroy> destroyQueue_;
+  // No entry of the queue is due before this game time (it may be later than that).
+  int64_t earliestDestroyAt_ = std::numeric_limits<int64_t>::max();
   // The entries a flush took out of the queue, in queue order; those after dueAt_ have not
   // run yet and still count as being destroyed.
   const std::vector<PendingDestroy>* due_ = nullptr;

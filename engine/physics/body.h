@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/split_broadphase.h"
 
 namespace engine {
 class Rigidbody;
@@ -116,9 +117,19 @@ struct PendingEvent {
 
 // Pairs of bodies that nothing simulates (static, kinematic) never collide: keep them out
 // of the pair cache, so that a building of touching kinematic pieces costs nothing per
-// step. Of those, only a trigger pair with a kinematic side and a listener on either side
-// has anything to report; animated bone triggers touching each other and the ground do not.
+// step. A trigger pushes nothing, so a pair with one is kept only when one side has
+// someone listening for its events: animated bone triggers touching each other, the
+// ground, shots and ragdolls do not. Of those, two unsimulated bodies need a kinematic
+// side, as before.
 struct PairFilter final : btOverlapFilterCallback {
+  static bool Hears(const Body* b) { return b && b->listens; }
+  // The broadphase looks only for pairs this keeps. Fixed when the proxy is made (a body
+  // that turns kinematic or starts listening is added again).
+  static SplitBroadphase::Tree TreeFor(const btCollisionObject& o) {
+    if (Hears(BodyOf(&o))) return SplitBroadphase::kListening;
+    if (!o.isStaticOrKinematicObject()) return SplitBroadphase::kMoving;
+    return o.hasContactResponse() ? SplitBroadphase::kStill : SplitBroadphase::kSensor;
+  }
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
         !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
@@ -134,10 +145,10 @@ struct PairFilter final : btOverlapFilterCallback {
     if (ba && bb && ba->figure && ba->figure == bb->figure && (ba->nested || bb->nested)) return false;
     // Bodies a joint links (a ragdoll's neighbouring limbs) never touch.
     if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
-    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return true;
-    bool trigger = !a->hasContactResponse() || !b->hasContactResponse();
-    if (!trigger || !(a->isKinematicObject() || b->isKinematicObject())) return false;
-    return (ba && ba->listens) || (bb && bb->listens);
+    const bool simulated = !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
+    if (a->hasContactResponse() && b->hasContactResponse()) return simulated;
+    if (!Hears(ba) && !Hears(bb)) return false;
+    return simulated || a->isKinematicObject() || b->isKinematicObject();
   }
 };
 
@@ -199,6 +210,15 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     ForgetPredictedContacts(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
   }
+  // A fast body's sweeps look for what it can hit: solid bodies, never a trigger.
+  void createPredictiveContacts(btScalar dt) override {
+    SolidOnly solid(getBroadphase());
+    btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+  }
+  void integrateTransforms(btScalar dt) override {
+    SolidOnly solid(getBroadphase());
+    btDiscreteDynamicsWorld::integrateTransforms(dt);
+  }
   // Bullet puts a body to sleep after a second below its sleeping speeds (0.8 m/s, 1 rad/s),
   // which a slow slide or tip needs. A body that has all but stopped (a limb or a piece lying
   // on the ground) has nothing left to do in that second: it may sleep after a quarter. Under
@@ -246,7 +266,7 @@ struct WorldImpl {
   PairFilter pairFilter;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<SplitBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<std::unique_ptr<Body>> bodies;

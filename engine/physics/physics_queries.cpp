@@ -112,7 +112,10 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
   cb.mask = mask;
   cb.triggers = triggers;
   cb.all = all != nullptr;
-  impl_->world->rayTest(from, to, cb);
+  {
+    SolidOnly solid(impl_->broadphase.get(), !triggers);
+    impl_->world->rayTest(from, to, cb);
+  }
   if (cb.hits.empty()) return false;
   auto toHit = [&](const RayCallback::Hit& h) {
     RaycastHit out;
@@ -152,7 +155,10 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vec3& origin, float ra
   cb.triggers = triggers;
   const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   const btTransform to(btQuaternion::getIdentity(), ToBt(origin + d * len));
-  impl_->world->convexSweepTest(&sphere, from, to, cb);
+  {
+    SolidOnly solid(impl_->broadphase.get(), !triggers);
+    impl_->world->convexSweepTest(&sphere, from, to, cb);
+  }
   // One hit per collider (a compound or a mesh reports each part), nearest first.
   std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& x, const auto& y) {
     if (x.fraction != y.fraction) return x.fraction < y.fraction;
@@ -185,7 +191,10 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
   cb.query = &probe;
   cb.mask = mask;
   cb.triggers = triggers;
-  impl_->world->contactTest(&probe, cb);
+  {
+    SolidOnly solid(impl_->broadphase.get(), !triggers);
+    impl_->world->contactTest(&probe, cb);
+  }
   std::sort(cb.found.begin(), cb.found.end(),
             [](const Collider* a, const Collider* b) { return a->InstanceId() < b->InstanceId(); });
   cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());

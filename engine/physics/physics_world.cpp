@@ -146,7 +146,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
   w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
-  w.broadphase = std::make_unique<btDbvtBroadphase>();
+  w.broadphase = std::make_unique<SplitBroadphase>(&PairFilter::TreeFor);
   w.solver = std::make_unique<FastRowSolver>();
   w.world = std::make_unique<StepWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());
   w.world->setGravity(btVector3(0, -9.81f, 0));

@@ -27,6 +27,11 @@ Material* Material::Create(const std::string& name) {
   return slot.get();
 }
 
+uint64_t Material::NextOrder() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
 Material* Material::Default() {
   static Material* m = Create("Default-Material");
   return m;

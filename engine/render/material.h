@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -23,6 +24,9 @@ class Material : public Asset {
   Blend blend = Blend::Opaque;
   bool doubleSided = false;  // buildings with holes show their inside
   bool fog = true;
+  // Creation order, a stable key for sorting draws: the address is not, and coplanar faces
+  // are won by the draw that comes first.
+  uint64_t order = NextOrder();
 
   // The material of this name made by Create, or null. Content assets are found through
   // the content system instead (Resources::LoadAsset<Material>).
@@ -31,6 +35,9 @@ class Material : public Asset {
   static Material* Create(const std::string& name);
   // The white soft material used when a renderer names none.
   static Material* Default();
+
+ private:
+  static uint64_t NextOrder();
 };
 
 // Per-renderer overrides of material properties by name ("_Color", "_EmissionColor", or

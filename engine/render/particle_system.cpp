@@ -206,7 +206,11 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 void ParticleSystem::Update() {
-  if (simulated_) Simulate(Time::deltaTime);
+  if (simulated_) {
+    Simulate(Time::deltaTime);
+  } else {
+    Component::Update();  // the base's Update takes this one off the tick list for good
+  }
 }
 
 Vec3 ParticleSystem::WorldPosition(const Particle& p) const {

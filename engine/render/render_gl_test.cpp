@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
@@ -307,6 +308,23 @@ TEST_F(OffscreenFrame, FogTurnsFarSurfacesToTheFogColour) {
   ExpectPixel(AtWorld({30, 0, 289}), 255, 0, 0);
 }
 
+TEST_F(OffscreenFrame, CoplanarFacesGoToTheLaterMadeMaterialWhereverItLives) {
+  // Two materials whose addresses run against the order they were made in. Equal depths go to
+  // the later draw; which one that is must not depend on where the allocator put them.
+  struct Slots {
+    alignas(Material) unsigned char bytes[2][sizeof(Material)];
+  };
+  static Slots* slots = new Slots;  // materials live for the run, as Create's do
+  Material* earlier = new (slots->bytes[1]) Material();
+  Material* later = new (slots->bytes[0]) Material();
+  ASSERT_LT(static_cast<void*>(later), static_cast<void*>(earlier));
+  for (Material* m : {earlier, later}) m->shading = Material::Shading::Unlit;
+  AddBox({0, 0, 0}, {2, 2, 2}, Color(1, 0, 0, 1))->sharedMaterial = earlier;
+  AddBox({0, 0, 0}, {2, 2, 2}, Color(0, 1, 0, 1))->sharedMaterial = later;
+  w.Step();
+  ExpectPixel(AtWorld({0, 0, -1}), 0, 255, 0);
+}
+
 TEST_F(OffscreenFrame, TexturesModulateTheColourRightSideUp) {
   // 2 x 2: top row red, green; bottom row blue, white (image rows run top-down).
   const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
@@ -467,6 +485,29 @@ TEST_F(LitGround, TheSunCastsAShadowOnlyWhereSomethingStandsInItsWay) {
   block->castShadows = true;
   w.Step();
   EXPECT_NEAR(AtWorld(shaded).r, (noShadow.r + 51) / 2, 8) << "half strength: half the sun";
+}
+
+TEST_F(LitGround, WarmingUpTheDriverLeavesTheFrameAsItWas) {
+  RenderSettings::shadows = true;
+  RenderSettings::shadowStrength = 1;
+  GameObject* lg = GameObject::Create("Tracer");
+  auto* line = lg->AddComponent<LineRenderer>();
+  line->positions = {{-4, 2, -4}, {4, 2, 4}};
+  line->startWidth = line->endWidth = 0.5f;
+  line->startColor = line->endColor = Color(0, 1, 1, 0.5f);
+  const auto frame = [&] {
+    w.Step();
+    std::vector<uint8_t> px;
+    int ww = 0, hh = 0;
+    EXPECT_TRUE(rs->ReadPixels(px, ww, hh));
+    return px;
+  };
+  frame();
+  const std::vector<uint8_t> before = frame();
+  ASSERT_EQ(frame(), before) << "a still scene draws the same frame twice";
+  rs->WarmUp();
+  EXPECT_EQ(frame(), before);
+  EXPECT_EQ(frame(), before);
 }
 
 TEST_F(LitGround, TheToneCurveRollsOffLightAboveOneInsteadOfClipping) {

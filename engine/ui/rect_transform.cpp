@@ -189,15 +189,15 @@ const UiParts& RectTransform::Parts() const {
   parts_ = {};
   for (auto& c : comps) {
     Component* x = c.get();
-    if (!parts_.graphic) parts_.graphic = dynamic_cast<Graphic*>(x);
-    if (!parts_.group) parts_.group = dynamic_cast<LayoutGroup*>(x);
-    if (!parts_.fitter) parts_.fitter = dynamic_cast<ContentSizeFitter*>(x);
-    if (!parts_.element) parts_.element = dynamic_cast<LayoutElement*>(x);
-    if (!parts_.source) parts_.source = dynamic_cast<ILayoutSource*>(x);
-    if (!parts_.canvasGroup) parts_.canvasGroup = dynamic_cast<CanvasGroup*>(x);
-    if (!parts_.mask) parts_.mask = dynamic_cast<RectMask*>(x);
-    if (!parts_.selectable) parts_.selectable = dynamic_cast<Selectable*>(x);
-    if (!parts_.canvas) parts_.canvas = dynamic_cast<Canvas*>(x);
+    if (!parts_.graphic) parts_.graphic = FastCast<Graphic>(x);
+    if (!parts_.group) parts_.group = FastCast<LayoutGroup>(x);
+    if (!parts_.fitter) parts_.fitter = FastCast<ContentSizeFitter>(x);
+    if (!parts_.element) parts_.element = FastCast<LayoutElement>(x);
+    if (!parts_.source) parts_.source = FastCast<ILayoutSource>(x);
+    if (!parts_.canvasGroup) parts_.canvasGroup = FastCast<CanvasGroup>(x);
+    if (!parts_.mask) parts_.mask = FastCast<RectMask>(x);
+    if (!parts_.selectable) parts_.selectable = FastCast<Selectable>(x);
+    if (!parts_.canvas) parts_.canvas = FastCast<Canvas>(x);
   }
   partsCount_ = comps.size();
   partsLast_ = last;

@@ -25,7 +25,7 @@ T* Nearest(GameObject* g, GameObject** owner = nullptr) {
   for (; g; g = g->parent())
     for (auto& c : g->components()) {
       if (!c->IsEnabled()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) {
+      if (auto* t = FastCast<T>(c.get())) {
         if (Runtime::Current() && Runtime::Current()->IsBeingDestroyed(*c)) continue;
         if (owner) *owner = g;
         return t;
@@ -45,7 +45,7 @@ T* On(GameObject* g) {
   if (!g || !g->IsActiveInHierarchy()) return nullptr;
   for (auto& c : g->components())
     if (c->IsEnabled())
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = FastCast<T>(c.get())) return t;
   return nullptr;
 }
 // A type's own name without its namespaces, for components content does not know.

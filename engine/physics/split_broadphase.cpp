@@ -1,0 +1,205 @@
+#include "engine/physics/split_broadphase.h"
+
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine::physics_detail {
+
+namespace {
+
+// Adds a pair for every tree leaf that meets the moved proxy's node.
+struct PairWith final : btDbvt::ICollide {
+  btOverlappingPairCache* pairs = nullptr;
+  btDbvtBroadphase* owner = nullptr;  // counts the new pairs for its clean-up
+  const btDbvtNode* moved = nullptr;
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    if (a == b) return;
+    pairs->addOverlappingPair(static_cast<btDbvtProxy*>(a->data), static_cast<btDbvtProxy*>(b->data));
+    ++owner->m_newpairs;
+  }
+  void Process(const btDbvtNode* n) override { Process(n, moved); }
+};
+
+}  // namespace
+
+bool SplitBroadphase::PairsWith(Tree a, Tree b) {
+  if (a == kListening || b == kListening) return true;
+  // Two solid objects, one of them simulated.
+  return (a == kMoving && b != kSensor) || (b == kMoving && a != kSensor);
+}
+
+SplitBroadphase::SplitBroadphase(TreeFor treeFor) : treeFor_(std::move(treeFor)) {
+  static_assert(kTrees <= 4);
+  // The trees leave the pairing of moved proxies to us; their own step (stages, clean-up)
+  // runs as Bullet's, with the flag cleared for it.
+  for (btDbvtBroadphase& tree : trees_) tree.m_deferedcollide = true;
+}
+
+SplitBroadphase::~SplitBroadphase() = default;
+
+btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* userPtr,
+                                                int group, int mask, btDispatcher* dispatcher) {
+  const Tree t = userPtr ? treeFor_(*static_cast<const btCollisionObject*>(userPtr)) : kStill;
+  auto* proxy = static_cast<btDbvtProxy*>(trees_[t].createProxy(lo, hi, shapeType, userPtr, group, mask, dispatcher));
+  proxy->m_uniqueId = (++made_ << 2) | t;
+  PairWith pair;
+  pair.pairs = &pairs_;
+  pair.owner = &trees_[t];
+  pair.moved = proxy->leaf;
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  for (int o = 0; o < kTrees; ++o) {
+    if (!PairsWith(t, static_cast<Tree>(o))) continue;
+    trees_[o].m_sets[0].collideTV(trees_[o].m_sets[0].m_root, box, pair);
+    trees_[o].m_sets[1].collideTV(trees_[o].m_sets[1].m_root, box, pair);
+  }
+  return proxy;
+}
+
+void SplitBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  trees_[TreeOf(proxy)].destroyProxy(proxy, dispatcher);
+}
+
+void SplitBroadphase::setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi,
+                              btDispatcher* dispatcher) {
+  auto* proxy = static_cast<btDbvtProxy*>(p);
+  // Bullet's tree pairs a proxy again when it leaves the fixed set or its node's box
+  // changes (it moved past the margin the node keeps); we pair it then too.
+  const bool wasFixed = proxy->stage == btDbvtBroadphase::STAGECOUNT;
+  const btDbvtVolume before = proxy->leaf->volume;
+  trees_[TreeOf(p)].setAabb(p, lo, hi, dispatcher);
+  if (wasFixed || NotEqual(before, proxy->leaf->volume)) PairMoved(*proxy);
+}
+
+void SplitBroadphase::PairMoved(btDbvtProxy& proxy) {
+  const Tree t = TreeOf(&proxy);
+  PairWith pair;
+  pair.pairs = &pairs_;
+  pair.owner = &trees_[t];
+  pair.moved = proxy.leaf;
+  for (int o = 0; o < kTrees; ++o) {
+    if (!PairsWith(t, static_cast<Tree>(o))) continue;
+    btDbvt* sets = trees_[o].m_sets;
+    sets[1].collideTTpersistentStack(sets[1].m_root, proxy.leaf, pair);
+    sets[0].collideTTpersistentStack(sets[0].m_root, proxy.leaf, pair);
+  }
+}
+
+void SplitBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& lo, btVector3& hi) const {
+  trees_[TreeOf(proxy)].getAabb(proxy, lo, hi);
+}
+
+namespace {
+
+// Bullet's own walk of a tree for a ray, with the box test four lanes at a time (the
+// system's Bullet is built without its vector code, and the step's sweeps of fast bodies
+// spend most of their time here). Same nodes, same order, same leaves.
+void WalkRay(const btDbvtNode* root, const btVector3& from, const btBroadphaseRayCallback& ray,
+             btBroadphaseAabbCallback& cb, const btVector3& lo, const btVector3& hi) {
+  if (!root) return;
+  const btScalar lambdaMax = ray.m_lambda_max;
+#if defined(__SSE2__)
+  const __m128 start = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
+  const __m128 inverse =
+      _mm_setr_ps(ray.m_rayDirectionInverse.x(), ray.m_rayDirectionInverse.y(), ray.m_rayDirectionInverse.z(), 0);
+  const __m128 grow0 = _mm_setr_ps(hi.x(), hi.y(), hi.z(), 0), grow1 = _mm_setr_ps(lo.x(), lo.y(), lo.z(), 0);
+  const __m128 end = _mm_set_ss(lambdaMax), zero = _mm_setzero_ps();
+  auto hit = [&](const btDbvtNode* n) {
+    const btVector3& mi = n->volume.Mins();
+    const btVector3& mx = n->volume.Maxs();
+    const __m128 b0 = _mm_sub_ps(_mm_setr_ps(mi.x(), mi.y(), mi.z(), 0), grow0);
+    const __m128 b1 = _mm_sub_ps(_mm_setr_ps(mx.x(), mx.y(), mx.z(), 0), grow1);
+    const __m128 t0 = _mm_mul_ps(_mm_sub_ps(b0, start), inverse);
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(b1, start), inverse);
+    const __m128 near = _mm_min_ps(t0, t1), far = _mm_max_ps(t0, t1);
+    // The latest entry and the earliest exit over x, y and z.
+    __m128 enter = _mm_max_ss(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 1, 1, 1)));
+    enter = _mm_max_ss(enter, _mm_movehl_ps(near, near));
+    __m128 leave = _mm_min_ss(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 1, 1, 1)));
+    leave = _mm_min_ss(leave, _mm_movehl_ps(far, far));
+    const int ok = _mm_comile_ss(enter, leave) & _mm_comilt_ss(enter, end) & _mm_comigt_ss(leave, zero);
+    return ok != 0;
+  };
+#else
+  const unsigned int* signs = ray.m_signs;
+  auto hit = [&](const btDbvtNode* n) {
+    btVector3 bounds[2] = {n->volume.Mins() - hi, n->volume.Maxs() - lo};
+    btScalar tmin = 1;
+    return btRayAabb2(from, ray.m_rayDirectionInverse, signs, bounds, tmin, 0, lambdaMax);
+  };
+#endif
+  // Depth first, the second child first, as Bullet walks.
+  const btDbvtNode* local[128];
+  std::vector<const btDbvtNode*> more;
+  int depth = 0;
+  local[depth++] = root;
+  while (depth > 0 || !more.empty()) {
+    const btDbvtNode* n;
+    if (!more.empty()) {
+      n = more.back();
+      more.pop_back();
+    } else {
+      n = local[--depth];
+    }
+    if (!hit(n)) continue;
+    if (n->isleaf()) {
+      cb.process(static_cast<const btBroadphaseProxy*>(n->data));
+      continue;
+    }
+    for (const btDbvtNode* child : n->childs) {
+      if (more.empty() && depth < 128) local[depth++] = child;
+      else more.push_back(child);
+    }
+  }
+}
+
+}  // namespace
+
+void SplitBroadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb,
+                              const btVector3& lo, const btVector3& hi) {
+  (void)to;  // the callback holds the ray: its direction and length
+  for (int t = 0; t < kTrees; ++t) {
+    if (solidOnly && t == kSensor) continue;
+    for (const btDbvt& set : trees_[t].m_sets) WalkRay(set.m_root, from, cb, cb, lo, hi);
+  }
+}
+
+void SplitBroadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
+  for (int t = 0; t < kTrees; ++t)
+    if (!(solidOnly && t == kSensor)) trees_[t].aabbTest(lo, hi, cb);
+}
+
+void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  for (btDbvtBroadphase& tree : trees_) {
+    tree.m_deferedcollide = false;  // or it would pair its whole tree with itself
+    tree.calculateOverlappingPairs(dispatcher);
+    tree.m_deferedcollide = true;
+  }
+}
+
+void SplitBroadphase::getBroadphaseAabb(btVector3& lo, btVector3& hi) const {
+  bool any = false;
+  for (int t = 0; t < kTrees; ++t) {
+    if (Count(static_cast<Tree>(t)) == 0) continue;
+    btVector3 tlo, thi;
+    trees_[t].getBroadphaseAabb(tlo, thi);
+    if (!any) {
+      lo = tlo;
+      hi = thi;
+    } else {
+      lo.setMin(tlo);
+      hi.setMax(thi);
+    }
+    any = true;
+  }
+  if (!any) trees_[0].getBroadphaseAabb(lo, hi);
+}
+
+void SplitBroadphase::resetPool(btDispatcher* dispatcher) {
+  for (btDbvtBroadphase& tree : trees_) tree.resetPool(dispatcher);
+}
+
+}  // namespace engine::physics_detail

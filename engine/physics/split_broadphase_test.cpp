@@ -1,0 +1,184 @@
+#include "engine/physics/split_broadphase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engine/physics/body.h"
+
+namespace engine::physics_detail {
+namespace {
+
+// Objects of every kind the world makes, moved at random in Bullet's own collision world
+// over the split broadphase, checked step by step against a search of every pair and box.
+class SplitBroadphaseTest : public ::testing::Test {
+ protected:
+  enum class Kind { Dynamic, ListeningDynamic, Static, Kinematic, Trigger, KinematicTrigger, ListeningTrigger, Hollow };
+  struct Thing {
+    Kind kind;
+    std::unique_ptr<btCollisionObject> object;
+    Body body;  // what the pair filter reads
+  };
+
+  PairFilter filter;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  SplitBroadphase broadphase{&PairFilter::TreeFor};
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+  std::vector<std::unique_ptr<Thing>> things;
+  std::mt19937 rng{7};
+
+  void SetUp() override { world.getPairCache()->setOverlapFilterCallback(&filter); }
+  void TearDown() override {
+    for (auto& t : things) world.removeCollisionObject(t->object.get());
+  }
+
+  float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+  btVector3 RandomPoint(float extent) {
+    return {Uniform(-extent, extent), Uniform(-extent / 4, extent / 4), Uniform(-extent, extent)};
+  }
+
+  Thing& Add(Kind kind, const btVector3& at) {
+    auto t = std::make_unique<Thing>();
+    t->kind = kind;
+    const bool dynamic = kind == Kind::Dynamic || kind == Kind::ListeningDynamic;
+    if (dynamic) {
+      btVector3 inertia;
+      box.calculateLocalInertia(1, inertia);
+      t->object = std::make_unique<btRigidBody>(1.f, nullptr, &box, inertia);
+    } else {
+      t->object = std::make_unique<btCollisionObject>();
+      t->object->setCollisionShape(&box);
+    }
+    btCollisionObject& o = *t->object;
+    int flags = 0;
+    if (kind == Kind::Static || kind == Kind::Trigger) flags |= btCollisionObject::CF_STATIC_OBJECT;
+    if (kind == Kind::Kinematic || kind == Kind::KinematicTrigger || kind == Kind::ListeningTrigger ||
+        kind == Kind::Hollow)
+      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (!dynamic && kind != Kind::Static && kind != Kind::Kinematic) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    o.setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+    o.setUserPointer(&t->body);
+    t->body.listens = kind == Kind::ListeningTrigger || kind == Kind::ListeningDynamic;
+    int group = kind == Kind::Hollow ? 0 : 1;
+    world.addCollisionObject(&o, group, group);
+    things.push_back(std::move(t));
+    return *things.back();
+  }
+
+  void Move(Thing& t, const btVector3& to) {
+    t.object->getWorldTransform().setOrigin(to);
+    world.updateSingleAabb(t.object.get());
+  }
+
+  // Every pair of overlapping boxes that the filter keeps is in the cache, and nothing else
+  // that the filter refuses.
+  void ExpectPairsAsTheFilterWants(int step) {
+    btOverlappingPairCache& cache = *world.getPairCache();
+    for (size_t i = 0; i < things.size(); ++i)
+      for (size_t j = i + 1; j < things.size(); ++j) {
+        btBroadphaseProxy* a = things[i]->object->getBroadphaseHandle();
+        btBroadphaseProxy* b = things[j]->object->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) continue;
+        if (!filter.needBroadphaseCollision(a, b)) continue;
+        ASSERT_NE(cache.findPair(a, b), nullptr) << "step " << step << ": kinds " << static_cast<int>(things[i]->kind)
+                                                 << " and " << static_cast<int>(things[j]->kind);
+      }
+    btBroadphasePairArray& pairs = cache.getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+      ASSERT_TRUE(filter.needBroadphaseCollision(pairs[i].m_pProxy0, pairs[i].m_pProxy1)) << "step " << step;
+  }
+
+  struct Found final : btBroadphaseRayCallback {  // a box test's callback too
+    std::set<const btBroadphaseProxy*> proxies;
+    bool process(const btBroadphaseProxy* p) override {
+      proxies.insert(p);
+      return true;
+    }
+  };
+  static bool IsSensor(const Thing& t) {
+    return t.kind == Kind::Trigger || t.kind == Kind::KinematicTrigger || t.kind == Kind::Hollow;
+  }
+
+  // Box and ray tests find everything their box or ray meets, sensors only when allowed.
+  void ExpectTestsFindWhatTheyMeet(bool solidOnly) {
+    SolidOnly only(&broadphase, solidOnly);
+    for (int q = 0; q < 8; ++q) {
+      const btVector3 centre = RandomPoint(20), half(Uniform(0.5f, 6), Uniform(0.5f, 6), Uniform(0.5f, 6));
+      Found inBox;
+      broadphase.aabbTest(centre - half, centre + half, inBox);
+      const btVector3 from = RandomPoint(25), to = RandomPoint(25);
+      Found onRay;
+      btVector3 dir = (to - from).normalized();
+      for (int k = 0; k < 3; ++k) {
+        onRay.m_rayDirectionInverse[k] = dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
+        onRay.m_signs[k] = onRay.m_rayDirectionInverse[k] < 0;
+      }
+      onRay.m_lambda_max = dir.dot(to - from);
+      broadphase.rayTest(from, to, onRay);
+      for (auto& t : things) {
+        const btBroadphaseProxy* p = t->object->getBroadphaseHandle();
+        bool hidden = solidOnly && IsSensor(*t);
+        if (hidden) {
+          EXPECT_FALSE(inBox.proxies.count(p) || onRay.proxies.count(p)) << "a sensor in a solid-only test";
+          continue;
+        }
+        if (TestAabbAgainstAabb2(centre - half, centre + half, p->m_aabbMin, p->m_aabbMax)) {
+          EXPECT_TRUE(inBox.proxies.count(p)) << "kind " << static_cast<int>(t->kind) << " missed by a box";
+        }
+        btScalar param = 1;
+        btVector3 normal;
+        if (btRayAabb(from, to, p->m_aabbMin, p->m_aabbMax, param, normal)) {
+          EXPECT_TRUE(onRay.proxies.count(p)) << "kind " << static_cast<int>(t->kind) << " missed by a ray";
+        }
+      }
+    }
+  }
+};
+
+TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
+  const Kind kinds[] = {Kind::Dynamic, Kind::ListeningDynamic, Kind::Static,           Kind::Kinematic,
+                        Kind::Trigger, Kind::KinematicTrigger, Kind::ListeningTrigger, Kind::Hollow};
+  for (int i = 0; i < 160; ++i) Add(kinds[i % 8], RandomPoint(12));
+  EXPECT_EQ(broadphase.Count(SplitBroadphase::kListening), 40);
+  EXPECT_EQ(broadphase.Count(SplitBroadphase::kMoving), 20);
+  EXPECT_EQ(broadphase.Count(SplitBroadphase::kStill), 40);
+  EXPECT_EQ(broadphase.Count(SplitBroadphase::kSensor), 60);
+  for (int step = 0; step < 80; ++step) {
+    for (auto& t : things) {
+      float roll = Uniform(0, 1);
+      // Half of the things rest for a while (Bullet moves them to its tree of fixed
+      // ones), some jump far, the rest walk.
+      if (step % 20 < 10 && &t - &things[0] < 80) continue;
+      btVector3 at = t->object->getWorldTransform().getOrigin();
+      if (roll < 0.05f) {
+        Move(*t, RandomPoint(12));
+      } else if (roll < 0.8f) {
+        Move(*t, at + btVector3(Uniform(-0.3f, 0.3f), Uniform(-0.3f, 0.3f), Uniform(-0.3f, 0.3f)));
+      }
+    }
+    if (step == 40) {  // some leave and come back, in other trees' id ranges
+      for (int i = 0; i < 16; ++i) {
+        world.removeCollisionObject(things.back()->object.get());
+        things.pop_back();
+      }
+      for (int i = 0; i < 16; ++i) Add(kinds[i % 8], RandomPoint(12));
+    }
+    broadphase.calculateOverlappingPairs(&dispatcher);
+    ExpectPairsAsTheFilterWants(step);
+    if (HasFatalFailure()) return;
+    if (step % 10 == 0) {
+      ExpectTestsFindWhatTheyMeet(false);
+      ExpectTestsFindWhatTheyMeet(true);
+    }
+  }
+  EXPECT_GT(world.getPairCache()->getNumOverlappingPairs(), 20) << "the test needs pairs to check";
+}
+
+}  // namespace
+}  // namespace engine::physics_detail
