@@ -52,6 +52,9 @@ struct Body {
   size_t index = 0;
   int depth = 0;  // of `follow` in the hierarchy
   bool nested = false;  // a Rigid body below another Rigidbody
+  // Of a Rigid body: the object id of the top-most Rigidbody of its hierarchy (its own when
+  // none is above it). Bodies of one figure (a ragdoll's limbs) share it.
+  uint64_t figure = 0;
   bool simulated = false;  // a Rigid body the solver moves (not kinematic)
   bool moved = false;
   // A static collider code moved this step, and its bounds before the move: what rested on
@@ -137,6 +140,9 @@ struct PairFilter final : btOverlapFilterCallback {
     const Body* ba = BodyOf(a);
     const Body* bb = BodyOf(b);
     if (ba && bb && ba->carrier && ba->carrier == bb->carrier) return false;
+    // Nor do the bodies of one figure: its joints hold its limbs together, whose boxes
+    // overlap far more often than the limbs touch.
+    if (ba && bb && ba->figure && ba->figure == bb->figure && (ba->nested || bb->nested)) return false;
     // Bodies a joint links (a ragdoll's neighbouring limbs) never touch.
     if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
     const bool simulated = !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
