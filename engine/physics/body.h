@@ -29,20 +29,34 @@ inline Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z
 
 struct Body {
   enum class Kind { Static, Rigid, Trigger };
+  // What each step's push reads of every body comes first: a battle has thousands of
+  // bodies, most of them passed over, and this keeps that to one cache line each.
   Kind kind = Kind::Static;
+  // Fixed steps since code last moved a kinematic body; at 2 or more, parked. A static
+  // collider stays at 2 and a simulated body at 0: a step it is not moved in skips it
+  // from 2 on.
+  int stillSteps = 0;
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody when Rigid
   btRigidBody* rigid = nullptr;
+  Transform* follow = nullptr;  // the transform the body follows and writes
+  // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
+  std::vector<Collider*> colliders;  // compound child i, or the single collider
+  bool moved = false;
+  bool stale = false;  // a hollow animated body that Bullet has not been given its last moves
+  // A static collider code moved this step, and its bounds before the move (below): what
+  // rested on it there, or lies where it went, is woken.
+  bool sweeping = false;
+  bool simulated = false;  // a Rigid body the solver moves (not kinematic)
+  bool nested = false;  // a Rigid body below another Rigidbody
+  bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
+  bool compound = false;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<std::unique_ptr<btCollisionShape>> parts;  // a compound's children
   std::vector<btVector3> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshData;
-  bool compound = false;
-  // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
-  std::vector<Collider*> colliders;  // compound child i, or the single collider
   Rigidbody* rb = nullptr;  // owner of a Rigid body
   Rigidbody* carrier = nullptr;  // the Rigidbody whose colliders these are (never read through)
-  Transform* follow = nullptr;  // the transform the body follows and writes
   Vec3 builtScale{1};
   // Where the body's centre of mass sits in its transform's frame (same rotation): the
   // middle of its colliders. Bullet's body frame is there, not at the transform's origin.
@@ -51,19 +65,7 @@ struct Body {
   int group = 0, mask = 0;
   size_t index = 0;
   int depth = 0;  // of `follow` in the hierarchy
-  bool nested = false;  // a Rigid body below another Rigidbody
-  bool simulated = false;  // a Rigid body the solver moves (not kinematic)
-  bool moved = false;
-  // A static collider code moved this step, and its bounds before the move: what rested on
-  // it there, or lies where it went, is woken.
-  bool sweeping = false;
   btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
-  // Fixed steps since code last moved a kinematic body; at 2 or more, parked. A static
-  // collider stays at 2 and a simulated body at 0: a step it is not moved in skips it
-  // from 2 on.
-  int stillSteps = 0;
-  bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
-  bool stale = false;  // a hollow animated body that Bullet has not been given its last moves
   float stillFor = 0;  // seconds a simulated body has all but stopped (see StepWorld)
   btVector3 preStepVelocity{0, 0, 0};
 
