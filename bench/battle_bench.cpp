@@ -278,6 +278,8 @@ struct BareStress {
     world.setForceUpdateAllAabbs(false);
     world.getPairCache()->setOverlapFilterCallback(&filter);
     game = s.game.world().runtime().GetSystem<engine::PhysicsWorld>()->impl().world.get();
+    // Solver settings are a line of a bare user's code too (the early exit): the same as ours.
+    world.getSolverInfo() = game->getSolverInfo();
     game->setInternalTickCallback(&BareStress::PreTick, this, true);
     Snap();  // the world as it stands: every body there is added before the first step
     steps.front().moves.clear();

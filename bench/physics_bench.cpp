@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -76,6 +77,8 @@ void Bare(benchmark::State& state) {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  // Solver settings are a line of a bare user's code too (the early exit): the same as ours.
+  world.getSolverInfo() = PhysicsWorld().impl().world->getSolverInfo();
   world.setGravity(btVector3(0, -9.81f, 0));
   world.setForceUpdateAllAabbs(false);
   std::vector<std::unique_ptr<btCollisionShape>> shapes;

@@ -65,6 +65,9 @@ struct Body {
   int group = 0, mask = 0;
   size_t index = 0;
   int depth = 0;  // of `follow` in the hierarchy
+  // Of a Rigid body: the object id of the top-most Rigidbody of its hierarchy (its own when
+  // none is above it). Bodies of one figure (a ragdoll's limbs) share it.
+  uint64_t figure = 0;
   btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
   float stillFor = 0;  // seconds a simulated body has all but stopped (see StepWorld)
   btVector3 preStepVelocity{0, 0, 0};
@@ -139,6 +142,9 @@ struct PairFilter final : btOverlapFilterCallback {
     const Body* ba = BodyOf(a);
     const Body* bb = BodyOf(b);
     if (ba && bb && ba->carrier && ba->carrier == bb->carrier) return false;
+    // Nor do the bodies of one figure: its joints hold its limbs together, whose boxes
+    // overlap far more often than the limbs touch.
+    if (ba && bb && ba->figure && ba->figure == bb->figure && (ba->nested || bb->nested)) return false;
     // Bodies a joint links (a ragdoll's neighbouring limbs) never touch.
     if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
     const bool simulated = !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();

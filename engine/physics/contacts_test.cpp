@@ -328,6 +328,34 @@ TEST_F(ContactsTest, ABodyNeverTriggersOnItsOwnColliders) {
   EXPECT_EQ(rec->entered.size(), 2u) << "the carried sensor met the ground again";
 }
 
+// The bodies of one figure (a body and those below it, as a ragdoll's limbs) never collide
+// with each other; with anything else they do.
+TEST_F(ContactsTest, BodiesOfOneFigureDoNotCollideWithEachOther) {
+  GameObject* pelvis = Box("Pelvis", {0, 5, 0}, Vec3(0.5f));
+  pelvis->AddComponent<Rigidbody>()->SetUseGravity(false);
+  auto part = [&](const char* name, const Vec3& at, GameObject* parent) {
+    GameObject* g = Box(name, at, Vec3(0.5f));
+    if (parent) g->transform().SetParent(&parent->transform());
+    g->AddComponent<Rigidbody>()->SetUseGravity(false);
+    return g->AddComponent<Recorder>();
+  };
+  Recorder* arm = part("Arm", {3, 5, 0}, pelvis);
+  Recorder* leg = part("Leg", {3.3f, 5, 0}, pelvis);  // through the arm
+  Recorder* hand = part("Hand", {0.3f, 5, 0}, &arm->gameObject());  // through the pelvis, a level down
+  Recorder* other = part("Other", {3.15f, 5.4f, 0}, nullptr);  // through both from above
+  w.StepSeconds(0.2);
+  auto names = [](const Recorder* r) {
+    std::vector<std::string> n;
+    for (const Collision& c : r->hits) n.push_back(c.gameObject->name);
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  EXPECT_EQ(names(arm), std::vector<std::string>{"Other"});
+  EXPECT_EQ(names(leg), std::vector<std::string>{"Other"});
+  EXPECT_TRUE(names(hand).empty());
+  EXPECT_EQ(names(other), (std::vector<std::string>{"Arm", "Leg"}));
+}
+
 TEST_F(ContactsTest, LayersThatDoNotCollidePassThrough) {
   Ground(0, "Bullet");
   Rigidbody* debris = Ball("Debris", {0, 2, 0}, 0.5f, "Debris");

@@ -307,9 +307,13 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   b->carrier = &rb;
   b->follow = &t;
   b->builtScale = t.lossyScale();
+  b->figure = rb.gameObject().InstanceId();
   for (GameObject* up = rb.gameObject().parent(); up; up = up->parent()) {
     ++b->depth;
-    if (up->GetComponent<Rigidbody>()) b->nested = true;
+    if (up->GetComponent<Rigidbody>()) {
+      b->nested = true;
+      b->figure = up->InstanceId();
+    }
   }
   btTransform pose = Pose(t.position(), t.rotation());
   uint32_t layers = 0;

@@ -17,6 +17,7 @@
 #include "engine/render/gl_ui_pass.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_lists.h"
@@ -342,6 +343,11 @@ void GlRenderer::DrawCameras(int width, int height, RenderStats& stats) {
   EnsureTarget(scene_, width, height, true, draw_.hdr);
   glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
   glViewport(0, 0, width, height);
+  // Not in the first frame: a window shows that one (the loading screen) while this waits.
+  if (warmUp_ && frame_ > 1) {
+    warmUp_ = false;
+    WarmUp();
+  }
 
   std::vector<Camera*> cams;
   for (Camera* c : Camera::allCameras())
@@ -359,11 +365,154 @@ void GlRenderer::DrawCameras(int width, int height, RenderStats& stats) {
   glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
 }
 
+void GlRenderer::WarmUp() {
+  // A triangle in a corner of the frame, in every state DrawShadows, DrawItems and DrawDynamic draw
+  // in, with the same targets, buffers and textures bound. The first camera's clear (or the clear
+  // without one) wipes what it leaves.
+  static const Mat4 kIdentity(1);
+  if (!warmMesh_) {
+    warmMesh_ = std::make_unique<Mesh>();
+    warmMesh_->SetVertices({Vec3(-1, -1, 0), Vec3(-0.95f, -1, 0), Vec3(-1, -0.95f, 0)});
+    warmMesh_->SetTriangles({0, 1, 2});
+  }
+  GpuMesh& g = Upload(*warmMesh_);
+  Instance one{};
+  std::memcpy(one.model, &kIdentity[0][0], sizeof one.model);
+  const glm::mat3 normal(1);
+  std::memcpy(one.normal, &normal[0][0], sizeof one.normal);
+  std::fill(std::begin(one.color), std::end(one.color), 1.f);
+  const auto drawMesh = [&] {
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof one, &one, GL_STREAM_DRAW);
+    BindInstances(0);
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+  };
+  const bool shadows = EnsureShadowMap(ShadowMapSize());
+  if (shadows) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.f, 0.f);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(shadow_->viewProj, 1, GL_FALSE, &kIdentity[0][0]);
+    drawMesh();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
+  glViewport(0, 0, draw_.width, draw_.height);
+
+  glUseProgram(litProgram_);
+  glUniformMatrix4fv(lit_->viewProj, 1, GL_FALSE, &kIdentity[0][0]);
+  glUniform1i(lit_->tex, 0);
+  glUniform1i(lit_->shadowMap, 1);
+  if (shadows) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glFrontFace(GL_CCW);
+  glCullFace(GL_BACK);
+  // Opaque meshes, then blended ones over them; one- and two-sided.
+  for (int blend = 0; blend < 3; ++blend) {
+    if (blend == 0) {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    } else {
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+      if (blend == 1) BlendAlpha();
+      else BlendAdditive();
+    }
+    for (bool cull : {true, false}) {
+      if (cull) glEnable(GL_CULL_FACE);
+      else glDisable(GL_CULL_FACE);
+      drawMesh();
+    }
+  }
+
+  // Lines and particles.
+  glUseProgram(unlitProgram_);
+  glUniformMatrix4fv(unlit_->viewProj, 1, GL_FALSE, &kIdentity[0][0]);
+  glUniform1i(unlit_->tex, 0);
+  glUniform1i(unlit_->depth, 2);
+  if (RenderSettings::softParticles && scene_.depth) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, scene_.depth);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(dynVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+  const DynVertex tri[3] = {{-1, -1, 0, 255, 255, 255, 255, 0, 0},
+                            {-0.95f, -1, 0, 255, 255, 255, 255, 1, 0},
+                            {-1, -0.95f, 0, 255, 255, 255, 255, 0, 1}};
+  glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STREAM_DRAW);
+  for (bool additive : {false, true}) {
+    if (additive) BlendAdditive();
+    else BlendAlpha();
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glBindVertexArray(0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void GlRenderer::ResolveDepth() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
   glBlitFramebuffer(0, 0, draw_.width, draw_.height, 0, 0, draw_.width, draw_.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
+}
+
+int GlRenderer::ShadowMapSize() const {
+  // No finer than the frame: the shaded square is about as wide as the view, so texels past the
+  // frame's longer side add memory (all of it, on a software renderer), not detail. Small frames
+  // keep 1024, as the 3x3 filter would blur a coarser map's shade past its casters.
+  int fit = 1024;
+  while (fit < std::max(draw_.width, draw_.height)) fit *= 2;
+  return std::min(std::clamp(RenderSettings::shadowMapSize, 256, 4096), fit);
+}
+
+bool GlRenderer::EnsureShadowMap(int size) {
+  if (shadowSize_ == size) return true;
+  if (!shadowMap_) glGenTextures(1, &shadowMap_);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  // 16 bits resolve millimetres over the light's depth range, far finer than the comparison's bias,
+  // in half the memory of 24 (which a software renderer stores in 32).
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  shadowSize_ = size;
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log::Error("Render: the shadow map's frame buffer is incomplete; no shadows");
+    RenderSettings::shadows = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
+    return false;
+  }
+  return true;
 }
 
 bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
@@ -375,38 +524,8 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
       break;
     }
   if (!sun) return false;
-  // No finer than the frame: the shaded square is about as wide as the view, so texels past the
-  // frame's longer side add memory (all of it, on a software renderer), not detail. Small frames
-  // keep 1024, as the 3x3 filter would blur a coarser map's shade past its casters.
-  int fit = 1024;
-  while (fit < std::max(draw_.width, draw_.height)) fit *= 2;
-  const int size = std::min(std::clamp(RenderSettings::shadowMapSize, 256, 4096), fit);
-  if (shadowSize_ != size) {
-    if (!shadowMap_) glGenTextures(1, &shadowMap_);
-    glBindTexture(GL_TEXTURE_2D, shadowMap_);
-    // 16 bits resolve millimetres over the light's depth range, far finer than the comparison's bias,
-    // in half the memory of 24 (which a software renderer stores in 32).
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    shadowSize_ = size;
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      log::Error("Render: the shadow map's frame buffer is incomplete; no shadows");
-      RenderSettings::shadows = false;
-      glBindFramebuffer(GL_FRAMEBUFFER, draw_.fbo);
-      return false;
-    }
-  }
+  const int size = ShadowMapSize();
+  if (!EnsureShadowMap(size)) return false;
   // One map over the ground the camera looks at: the battle sits there.
   const Vec3 fwd = view.camera->transform().forward();
   Vec3 focus = view.position;

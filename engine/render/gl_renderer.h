@@ -30,6 +30,11 @@ class GlRenderer {
   // Copies the last frame to the default framebuffer of the given size.
   void Present(int width, int height);
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  // Before the cameras of the next frame after the first, one small draw in each state the frames
+  // draw in, wiped before they draw. A software renderer builds a program's code for each state at
+  // its first draw: 0.1-0.6 s, which a window would otherwise wait in the middle of play (the first
+  // shadows, the first smoke).
+  void WarmUpNextFrame() { warmUp_ = true; }
   void Finish() const;
   void Flush() const;
 
@@ -67,6 +72,9 @@ class GlRenderer {
   void EnsureDrawTarget(Target& t, int w, int h, int samples, bool hdr);
   // The sun's depth over the area the camera looks at; false when there is nothing to shade.
   bool DrawShadows(const View& view, RenderStats& stats);
+  int ShadowMapSize() const;  // for the current frame's size
+  bool EnsureShadowMap(int size);  // false when its frame buffer is incomplete
+  void WarmUp();
   // Copies the drawn depth into scene_'s depth texture, for soft particles.
   void ResolveDepth();
   void FreeTarget(Target& t);
@@ -127,6 +135,8 @@ class GlRenderer {
   std::vector<Instance> instances_;
   unsigned instanceVbo_ = 0;
   std::unique_ptr<GlUiPass> ui_;  // the interface over the finished frame
+  bool warmUp_ = false;
+  std::unique_ptr<Mesh> warmMesh_;
 };
 
 }  // namespace engine

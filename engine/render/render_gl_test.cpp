@@ -487,6 +487,29 @@ TEST_F(LitGround, TheSunCastsAShadowOnlyWhereSomethingStandsInItsWay) {
   EXPECT_NEAR(AtWorld(shaded).r, (noShadow.r + 51) / 2, 8) << "half strength: half the sun";
 }
 
+TEST_F(LitGround, WarmingUpTheDriverLeavesTheFrameAsItWas) {
+  RenderSettings::shadows = true;
+  RenderSettings::shadowStrength = 1;
+  GameObject* lg = GameObject::Create("Tracer");
+  auto* line = lg->AddComponent<LineRenderer>();
+  line->positions = {{-4, 2, -4}, {4, 2, 4}};
+  line->startWidth = line->endWidth = 0.5f;
+  line->startColor = line->endColor = Color(0, 1, 1, 0.5f);
+  const auto frame = [&] {
+    w.Step();
+    std::vector<uint8_t> px;
+    int ww = 0, hh = 0;
+    EXPECT_TRUE(rs->ReadPixels(px, ww, hh));
+    return px;
+  };
+  frame();
+  const std::vector<uint8_t> before = frame();
+  ASSERT_EQ(frame(), before) << "a still scene draws the same frame twice";
+  rs->WarmUp();
+  EXPECT_EQ(frame(), before);
+  EXPECT_EQ(frame(), before);
+}
+
 TEST_F(LitGround, TheToneCurveRollsOffLightAboveOneInsteadOfClipping) {
   RenderSettings::ambientLight = Color(0.8f, 0.8f, 0.8f, 1);  // with the sun: 1.4 on the ground
   RenderSettings::shadows = false;

@@ -17,6 +17,7 @@ RenderSystem::RenderSystem(std::unique_ptr<Display> display) : display_(std::mov
     std::string error;
     gl_ = GlRenderer::Create(error);
     if (!gl_) log::Error("Render: {}; drawing nothing", error);
+    else if (!display_->IsOffscreen()) WarmUp();
   }
 }
 
@@ -83,6 +84,10 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string& error) c
     return false;
   }
   return true;
+}
+
+void RenderSystem::WarmUp() {
+  if (gl_) gl_->WarmUpNextFrame();
 }
 
 void RenderSystem::Finish() const {

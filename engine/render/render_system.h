@@ -50,6 +50,9 @@ class RenderSystem : public System {
   bool SaveScreenshot(const std::string& path, std::string& error) const;
   // Waits until the drawn frames are finished (benchmarks; a software GL runs behind).
   void Finish() const;
+  // Has the driver build its code for every state the frames draw in, in one frame (a window's
+  // second: its first shows the loading screen) instead of at each state's first use in play.
+  void WarmUp();
 
  private:
   std::unique_ptr<Display> display_;
