@@ -212,14 +212,20 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     ForgetPredictedContacts(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
   }
-  // A fast body's sweeps look for what it can hit: solid bodies, never a trigger.
+  // A fast body's sweeps look for what it can hit: solid bodies of the layers its mask
+  // takes, never a trigger. Bullet sweeps the bodies one by one in their order; runs of
+  // bodies with one mask are handed to it in that order, each run with what it can hit.
   void createPredictiveContacts(btScalar dt) override {
-    SolidOnly solid(getBroadphase());
-    btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+    releasePredictiveContacts();
+    InRuns([&](btRigidBody** bodies, int n) { createPredictiveContactsInternal(bodies, n, dt); });
   }
   void integrateTransforms(btScalar dt) override {
-    SolidOnly solid(getBroadphase());
-    btDiscreteDynamicsWorld::integrateTransforms(dt);
+    if (getApplySpeculativeContactRestitution()) {  // never set by us: Bullet's own, sweeps and all
+      SolidOnly solid(getBroadphase());
+      btDiscreteDynamicsWorld::integrateTransforms(dt);
+      return;
+    }
+    InRuns([&](btRigidBody** bodies, int n) { integrateTransformsInternal(bodies, n, dt); });
   }
   // Bullet puts a body to sleep after a second below its sleeping speeds (0.8 m/s, 1 rad/s),
   // which a slow slide or tip needs. A body that has all but stopped (a limb or a piece lying
@@ -254,6 +260,22 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   }
 
  private:
+  template <typename Step>
+  void InRuns(const Step& step) {
+    const int n = m_nonStaticRigidBodies.size();
+    auto maskOf = [](const btRigidBody* b) {
+      const btBroadphaseProxy* p = b->getBroadphaseProxy();
+      return p ? static_cast<uint32_t>(p->m_collisionFilterMask) : ~0u;
+    };
+    for (int start = 0; start < n;) {
+      const uint32_t mask = maskOf(m_nonStaticRigidBodies[start]);
+      int end = start + 1;
+      while (end < n && maskOf(m_nonStaticRigidBodies[end]) == mask) ++end;
+      SolidOnly solid(getBroadphase(), true, mask);
+      step(&m_nonStaticRigidBodies[start], end - start);
+      start = end;
+    }
+  }
   void ForgetPredictedContacts(const btCollisionObject* o) {
     for (int i = m_predictiveManifolds.size(); i-- > 0;) {
       btPersistentManifold* m = m_predictiveManifolds[i];
