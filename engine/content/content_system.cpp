@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,6 +188,29 @@ ContentSystem& ContentSystem::Get() {
   return *cs;
 }
 
+namespace {
+// The deepest nesting of arrays and objects a parse of the text could reach (brackets inside
+// strings aside), at memory speed.
+int BracketDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
 std::shared_ptr<void> ContentSystem::ParseFile(const std::string& path, bool mustExist) const {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -203,6 +227,8 @@ std::shared_ptr<void> ContentSystem::ParseFile(const std::string& path, bool mus
     return true;
   };
   try {
+    // The watch costs a fifth of the parse: only texts that could nest that deep get it.
+    if (BracketDepth(text) < kMaxJsonDepth) return std::make_shared<json>(json::parse(text));
     return std::make_shared<json>(json::parse(text, depthLimit));
   } catch (const TooDeep&) {
     throw ContentError(path, "$", "JSON nested at most " + std::to_string(kMaxJsonDepth) + " levels deep");

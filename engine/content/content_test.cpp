@@ -319,6 +319,24 @@ TEST_F(ContentTest, EventsPassTheirArgumentToOneArgumentMethods) {
   EXPECT_EQ(t->fired, 2);
 }
 
+TEST_F(ContentTest, NestingIsCountedOutsideStringsOnly) {
+  // Brackets and escaped quotes inside a string nest nothing.
+  const std::string name = std::string(300, '[') + "\\\" {" + std::string(300, '{');
+  Write("scenes/Brackets.json", R"({"objects": [{"name": ")" + name + R"("}]})");
+  SceneManager::LoadScene("Brackets");
+  EXPECT_NE(GameObject::Find(std::string(300, '[') + "\" {" + std::string(300, '{')), nullptr);
+  // A string that ends in an escaped backslash ends there: the nesting after it counts.
+  std::string deep = "1";
+  for (int i = 0; i < 20000; ++i) deep = "[" + deep + "]";
+  Write("scenes/Deep.json", R"({"objects": [{"name": "ends in \\", "position": )" + deep + "}]}");
+  try {
+    SceneManager::LoadScene("Deep");
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(e.expected.find("JSON nested at most"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(ContentTest, ABackgroundLoadReadsAheadEveryTemplateTheSceneReaches) {
   Write("templates/PF Base.json", R"({"children": [{"template": "PF Turret"}, {"name": "../PF Shell"}]})");
   Write("scenes/Reach.json", R"({"objects": [{"template": "PF Base"}, {"name": "Note", "components": []},
