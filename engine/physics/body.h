@@ -194,7 +194,8 @@ class ContactIslands final : public btSimulationIslandManager {
 // bodies the solver moves are left to refresh.
 class StepWorld final : public btDiscreteDynamicsWorld {
  public:
-  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+  // The sweeps below tell the split broadphase what they can hit.
+  StepWorld(btDispatcher* dispatcher, SplitBroadphase* broadphase, btConstraintSolver* solver,
             btCollisionConfiguration* config)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
     // The world frees its island manager the way it made it.

@@ -38,6 +38,9 @@ bool SplitBroadphase::PairsWith(int a, int b) {
 }
 
 SplitBroadphase::SplitBroadphase(TreeFor treeFor) : treeFor_(std::move(treeFor)) {
+  for (int a = 0; a < kTrees; ++a)
+    for (int b = 0; b < kTrees; ++b)
+      if (PairsWith(a, b)) pairsWith_[a] |= Bit(b);
   for (btDbvtBroadphase& tree : trees_) {
     // Bullet's tree makes its own pair cache unless given one.
     tree.m_paircache->~btOverlappingPairCache();
@@ -62,13 +65,14 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& lo, const btVec
   auto* proxy = static_cast<btDbvtProxy*>(trees_[t].createProxy(lo, hi, shapeType, userPtr, group, mask, dispatcher));
   proxy->m_uniqueId = ++made_;
   object->setUserIndex3(t);
+  used_ |= Bit(t);
   PairWith pair;
   pair.pairs = &pairs_;
   pair.owner = &trees_[t];
   pair.moved = proxy->leaf;
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  for (int o = 0; o < kTrees; ++o) {
-    if (!PairsWith(t, o) || Count(o) == 0) continue;
+  for (uint64_t trees = used_ & pairsWith_[t]; trees; trees &= trees - 1) {
+    const int o = std::countr_zero(trees);
     trees_[o].m_sets[0].collideTV(trees_[o].m_sets[0].m_root, box, pair);
     trees_[o].m_sets[1].collideTV(trees_[o].m_sets[1].m_root, box, pair);
   }
@@ -76,7 +80,9 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& lo, const btVec
 }
 
 void SplitBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  trees_[TreeOf(proxy)].destroyProxy(proxy, dispatcher);
+  const int t = TreeOf(proxy);
+  trees_[t].destroyProxy(proxy, dispatcher);
+  if (Count(t) == 0) used_ &= ~Bit(t);
 }
 
 void SplitBroadphase::setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi,
@@ -96,9 +102,8 @@ void SplitBroadphase::PairMoved(btDbvtProxy& proxy) {
   pair.pairs = &pairs_;
   pair.owner = &trees_[t];
   pair.moved = proxy.leaf;
-  for (int o = 0; o < kTrees; ++o) {
-    if (!PairsWith(t, o) || Count(o) == 0) continue;
-    btDbvt* sets = trees_[o].m_sets;
+  for (uint64_t trees = used_ & pairsWith_[t]; trees; trees &= trees - 1) {
+    btDbvt* sets = trees_[std::countr_zero(trees)].m_sets;
     sets[1].collideTTpersistentStack(sets[1].m_root, proxy.leaf, pair);
     sets[0].collideTTpersistentStack(sets[0].m_root, proxy.leaf, pair);
   }
@@ -177,15 +182,12 @@ void WalkRay(const btDbvtNode* root, const btVector3& from, const btBroadphaseRa
 void SplitBroadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb,
                               const btVector3& lo, const btVector3& hi) {
   (void)to;  // the callback holds the ray: its direction and length
-  for (int t = 0; t < kTrees; ++t) {
-    if (Hidden(t) || Count(t) == 0) continue;
-    for (const btDbvt& set : trees_[t].m_sets) WalkRay(set.m_root, from, cb, cb, lo, hi);
-  }
+  for (uint64_t trees = Visible(); trees; trees &= trees - 1)
+    for (const btDbvt& set : trees_[std::countr_zero(trees)].m_sets) WalkRay(set.m_root, from, cb, cb, lo, hi);
 }
 
 void SplitBroadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
-  for (int t = 0; t < kTrees; ++t)
-    if (!Hidden(t) && Count(t) > 0) trees_[t].aabbTest(lo, hi, cb);
+  for (uint64_t trees = Visible(); trees; trees &= trees - 1) trees_[std::countr_zero(trees)].aabbTest(lo, hi, cb);
 }
 
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

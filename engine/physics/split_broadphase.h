@@ -59,7 +59,13 @@ class SplitBroadphase final : public btBroadphaseInterface {
   uint32_t sweepMask = ~0u;  // with solidOnly: the layers the sweep can hit
 
  private:
-  bool Hidden(int t) const { return solidOnly && (t == kSensor || (t >= kShots && !(sweepMask >> (t - kShots) & 1))); }
+  static constexpr uint64_t Bit(int t) { return uint64_t{1} << t; }
+  uint64_t used_ = 0;  // a bit per tree that holds proxies
+  uint64_t pairsWith_[kTrees] = {};  // per tree, a bit per tree PairsWith takes
+  uint64_t Visible() const {
+    if (!solidOnly) return used_;
+    return used_ & ~(Bit(kSensor) | (uint64_t{~sweepMask} << kShots));
+  }
   // Proxy ids are the pair cache's keys and order the two sides of a pair: numbered in the
   // order made over all trees, as one tree would.
   int made_ = 0;
