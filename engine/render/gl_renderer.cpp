@@ -986,17 +986,17 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
   if (!last_) return false;
   width = last_->width;
   height = last_->height;
-  std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
+  rgba.resize(static_cast<size_t>(width) * height * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, last_->fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  // GL reads bottom-up; images are top-down.
-  rgba.resize(raw.size());
+  // GL reads bottom-up; images are top-down. Rows swap in place: no second copy of the frame.
   const size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(height - 1 - y) * row,
-                row);
+  for (int y = 0; y < height / 2; ++y) {
+    uint8_t* top = rgba.data() + static_cast<size_t>(y) * row;
+    std::swap_ranges(top, top + row, rgba.data() + static_cast<size_t>(height - 1 - y) * row);
+  }
   return glGetError() == GL_NO_ERROR;
 }
 

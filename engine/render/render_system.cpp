@@ -81,8 +81,11 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string& error) c
     error = gl_ ? "no frame has been drawn yet" : "screenshots need the renderer (this run draws nothing)";
     return false;
   }
-  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-  if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+  // A frame is opaque: written as RGB, packed in place, a quarter fewer bytes for the encoder.
+  const size_t pixels = static_cast<size_t>(w) * h;
+  for (size_t i = 0; i < pixels; ++i)
+    for (size_t c = 0; c < 3; ++c) rgba[i * 3 + c] = rgba[i * 4 + c];
+  if (!stbi_write_png(path.c_str(), w, h, 3, rgba.data(), w * 3)) {
     error = "cannot write " + path;
     return false;
   }
