@@ -50,6 +50,9 @@ static void BM_StressGameFrame(benchmark::State& state) {
   Stress s;  // one world per benchmark: others in this program must not see it
   for (auto _ : state) s.game.Step(1);
   state.counters["objects"] = static_cast<double>(s.game.world().runtime().ObjectCount());
+  // Against the bare reference's pairs: ours keeps those that someone hears or that push.
+  state.counters["pairs"] =
+      static_cast<double>(s.game.world().runtime().GetSystem<engine::PhysicsWorld>()->PairCount());
   CountSimulated(s, state);
 }
 BENCHMARK(BM_StressGameFrame)->Unit(benchmark::kMillisecond)->Iterations(kStressFrames)->Repetitions(3);

@@ -29,9 +29,10 @@ void PlayAt(const engine::Vec3& pos, AudioData* audio) {
 }
 
 // Held as handles: a death or a hit may switch colliders off or remove objects.
-std::vector<engine::Ref<engine::Collider>> Overlap(const engine::Vec3& centre, float radius) {
+std::vector<engine::Ref<engine::Collider>> Overlap(const engine::Vec3& centre, float radius,
+                                                   uint32_t layers = engine::LayerMask::kAllLayers) {
   std::vector<engine::Ref<engine::Collider>> out;
-  for (engine::Collider* c : engine::Physics::OverlapSphere(centre, radius)) out.emplace_back(c);
+  for (engine::Collider* c : engine::Physics::OverlapSphere(centre, radius, layers)) out.emplace_back(c);
   return out;
 }
 
@@ -90,7 +91,12 @@ void Bullet::ProcessDestruction(const engine::Vec3& hitPos) {
   const int enemyLayer = engine::LayerMask::NameToLayer("Enemy");
   const int vehicleLayer = engine::LayerMask::NameToLayer("Enemy Vehicle");
   const int missileLayer = engine::LayerMask::NameToLayer("Missle Enemy");
-  auto reached = Overlap(hitPos, killRadius);
+  // Only these layers are read below: asking for them alone skips the contact tests against
+  // the buildings and the ground, and keeps the order of what is found.
+  uint32_t hittable = 0;
+  for (int layer : {enemyLayer, vehicleLayer, missileLayer})
+    if (layer >= 0) hittable |= 1u << layer;
+  auto reached = Overlap(hitPos, killRadius, hittable);
   for (auto& ref : reached) {
     engine::Collider* c = ref.Get();
     if (!c || c->gameObject().layer() != enemyLayer) continue;

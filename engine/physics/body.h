@@ -29,20 +29,34 @@ inline Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z
 
 struct Body {
   enum class Kind { Static, Rigid, Trigger };
+  // What each step's push reads of every body comes first: a battle has thousands of
+  // bodies, most of them passed over, and this keeps that to one cache line each.
   Kind kind = Kind::Static;
+  // Fixed steps since code last moved a kinematic body; at 2 or more, parked. A static
+  // collider stays at 2 and a simulated body at 0: a step it is not moved in skips it
+  // from 2 on.
+  int stillSteps = 0;
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody when Rigid
   btRigidBody* rigid = nullptr;
+  Transform* follow = nullptr;  // the transform the body follows and writes
+  // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
+  std::vector<Collider*> colliders;  // compound child i, or the single collider
+  bool moved = false;
+  bool stale = false;  // a hollow animated body that Bullet has not been given its last moves
+  // A static collider code moved this step, and its bounds before the move (below): what
+  // rested on it there, or lies where it went, is woken.
+  bool sweeping = false;
+  bool simulated = false;  // a Rigid body the solver moves (not kinematic)
+  bool nested = false;  // a Rigid body below another Rigidbody
+  bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
+  bool compound = false;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<std::unique_ptr<btCollisionShape>> parts;  // a compound's children
   std::vector<btVector3> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshData;
-  bool compound = false;
-  // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
-  std::vector<Collider*> colliders;  // compound child i, or the single collider
   Rigidbody* rb = nullptr;  // owner of a Rigid body
   Rigidbody* carrier = nullptr;  // the Rigidbody whose colliders these are (never read through)
-  Transform* follow = nullptr;  // the transform the body follows and writes
   Vec3 builtScale{1};
   // Where the body's centre of mass sits in its transform's frame (same rotation): the
   // middle of its colliders. Bullet's body frame is there, not at the transform's origin.
@@ -51,22 +65,10 @@ struct Body {
   int group = 0, mask = 0;
   size_t index = 0;
   int depth = 0;  // of `follow` in the hierarchy
-  bool nested = false;  // a Rigid body below another Rigidbody
   // Of a Rigid body: the object id of the top-most Rigidbody of its hierarchy (its own when
   // none is above it). Bodies of one figure (a ragdoll's limbs) share it.
   uint64_t figure = 0;
-  bool simulated = false;  // a Rigid body the solver moves (not kinematic)
-  bool moved = false;
-  // A static collider code moved this step, and its bounds before the move: what rested on
-  // it there, or lies where it went, is woken.
-  bool sweeping = false;
   btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
-  // Fixed steps since code last moved a kinematic body; at 2 or more, parked. A static
-  // collider stays at 2 and a simulated body at 0: a step it is not moved in skips it
-  // from 2 on.
-  int stillSteps = 0;
-  bool listens = false;  // some receiver of its colliders overrides OnTriggerEnter
-  bool stale = false;  // a hollow animated body that Bullet has not been given its last moves
   float stillFor = 0;  // seconds a simulated body has all but stopped (see StepWorld)
   btVector3 preStepVelocity{0, 0, 0};
 
@@ -192,7 +194,8 @@ class ContactIslands final : public btSimulationIslandManager {
 // bodies the solver moves are left to refresh.
 class StepWorld final : public btDiscreteDynamicsWorld {
  public:
-  StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+  // The sweeps below tell the split broadphase what they can hit.
+  StepWorld(btDispatcher* dispatcher, SplitBroadphase* broadphase, btConstraintSolver* solver,
             btCollisionConfiguration* config)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
     // The world frees its island manager the way it made it.
@@ -210,14 +213,20 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     ForgetPredictedContacts(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
   }
-  // A fast body's sweeps look for what it can hit: solid bodies, never a trigger.
+  // A fast body's sweeps look for what it can hit: solid bodies of the layers its mask
+  // takes, never a trigger. Bullet sweeps the bodies one by one in their order; runs of
+  // bodies with one mask are handed to it in that order, each run with what it can hit.
   void createPredictiveContacts(btScalar dt) override {
-    SolidOnly solid(getBroadphase());
-    btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+    releasePredictiveContacts();
+    InRuns([&](btRigidBody** bodies, int n) { createPredictiveContactsInternal(bodies, n, dt); });
   }
   void integrateTransforms(btScalar dt) override {
-    SolidOnly solid(getBroadphase());
-    btDiscreteDynamicsWorld::integrateTransforms(dt);
+    if (getApplySpeculativeContactRestitution()) {  // never set by us: Bullet's own, sweeps and all
+      SolidOnly solid(getBroadphase());
+      btDiscreteDynamicsWorld::integrateTransforms(dt);
+      return;
+    }
+    InRuns([&](btRigidBody** bodies, int n) { integrateTransformsInternal(bodies, n, dt); });
   }
   // Bullet puts a body to sleep after a second below its sleeping speeds (0.8 m/s, 1 rad/s),
   // which a slow slide or tip needs. A body that has all but stopped (a limb or a piece lying
@@ -252,6 +261,22 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   }
 
  private:
+  template <typename Step>
+  void InRuns(const Step& step) {
+    const int n = m_nonStaticRigidBodies.size();
+    auto maskOf = [](const btRigidBody* b) {
+      const btBroadphaseProxy* p = b->getBroadphaseProxy();
+      return p ? static_cast<uint32_t>(p->m_collisionFilterMask) : ~0u;
+    };
+    for (int start = 0; start < n;) {
+      const uint32_t mask = maskOf(m_nonStaticRigidBodies[start]);
+      int end = start + 1;
+      while (end < n && maskOf(m_nonStaticRigidBodies[end]) == mask) ++end;
+      SolidOnly solid(getBroadphase(), true, mask);
+      step(&m_nonStaticRigidBodies[start], end - start);
+      start = end;
+    }
+  }
   void ForgetPredictedContacts(const btCollisionObject* o) {
     for (int i = m_predictiveManifolds.size(); i-- > 0;) {
       btPersistentManifold* m = m_predictiveManifolds[i];

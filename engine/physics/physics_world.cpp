@@ -605,6 +605,13 @@ void PhysicsWorld::OnFixedStep(float dt) {
   for (auto& b : w.bodies) {
     b->moved = b->follow->hasChanged;
     if (!b->moved && b->stillSteps >= 2) continue;  // without touching Bullet's object
+    if (b->moved && b->stale) {
+      // Still skipping its moves: it stays so until a joint or a switch to simulated gives
+      // Bullet its pose (Unstale), and Bullet's object is left alone (thousands of bones).
+      assert(SkipsMoves(*b) && b->object->getActivationState() == ISLAND_SLEEPING && b->stillSteps >= 2);
+      moved.push_back(b->follow);
+      continue;
+    }
     btCollisionObject& o = *b->object;
     if (b->moved && SkipsMoves(*b)) {
       moved.push_back(b->follow);

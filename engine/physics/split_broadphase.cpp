@@ -1,5 +1,6 @@
 #include "engine/physics/split_broadphase.h"
 
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -26,33 +27,52 @@ struct PairWith final : btDbvt::ICollide {
 
 }  // namespace
 
-bool SplitBroadphase::PairsWith(Tree a, Tree b) {
+bool SplitBroadphase::PairsWith(int a, int b) {
+  if (a >= kShots && a == b) return false;  // a layer that does not collide with itself
+  auto kind = [](int t) { return t >= kShots ? kMoving : t; };
+  a = kind(a);
+  b = kind(b);
   if (a == kListening || b == kListening) return true;
   // Two solid objects, one of them simulated.
   return (a == kMoving && b != kSensor) || (b == kMoving && a != kSensor);
 }
 
 SplitBroadphase::SplitBroadphase(TreeFor treeFor) : treeFor_(std::move(treeFor)) {
-  static_assert(kTrees <= 4);
-  // The trees leave the pairing of moved proxies to us; their own step (stages, clean-up)
-  // runs as Bullet's, with the flag cleared for it.
-  for (btDbvtBroadphase& tree : trees_) tree.m_deferedcollide = true;
+  for (int a = 0; a < kTrees; ++a)
+    for (int b = 0; b < kTrees; ++b)
+      if (PairsWith(a, b)) pairsWith_[a] |= Bit(b);
+  for (btDbvtBroadphase& tree : trees_) {
+    // Bullet's tree makes its own pair cache unless given one.
+    tree.m_paircache->~btOverlappingPairCache();
+    btAlignedFree(tree.m_paircache);
+    tree.m_paircache = &pairs_;
+    tree.m_releasepaircache = false;
+    // The trees leave the pairing of moved proxies to us; their own step (stages, clean-up)
+    // runs as Bullet's, with the flag cleared for it.
+    tree.m_deferedcollide = true;
+  }
 }
 
 SplitBroadphase::~SplitBroadphase() = default;
 
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* userPtr,
                                                 int group, int mask, btDispatcher* dispatcher) {
-  const Tree t = userPtr ? treeFor_(*static_cast<const btCollisionObject*>(userPtr)) : kStill;
+  auto* object = static_cast<btCollisionObject*>(userPtr);  // a world's proxies all have one
+  int t = treeFor_(*object);
+  const auto layer = static_cast<uint32_t>(group);
+  if (t == kMoving && std::has_single_bit(layer) && !(layer & static_cast<uint32_t>(mask)))
+    t = kShots + std::countr_zero(layer);
   auto* proxy = static_cast<btDbvtProxy*>(trees_[t].createProxy(lo, hi, shapeType, userPtr, group, mask, dispatcher));
-  proxy->m_uniqueId = (++made_ << 2) | t;
+  proxy->m_uniqueId = ++made_;
+  object->setUserIndex3(t);
+  used_ |= Bit(t);
   PairWith pair;
   pair.pairs = &pairs_;
   pair.owner = &trees_[t];
   pair.moved = proxy->leaf;
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  for (int o = 0; o < kTrees; ++o) {
-    if (!PairsWith(t, static_cast<Tree>(o))) continue;
+  for (uint64_t trees = used_ & pairsWith_[t]; trees; trees &= trees - 1) {
+    const int o = std::countr_zero(trees);
     trees_[o].m_sets[0].collideTV(trees_[o].m_sets[0].m_root, box, pair);
     trees_[o].m_sets[1].collideTV(trees_[o].m_sets[1].m_root, box, pair);
   }
@@ -60,7 +80,9 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& lo, const btVec
 }
 
 void SplitBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  trees_[TreeOf(proxy)].destroyProxy(proxy, dispatcher);
+  const int t = TreeOf(proxy);
+  trees_[t].destroyProxy(proxy, dispatcher);
+  if (Count(t) == 0) used_ &= ~Bit(t);
 }
 
 void SplitBroadphase::setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi,
@@ -75,14 +97,13 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* p, const btVector3& lo, const b
 }
 
 void SplitBroadphase::PairMoved(btDbvtProxy& proxy) {
-  const Tree t = TreeOf(&proxy);
+  const int t = TreeOf(&proxy);
   PairWith pair;
   pair.pairs = &pairs_;
   pair.owner = &trees_[t];
   pair.moved = proxy.leaf;
-  for (int o = 0; o < kTrees; ++o) {
-    if (!PairsWith(t, static_cast<Tree>(o))) continue;
-    btDbvt* sets = trees_[o].m_sets;
+  for (uint64_t trees = used_ & pairsWith_[t]; trees; trees &= trees - 1) {
+    btDbvt* sets = trees_[std::countr_zero(trees)].m_sets;
     sets[1].collideTTpersistentStack(sets[1].m_root, proxy.leaf, pair);
     sets[0].collideTTpersistentStack(sets[0].m_root, proxy.leaf, pair);
   }
@@ -161,19 +182,17 @@ void WalkRay(const btDbvtNode* root, const btVector3& from, const btBroadphaseRa
 void SplitBroadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb,
                               const btVector3& lo, const btVector3& hi) {
   (void)to;  // the callback holds the ray: its direction and length
-  for (int t = 0; t < kTrees; ++t) {
-    if (solidOnly && t == kSensor) continue;
-    for (const btDbvt& set : trees_[t].m_sets) WalkRay(set.m_root, from, cb, cb, lo, hi);
-  }
+  for (uint64_t trees = Visible(); trees; trees &= trees - 1)
+    for (const btDbvt& set : trees_[std::countr_zero(trees)].m_sets) WalkRay(set.m_root, from, cb, cb, lo, hi);
 }
 
 void SplitBroadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
-  for (int t = 0; t < kTrees; ++t)
-    if (!(solidOnly && t == kSensor)) trees_[t].aabbTest(lo, hi, cb);
+  for (uint64_t trees = Visible(); trees; trees &= trees - 1) trees_[std::countr_zero(trees)].aabbTest(lo, hi, cb);
 }
 
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   for (btDbvtBroadphase& tree : trees_) {
+    if (tree.m_sets[0].m_leaves + tree.m_sets[1].m_leaves == 0 && !tree.m_needcleanup) continue;
     tree.m_deferedcollide = false;  // or it would pair its whole tree with itself
     tree.calculateOverlappingPairs(dispatcher);
     tree.m_deferedcollide = true;
@@ -183,7 +202,7 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 void SplitBroadphase::getBroadphaseAabb(btVector3& lo, btVector3& hi) const {
   bool any = false;
   for (int t = 0; t < kTrees; ++t) {
-    if (Count(static_cast<Tree>(t)) == 0) continue;
+    if (Count(t) == 0) continue;
     btVector3 tlo, thi;
     trees_[t].getBroadphaseAabb(tlo, thi);
     if (!any) {

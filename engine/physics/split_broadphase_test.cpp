@@ -16,7 +16,17 @@ namespace {
 // over the split broadphase, checked step by step against a search of every pair and box.
 class SplitBroadphaseTest : public ::testing::Test {
  protected:
-  enum class Kind { Dynamic, ListeningDynamic, Static, Kinematic, Trigger, KinematicTrigger, ListeningTrigger, Hollow };
+  enum class Kind {
+    Dynamic,
+    ListeningDynamic,
+    Shot,  // of a layer that does not collide with itself
+    Static,
+    Kinematic,
+    Trigger,
+    KinematicTrigger,
+    ListeningTrigger,
+    Hollow
+  };
   struct Thing {
     Kind kind;
     std::unique_ptr<btCollisionObject> object;
@@ -45,7 +55,7 @@ class SplitBroadphaseTest : public ::testing::Test {
   Thing& Add(Kind kind, const btVector3& at) {
     auto t = std::make_unique<Thing>();
     t->kind = kind;
-    const bool dynamic = kind == Kind::Dynamic || kind == Kind::ListeningDynamic;
+    const bool dynamic = kind == Kind::Dynamic || kind == Kind::ListeningDynamic || kind == Kind::Shot;
     if (dynamic) {
       btVector3 inertia;
       box.calculateLocalInertia(1, inertia);
@@ -65,8 +75,10 @@ class SplitBroadphaseTest : public ::testing::Test {
     o.setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
     o.setUserPointer(&t->body);
     t->body.listens = kind == Kind::ListeningTrigger || kind == Kind::ListeningDynamic;
-    int group = kind == Kind::Hollow ? 0 : 1;
-    world.addCollisionObject(&o, group, group);
+    // Layer 0 takes layers 0 and 1; layer 1 (shots) takes layer 0 only.
+    const int group = kind == Kind::Hollow ? 0 : kind == Kind::Shot ? 2 : 1;
+    const int mask = kind == Kind::Hollow ? 0 : kind == Kind::Shot ? 1 : 3;
+    world.addCollisionObject(&o, group, mask);
     things.push_back(std::move(t));
     return *things.back();
   }
@@ -105,9 +117,10 @@ class SplitBroadphaseTest : public ::testing::Test {
     return t.kind == Kind::Trigger || t.kind == Kind::KinematicTrigger || t.kind == Kind::Hollow;
   }
 
-  // Box and ray tests find everything their box or ray meets, sensors only when allowed.
-  void ExpectTestsFindWhatTheyMeet(bool solidOnly) {
-    SolidOnly only(&broadphase, solidOnly);
+  // Box and ray tests find everything their box or ray meets: sensors only when allowed, and
+  // shots only for a sweep whose mask takes their layer.
+  void ExpectTestsFindWhatTheyMeet(bool solidOnly, uint32_t mask = ~0u) {
+    SolidOnly only(&broadphase, solidOnly, mask);
     for (int q = 0; q < 8; ++q) {
       const btVector3 centre = RandomPoint(20), half(Uniform(0.5f, 6), Uniform(0.5f, 6), Uniform(0.5f, 6));
       Found inBox;
@@ -123,9 +136,12 @@ class SplitBroadphaseTest : public ::testing::Test {
       broadphase.rayTest(from, to, onRay);
       for (auto& t : things) {
         const btBroadphaseProxy* p = t->object->getBroadphaseHandle();
-        bool hidden = solidOnly && IsSensor(*t);
-        if (hidden) {
+        if (solidOnly && IsSensor(*t)) {
           EXPECT_FALSE(inBox.proxies.count(p) || onRay.proxies.count(p)) << "a sensor in a solid-only test";
+          continue;
+        }
+        if (solidOnly && t->kind == Kind::Shot && !(mask & 2)) {
+          EXPECT_FALSE(onRay.proxies.count(p)) << "a shot in a sweep that cannot hit it";
           continue;
         }
         if (TestAabbAgainstAabb2(centre - half, centre + half, p->m_aabbMin, p->m_aabbMax)) {
@@ -142,11 +158,13 @@ class SplitBroadphaseTest : public ::testing::Test {
 };
 
 TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
-  const Kind kinds[] = {Kind::Dynamic, Kind::ListeningDynamic, Kind::Static,           Kind::Kinematic,
-                        Kind::Trigger, Kind::KinematicTrigger, Kind::ListeningTrigger, Kind::Hollow};
-  for (int i = 0; i < 160; ++i) Add(kinds[i % 8], RandomPoint(12));
+  const Kind kinds[] = {Kind::Dynamic,          Kind::ListeningDynamic, Kind::Shot,
+                        Kind::Static,           Kind::Kinematic,        Kind::Trigger,
+                        Kind::KinematicTrigger, Kind::ListeningTrigger, Kind::Hollow};
+  for (int i = 0; i < 180; ++i) Add(kinds[i % 9], RandomPoint(12));
   EXPECT_EQ(broadphase.Count(SplitBroadphase::kListening), 40);
   EXPECT_EQ(broadphase.Count(SplitBroadphase::kMoving), 20);
+  EXPECT_EQ(broadphase.Count(SplitBroadphase::kShots + 1), 20);
   EXPECT_EQ(broadphase.Count(SplitBroadphase::kStill), 40);
   EXPECT_EQ(broadphase.Count(SplitBroadphase::kSensor), 60);
   for (int step = 0; step < 80; ++step) {
@@ -154,7 +172,7 @@ TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
       float roll = Uniform(0, 1);
       // Half of the things rest for a while (Bullet moves them to its tree of fixed
       // ones), some jump far, the rest walk.
-      if (step % 20 < 10 && &t - &things[0] < 80) continue;
+      if (step % 20 < 10 && &t - &things[0] < 90) continue;
       btVector3 at = t->object->getWorldTransform().getOrigin();
       if (roll < 0.05f) {
         Move(*t, RandomPoint(12));
@@ -163,11 +181,11 @@ TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
       }
     }
     if (step == 40) {  // some leave and come back, in other trees' id ranges
-      for (int i = 0; i < 16; ++i) {
+      for (int i = 0; i < 18; ++i) {
         world.removeCollisionObject(things.back()->object.get());
         things.pop_back();
       }
-      for (int i = 0; i < 16; ++i) Add(kinds[i % 8], RandomPoint(12));
+      for (int i = 0; i < 18; ++i) Add(kinds[i % 9], RandomPoint(12));
     }
     broadphase.calculateOverlappingPairs(&dispatcher);
     ExpectPairsAsTheFilterWants(step);
@@ -175,6 +193,7 @@ TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
     if (step % 10 == 0) {
       ExpectTestsFindWhatTheyMeet(false);
       ExpectTestsFindWhatTheyMeet(true);
+      ExpectTestsFindWhatTheyMeet(true, 1);  // a shot's own sweep
     }
   }
   EXPECT_GT(world.getPairCache()->getNumOverlappingPairs(), 20) << "the test needs pairs to check";

@@ -606,6 +606,7 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
 void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& stats) {
   const View view{cam.projectionMatrix() * cam.worldToCameraMatrix(), cam.transform().position(), &cam};
   hasShadows_ = DrawShadows(view, stats);
+  if (hasShadows_ && waitForShadows_) glFinish();
   Color bg = cam.backgroundColor;
   const float out = OutScale();
   glClearColor(bg.r * out, bg.g * out, bg.b * out, bg.a);
@@ -964,7 +965,6 @@ void GlRenderer::Present(int width, int height) {
 }
 
 void GlRenderer::Finish() const { glFinish(); }
-void GlRenderer::Flush() const { glFlush(); }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
   if (!last_) return false;

@@ -36,7 +36,10 @@ class GlRenderer {
   // shadows, the first smoke).
   void WarmUpNextFrame() { warmUp_ = true; }
   void Finish() const;
-  void Flush() const;
+  // Nothing shows an offscreen frame, so nothing waits for a software rasterizer: it keeps every
+  // pass it has not drawn yet binned in memory, frames of them. On: the shadow pass is drawn
+  // before the view is sent (the caller waits at the frame's end).
+  void SetWaitForShadows(bool on) { waitForShadows_ = on; }
 
  private:
   struct GpuMesh {
@@ -136,6 +139,7 @@ class GlRenderer {
   unsigned instanceVbo_ = 0;
   std::unique_ptr<GlUiPass> ui_;  // the interface over the finished frame
   bool warmUp_ = false;
+  bool waitForShadows_ = false;
   std::unique_ptr<Mesh> warmMesh_;
 };
 

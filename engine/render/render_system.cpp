@@ -18,6 +18,7 @@ RenderSystem::RenderSystem(std::unique_ptr<Display> display) : display_(std::mov
     gl_ = GlRenderer::Create(error);
     if (!gl_) log::Error("Render: {}; drawing nothing", error);
     else if (!display_->IsOffscreen()) WarmUp();
+    else if (display_->HasTinySurface()) gl_->SetWaitForShadows(true);
   }
 }
 
@@ -43,7 +44,9 @@ void RenderSystem::OnRender() {
   gl_->Render(Screen::width, Screen::height, stats_);
   ++stats_.framesRendered;
   if (display_->HasTinySurface()) {
-    gl_->Flush();  // what a swap would do: the frame's commands go now, not piled onto the next
+    // Drawn before the next frame is sent: nothing waits for an offscreen frame otherwise, and a
+    // software renderer would hold the passes of several in memory.
+    gl_->Finish();
   } else {
     gl_->Present(display_->width(), display_->height());
     display_->Swap();

@@ -94,10 +94,12 @@ class Store::Checkpointer {
         log::Warn("store: cannot open {} to checkpoint it: {}", path_, db ? sqlite3_errmsg(db) : "no memory");
         sqlite3_close_v2(db);
         db = nullptr;
-      } else if (int frames = 0,
-                 rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
+      } else if (int frames = 0, copied = 0,
+                 rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
                  (rc != SQLITE_OK && rc != SQLITE_BUSY) || frames < 0) {
         log::Warn("store: checkpoint of {} failed: {}", path_, rc != SQLITE_OK ? sqlite3_errmsg(db) : "not a WAL");
+      } else if (rc == SQLITE_OK && frames > 0 && copied == frames) {
+        StartWalOver(db);
       }
       lock.lock();
       busy_ = false;
@@ -108,6 +110,22 @@ class Store::Checkpointer {
     std::lock_guard<std::mutex> relock(mutex_);
     busy_ = pending_ = false;
     idle_.notify_all();
+  }
+  // The first write after a checkpoint starts the WAL over and syncs its new header. A write that
+  // changes nothing (the header's user version, to the value it has) makes that sync here instead
+  // of in the game's next write, which would wait for the disk inside a frame. Skipped when the
+  // game is writing: then its write starts the WAL over, as it would without this.
+  static void StartWalOver(sqlite3* db) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    const bool wrote = version >= 0 && sqlite3_exec(db, ("PRAGMA user_version=" + std::to_string(version)).c_str(),
+                                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!wrote || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   std::string path_;
   std::mutex mutex_;
@@ -251,8 +269,9 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW) return fail(rc);
   // synchronous is per connection: on every open. NORMAL: a commit syncs nothing, and the
-  // WAL's header is synced when a write starts the WAL over (once after each checkpoint,
-  // about 0.2 ms here). OFF would save that one sync but may corrupt the file on power loss.
+  // WAL's header is synced when a write starts the WAL over (once after each checkpoint, by the
+  // checkpointer's own write when it can). OFF would skip that sync but may corrupt the file on
+  // power loss.
   if (!Exec("PRAGMA synchronous=NORMAL", &error) || !Exec("PRAGMA wal_autocheckpoint=0", &error))
     return fail(sqlite3_errcode(db_));
 

@@ -477,10 +477,10 @@ struct SyncCounter {
   ~SyncCounter() { sqlite3_vfs_unregister(&vfs); }
 };
 
-// A write does not wait for the disk, apart from the one sync of the WAL's header when the
-// first write after a background checkpoint starts the WAL over (without it a power loss
-// may corrupt the file). The checkpoints themselves sync, on their own thread.
-TEST_F(StoreFile, WritesAfterABackgroundCheckpointSyncOnlyTheRestartedWal) {
+// A write does not wait for the disk. The checkpoints sync, on their own thread, and so does
+// the start of the WAL over after one (the sync of its new header, without which a power loss
+// may corrupt the file), made there by a write that changes nothing.
+TEST_F(StoreFile, WritesAfterABackgroundCheckpointDoNotWaitForTheDisk) {
   SyncCounter counter;  // every file the store and its checkpointer open goes through it
   auto s = Store::Open(path);
   for (int i = 0; i < 50; ++i) s->SetInt("k" + std::to_string(i), i);
@@ -490,12 +490,16 @@ TEST_F(StoreFile, WritesAfterABackgroundCheckpointSyncOnlyTheRestartedWal) {
     SyncCounter::syncs = 0;
     for (int i = 0; i < 50; ++i) s->SetInt("k" + std::to_string(i), i + round);
     s->Batch([&] { s->SetString("batch", std::to_string(round)); });
-    EXPECT_EQ(SyncCounter::syncs.load(), 1) << "round " << round;
+    EXPECT_EQ(SyncCounter::syncs.load(), 0) << "round " << round;
     EXPECT_LT(s->walPages(), 60) << "the WAL started over, round " << round;
   }
   SyncCounter::syncs = 0;
   s->Checkpoint();
   EXPECT_GT(SyncCounter::syncs.load(), 0) << "a checkpoint on the caller's thread syncs, as it must";
+  s.reset();
+  auto again = Store::Open(path);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(again->GetInt("k" + std::to_string(i)), i + 2) << i;
+  EXPECT_EQ(again->GetString("batch"), "2");
 }
 
 // A store made by the real code and then damaged, or files that never were one.

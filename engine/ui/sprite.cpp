@@ -49,6 +49,53 @@ static bool DrawsSomething(const std::vector<uint8_t>& rgba) {
   return false;
 }
 
+// The size the root element states in whole pixels (width="64" height="24", "px" allowed), which
+// is the size SDL2_image gives the image; false when it says it another way (units, fractions, a
+// viewBox alone), for SDL2_image to work out.
+static bool StatedSize(std::string_view text, glm::ivec2& size) {
+  const size_t open = text.find("<svg");
+  if (open == std::string_view::npos) return false;
+  const size_t close = text.find('>', open);
+  if (close == std::string_view::npos) return false;
+  const std::string_view tag = text.substr(open, close - open);
+  const auto attribute = [&](std::string_view name, int& out) {
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+      const char before = tag[at - 1];
+      if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;  // not stroke-width
+      size_t i = at + name.size();
+      if (tag.substr(i, 2) != "=\"") return false;
+      i += 2;
+      long long v = 0;
+      const size_t digits = i;
+      while (i < tag.size() && tag[i] >= '0' && tag[i] <= '9' && v < 100000) v = v * 10 + (tag[i++] - '0');
+      if (i == digits || v <= 0 || v >= 100000) return false;
+      if (tag.substr(i, 2) == "px") i += 2;
+      if (i >= tag.size() || tag[i] != '"') return false;
+      out = static_cast<int>(v);
+      return true;
+    }
+    return false;
+  };
+  return attribute("width", size.x) && attribute("height", size.y);
+}
+
+// Whether the image has any coverage. A small picture answers for nearly every sprite at a
+// quarter of the cost of a full-size one (start-up reads every sprite); only when it shows
+// nothing does the full size decide, so a detail too fine for the small one still counts.
+enum class Coverage { kSome, kNone, kUnreadable };
+static Coverage CoverageOf(const std::vector<unsigned char>& svg, glm::ivec2 size) {
+  constexpr int kSmall = 16;
+  for (const int side : {kSmall, 0}) {
+    if (side && size.x <= side && size.y <= side) continue;  // no smaller than itself
+    SDL_Surface* s = LoadSvg(svg, side, side);
+    if (!s) return Coverage::kUnreadable;
+    const bool drawn = DrawsSomething(ToPremultiplied(s));
+    SDL_FreeSurface(s);
+    if (drawn) return Coverage::kSome;
+  }
+  return Coverage::kNone;
+}
+
 std::vector<uint8_t> Sprite::Rasterise(int w, int h) const {
   std::vector<uint8_t> out;
   if (file.svg.empty() || w <= 0 || h <= 0) return out;
@@ -109,12 +156,18 @@ void ReadSvgFile(ui::SvgFile& out, const Value& v) {
   const std::string_view text(reinterpret_cast<const char*>(out.svg.data()), out.svg.size());
   if (text.find("<svg") == std::string_view::npos)
     v.Fail("an SVG that SDL2_image can read (" + full.string() + " has no <svg> element)");
-  SDL_Surface* s = ui::LoadSvg(out.svg, 0, 0);
-  if (!s) v.Fail("an SVG that SDL2_image can read (" + full.string() + ": " + SDL_GetError() + ")");
-  out.size = {s->w, s->h};
-  const bool drawn = ui::DrawsSomething(ui::ToPremultiplied(s));
-  SDL_FreeSurface(s);
-  if (!drawn) v.Fail("an SVG that draws something (" + full.string() + " rasterises to nothing)");
+  if (!ui::StatedSize(text, out.size)) {
+    SDL_Surface* s = ui::LoadSvg(out.svg, 0, 0);
+    if (!s) v.Fail("an SVG that SDL2_image can read (" + full.string() + ": " + SDL_GetError() + ")");
+    out.size = {s->w, s->h};
+    SDL_FreeSurface(s);
+  }
+  switch (ui::CoverageOf(out.svg, out.size)) {
+    case ui::Coverage::kSome: break;
+    case ui::Coverage::kNone: v.Fail("an SVG that draws something (" + full.string() + " rasterises to nothing)");
+    case ui::Coverage::kUnreadable:
+      v.Fail("an SVG that SDL2_image can read (" + full.string() + ": " + SDL_GetError() + ")");
+  }
 }
 
 }  // namespace engine::content

@@ -1,9 +1,11 @@
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -73,6 +75,73 @@ TEST_F(SpriteContent, EveryShippedSpriteRasterisesAtAnyScale) {
     }
     // The same scale twice is the same region: rasterised once.
     EXPECT_EQ(s->Region(1.f, atlas).uvMin, s->Region(1.f, atlas).uvMin);
+  }
+}
+
+// The size SDL2_image gives the file at its own scale.
+glm::ivec2 NativeSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+  SDL_Surface* s = IMG_LoadSVG_RW(rw);
+  SDL_RWclose(rw);
+  if (!s) return glm::ivec2(-1);
+  const glm::ivec2 size(s->w, s->h);
+  SDL_FreeSurface(s);
+  return size;
+}
+
+TEST_F(SpriteContent, ASpriteHasTheSizeSdlImageGivesItHoweverTheFileStatesIt) {
+  const std::string body = R"(<rect x="2" y="2" width="20" height="10" fill="#0f0"/></svg>)";
+  const std::string ns = R"(xmlns="http://www.w3.org/2000/svg")";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"plain", "<svg " + ns + R"( width="40" height="20">)"},
+      {"px", "<svg " + ns + R"( width="40px" height="20px" viewBox="0 0 40 20">)"},
+      {"scaled", "<svg " + ns + R"( width="80" height="40" viewBox="0 0 40 20">)"},
+      {"stroke", "<svg " + ns + R"( stroke-width="3" width="40" height="20">)"},
+      {"lines", "<svg " + ns + "\n  width=\"40\"\n  height=\"20\">"},
+      {"fraction", "<svg " + ns + R"( width="40.6" height="20.2">)"},
+      {"inches", "<svg " + ns + R"( width="0.5in" height="0.25in">)"},
+      {"viewbox", "<svg " + ns + R"( viewBox="0 0 48 30">)"},
+      // A dot too small to show in a 16-pixel picture still draws at full size.
+      {"speck", "<svg " + ns + R"( width="400" height="400"><circle cx="200" cy="200" r="0.6" fill="#fff"/></svg>)"},
+  };
+  std::string assets = R"({"assets": [)";
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, head] = files[i];
+    std::ofstream(root / "sprites" / (name + ".svg")) << head << (name == "speck" ? "" : body);
+    assets +=
+        std::string(i ? ", " : "") + R"({"type": "Sprite", "name": ")" + name + R"(", "file": ")" + name + R"(.svg"})";
+  }
+  std::ofstream(root / "data/sizes.json") << assets << "]}";
+  Install();
+  for (const auto& [name, head] : files) {
+    const glm::ivec2 want = NativeSize(root / "sprites" / (name + ".svg"));
+    ASSERT_GT(want.x, 0) << name;
+    Sprite* s = nullptr;
+    EXPECT_NO_THROW(s = dynamic_cast<Sprite*>(Content().LoadAsset(name, std::type_index(typeid(Sprite))))) << name;
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(glm::ivec2(s->Size()), want) << name;
+  }
+  EXPECT_EQ(NativeSize(root / "sprites/plain.svg"), glm::ivec2(40, 20));
+  auto* speck = dynamic_cast<Sprite*>(Content().LoadAsset("speck", std::type_index(typeid(Sprite))));
+  ASSERT_NE(speck, nullptr);
+  const std::vector<uint8_t> small = speck->Rasterise(16, 16);
+  ASSERT_EQ(small.size(), 16u * 16u * 4u);
+  for (size_t i = 3; i < small.size(); i += 4) ASSERT_EQ(small[i], 0) << "the speck shows in 16 pixels: no case";
+}
+
+TEST_F(SpriteContent, EveryShippedSpriteHasTheSizeSdlImageGivesIt) {
+  fs::create_directories(root / "data/ui");
+  fs::copy_file(shipped / "data/ui/sprites.json", root / "data/ui/sprites.json");
+  fs::remove(root / "sprites");
+  fs::create_directory_symlink(shipped / "sprites", root / "sprites");
+  Install();
+  const std::vector<Asset*> all = Content().AssetsOfType(std::type_index(typeid(Sprite)));
+  ASSERT_FALSE(all.empty());
+  for (Asset* a : all) {
+    auto* s = static_cast<Sprite*>(a);
+    EXPECT_EQ(glm::ivec2(s->Size()), NativeSize(root / "sprites" / s->file.path)) << s->name;
   }
 }
 
