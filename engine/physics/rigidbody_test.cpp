@@ -88,7 +88,7 @@ TEST_F(RigidbodyTest, SolverStopsEarlyOnlyWhereTheStackHolds) {
   // iteration does not keep the other iterating.
   const int callsBefore = solved.m_numSolverCalls;
   physics.OnFixedStep(Time::fixedDeltaTime);
-  EXPECT_GE(solved.m_numSolverCalls - callsBefore, 2);
+  EXPECT_EQ(solved.m_numSolverCalls - callsBefore, 2);
   int fewest = allowed;
   for (int frame = 0; frame < 15; ++frame) {
     w.Step(1);
