@@ -23,17 +23,22 @@ void AimReticle::LateUpdate() {
   const engine::Vec3 centre = ray.origin + ray.direction * distance;
   const float radius = distance * std::tan(cam->fieldOfView * engine::math::kDeg2Rad * 0.5f) * 2 * screenSize;
   const engine::Vec3 right = cam->transform().right(), up = cam->transform().up();
-  std::vector<engine::Vec3> pts;
   const int n = segments < 3 ? 3 : segments;
-  pts.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    float a = 2 * engine::math::kPi * float(i) / float(n);
-    pts.push_back(centre + (right * std::cos(a) + up * std::sin(a)) * radius);
+  // The ring's shape only changes with its segment count: the angles are worked out once,
+  // and the points are written over last frame's.
+  if (circle_.size() != static_cast<size_t>(n)) {
+    circle_.clear();
+    for (int i = 0; i < n; ++i) {
+      float a = 2 * engine::math::kPi * float(i) / float(n);
+      circle_.emplace_back(std::cos(a), std::sin(a));
+    }
   }
+  std::vector<engine::Vec3>& pts = line->positions;
+  pts.resize(circle_.size());
+  for (size_t i = 0; i < circle_.size(); ++i) pts[i] = centre + (right * circle_[i].x + up * circle_[i].y) * radius;
   line->useWorldSpace = true;
   line->loop = true;
   line->startWidth = line->endWidth = radius * 0.22f;
-  line->SetPositions(std::move(pts));
 }
 
 }  // namespace patroller

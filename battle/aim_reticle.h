@@ -1,5 +1,8 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace patroller {
 
@@ -13,6 +16,9 @@ class AimReticle : public engine::Component {
   int segments = 24;
 
   void LateUpdate() override;
+
+ private:
+  std::vector<engine::Vec2> circle_;  // cos and sin of each segment's angle
 };
 
 }  // namespace patroller

@@ -189,6 +189,15 @@ ContentSystem& ContentSystem::Get() {
 }
 
 namespace {
+// A file's time and size in one look; false when it is no regular file.
+bool Stamp(const std::string& path, long long& stamp, uintmax_t& size) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  size = static_cast<uintmax_t>(st.st_size);
+  return true;
+}
+
 // The deepest nesting of arrays and objects a parse of the text could reach (brackets inside
 // strings aside), at memory speed.
 int BracketDepth(std::string_view text) {
@@ -481,7 +490,14 @@ void ContentSystem::LoadScene(const std::string& name) { BuildScene(name, true);
 void ContentSystem::BuildScene(const std::string& name, bool awaken) {
   if (!IsPlainName(name)) throw ContentError(root_ + "/scenes", "$", std::string("a scene name") + kPlainNameRule);
   std::string path = root_ + "/scenes/" + name + ".json";
-  auto doc = ParseFile(path, true);
+  std::shared_ptr<void> doc;
+  if (sceneAhead_.doc && sceneAhead_.path == path) {
+    long long stamp = 0;
+    uintmax_t size = 0;
+    if (Stamp(path, stamp, size) && stamp == sceneAhead_.stamp && size == sceneAhead_.size) doc = sceneAhead_.doc;
+  }
+  sceneAhead_ = {};
+  if (!doc) doc = ParseFile(path, true);
   LoadContext ctx;
   ctx.file = path;
   LoadContext* saved = current;
@@ -522,10 +538,9 @@ void CollectStrings(const nlohmann::json& j, std::vector<std::string>& out, int 
 
 const std::vector<std::string>* ContentSystem::StringsOf(const std::string& path) const {
   // One look at the file for its time and size: a listing looks at each of the scene's files.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  const auto size = static_cast<uintmax_t>(st.st_size);
+  long long stamp = 0;
+  uintmax_t size = 0;
+  if (!Stamp(path, stamp, size)) return nullptr;
   auto it = fileStrings_.find(path);
   if (it != fileStrings_.end() && it->second.stamp == stamp && it->second.size == size) return &it->second.strings;
   std::ifstream in(path, std::ios::binary);
@@ -585,6 +600,20 @@ std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& scene
 }
 
 // ---- Assets ----------------------------------------------------------------------------
+
+void ContentSystem::ReadSceneAhead(const std::string& name) {
+  sceneAhead_ = {};
+  if (!IsPlainName(name)) return;
+  SceneAhead ahead;
+  ahead.path = root_ + "/scenes/" + name + ".json";
+  if (!Stamp(ahead.path, ahead.stamp, ahead.size)) return;
+  try {
+    ahead.doc = ParseFile(ahead.path, false);
+  } catch (const ContentError&) {
+    return;
+  }
+  if (ahead.doc) sceneAhead_ = std::move(ahead);
+}
 
 void ContentSystem::IndexAssets() {
   if (indexed_) return;
@@ -741,19 +770,22 @@ static void RemapFields(Component& copy, const RefMap& map) {
     if (f.remap) f.remap(self, map);
 }
 
+std::vector<SceneManager::Step> ReadAheadSteps(ContentSystem& c, const std::string& name) {
+  if (!c.SceneExists(name)) throw ContentError(c.root() + "/scenes/" + name + ".json", "$", "an existing scene file");
+  std::vector<SceneManager::Step> steps;
+  // The switch's frame would otherwise parse the scene too.
+  steps.push_back([&c, name] {
+    c.IndexAssets();
+    c.ReadSceneAhead(name);
+  });
+  for (const std::string& t : c.TemplatesUsedBy(name)) steps.push_back([&c, t] { c.LoadTemplate(t); });
+  return steps;
+}
+
 ContentSystem& InstallContent(Runtime& rt, const std::string& root, Registry& registry) {
   ContentSystem* cs = rt.AddSystem(std::make_unique<ContentSystem>(root, registry));
   SceneManager::SetLoader([](const std::string& name) { ContentSystem::Get().LoadScene(name); },
-                          [](const std::string& name) {
-                            ContentSystem& c = ContentSystem::Get();
-                            if (!c.SceneExists(name))
-                              throw ContentError(c.root() + "/scenes/" + name + ".json", "$", "an existing scene file");
-                            std::vector<SceneManager::Step> steps;
-                            steps.push_back([&c] { c.IndexAssets(); });
-                            for (const std::string& t : c.TemplatesUsedBy(name))
-                              steps.push_back([&c, t] { c.LoadTemplate(t); });
-                            return steps;
-                          });
+                          [](const std::string& name) { return ReadAheadSteps(ContentSystem::Get(), name); });
   return *cs;
 }
 

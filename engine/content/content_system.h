@@ -43,6 +43,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_manager.h"
 
 namespace engine::content {
 
@@ -88,6 +89,9 @@ class ContentSystem final : public System {
   std::vector<std::string> TemplatesUsedBy(const std::string& sceneName) const;
   // Finds every data asset file (once; later calls do nothing).
   void IndexAssets();
+  // Parses a scene's file ahead of its load, which takes the document when the file has not
+  // changed since. A file that does not parse is left to the load to report.
+  void ReadSceneAhead(const std::string& name);
   // Reads every asset, template and scene once, and resolves every template name that
   // fields hold, so that bad content fails early. A missing or empty folder fails too.
   void CheckAll();
@@ -138,9 +142,18 @@ class ContentSystem final : public System {
     std::vector<std::string> strings;
   };
   mutable std::map<std::string, FileStrings> fileStrings_;
+  struct SceneAhead {
+    std::string path;
+    long long stamp = 0;
+    uintmax_t size = 0;
+    std::shared_ptr<void> doc;
+  } sceneAhead_;
   const std::vector<std::string>* StringsOf(const std::string& path) const;
 };
 
+// What a background load of the scene reads ahead, a step at a time: the data assets' index and
+// the scene's own file, then each template the scene reaches.
+std::vector<SceneManager::Step> ReadAheadSteps(ContentSystem& content, const std::string& scene);
 // Installs the content system for `root` (the content folder), the scene loader and the
 // reference remapping used by Instantiate.
 ContentSystem& InstallContent(Runtime& rt, const std::string& root, Registry& registry = Registry::Global());

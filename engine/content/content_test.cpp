@@ -337,6 +337,39 @@ TEST_F(ContentTest, NestingIsCountedOutsideStringsOnly) {
   }
 }
 
+TEST_F(ContentTest, ABackgroundLoadBuildsTheSceneFileAsItIsWhenItSwitches) {
+  SceneManager::SetLoader([this](const std::string& n) { content->LoadScene(n); },
+                          [this](const std::string& n) { return ReadAheadSteps(*content, n); });
+  for (const char* t : {"PF A", "PF B", "PF C"}) Write(std::string("templates/") + t + ".json", "{}");
+  const std::string uses = R"({"template": "PF A"}, {"template": "PF B"}, {"template": "PF C"})";
+  struct Case {
+    const char* what;
+    std::string after;  // written once the read-ahead has read the scene, before the switch
+    const char* built;
+  };
+  const Case cases[] = {
+      {"unchanged", "", "First"},
+      {"changed", R"({"objects": [{"name": "Second, longer"}, )" + uses + "]}", "Second, longer"},
+      {"broken", R"({"objects": [}, {"name": "Third"}, )" + uses + "]}", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("scenes/Ahead.json", R"({"objects": [{"name": "First"}, )" + uses + "]}");
+    auto op = SceneManager::LoadSceneAsync("Ahead");
+    world.Step(2);  // the list of steps, then the scene read ahead with the first template
+    ASSERT_FALSE(op->isDone);
+    if (!c.after.empty()) Write("scenes/Ahead.json", c.after);
+    if (!c.built) {
+      EXPECT_THROW(world.Step(2), ContentError);
+      continue;
+    }
+    world.Step(2);
+    ASSERT_TRUE(op->isDone);
+    EXPECT_NE(GameObject::Find(c.built), nullptr);
+    EXPECT_EQ(GameObject::Find(std::string(c.built) == "First" ? "Second, longer" : "First"), nullptr);
+  }
+}
+
 TEST_F(ContentTest, ABackgroundLoadReadsAheadEveryTemplateTheSceneReaches) {
   Write("templates/PF Base.json", R"({"children": [{"template": "PF Turret"}, {"name": "../PF Shell"}]})");
   Write("scenes/Reach.json", R"({"objects": [{"template": "PF Base"}, {"name": "Note", "components": []},
