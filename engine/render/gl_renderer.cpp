@@ -325,8 +325,19 @@ void GlRenderer::Evict() {
   }
 }
 
+void GlRenderer::Sent(int64_t triangles) {
+  if (!waitForRaster_) return;
+  // A binned triangle of the lit pass holds a few hundred bytes until it is drawn.
+  constexpr int64_t kWaitTriangles = 8000;
+  sentTriangles_ += triangles;
+  if (sentTriangles_ < kWaitTriangles) return;
+  glFinish();
+  sentTriangles_ = 0;
+}
+
 void GlRenderer::Render(int width, int height, RenderStats& stats) {
   ++frame_;
+  sentTriangles_ = 0;  // the caller waited for the last frame
   stats.drawCalls = stats.meshesDrawn = stats.meshesCulled = stats.particlesDrawn = stats.uiDrawCalls = 0;
   width = std::max(1, width);
   height = std::max(1, height);
@@ -589,6 +600,7 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     BindInstances(first * sizeof(Instance));
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<int>(last - first));
+    Sent(int64_t{g.indexCount / 3} * static_cast<int64_t>(last - first));
     ++stats.drawCalls;
     first = last;
   }
@@ -606,7 +618,10 @@ bool GlRenderer::DrawShadows(const View& view, RenderStats& stats) {
 void GlRenderer::DrawCamera(const Camera& cam, bool clearColor, RenderStats& stats) {
   const View view{cam.projectionMatrix() * cam.worldToCameraMatrix(), cam.transform().position(), &cam};
   hasShadows_ = DrawShadows(view, stats);
-  if (hasShadows_ && waitForShadows_) glFinish();
+  if (hasShadows_ && waitForRaster_) {
+    glFinish();
+    sentTriangles_ = 0;
+  }
   Color bg = cam.backgroundColor;
   const float out = OutScale();
   glClearColor(bg.r * out, bg.g * out, bg.b * out, bg.a);
@@ -766,6 +781,7 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, bool outlinePass,
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     BindInstances(first * sizeof(Instance));
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<int>(last - first));
+    Sent(int64_t{g.indexCount / 3} * static_cast<int64_t>(last - first));
     ++stats.drawCalls;
     first = last;
   }

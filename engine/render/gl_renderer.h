@@ -36,10 +36,10 @@ class GlRenderer {
   // shadows, the first smoke).
   void WarmUpNextFrame() { warmUp_ = true; }
   void Finish() const;
-  // Nothing shows an offscreen frame, so nothing waits for a software rasterizer: it keeps every
-  // pass it has not drawn yet binned in memory, frames of them. On: the shadow pass is drawn
-  // before the view is sent (the caller waits at the frame's end).
-  void SetWaitForShadows(bool on) { waitForShadows_ = on; }
+  // Nothing shows an offscreen frame, so nothing waits for a software rasterizer: it keeps all it
+  // has not drawn yet binned in memory, frames of it. On: the shadow pass is drawn before the view
+  // is sent, and the view in runs of a few thousand triangles (the caller waits at the frame's end).
+  void SetWaitForRaster(bool on) { waitForRaster_ = on; }
 
  private:
   struct GpuMesh {
@@ -96,6 +96,8 @@ class GlRenderer {
   unsigned Texture(const std::string& file);
   void Evict();
   void BindInstances(size_t offset);  // instance attributes of the bound VAO, from `offset`
+  // After each draw: with SetWaitForRaster, waits once enough triangles are binned.
+  void Sent(int64_t triangles);
 
   unsigned litProgram_ = 0, unlitProgram_ = 0, postProgram_ = 0, shadowProgram_ = 0;
   std::unique_ptr<gl::Uniforms> lit_, unlit_, post_, shadow_;
@@ -139,7 +141,8 @@ class GlRenderer {
   unsigned instanceVbo_ = 0;
   std::unique_ptr<GlUiPass> ui_;  // the interface over the finished frame
   bool warmUp_ = false;
-  bool waitForShadows_ = false;
+  bool waitForRaster_ = false;
+  int64_t sentTriangles_ = 0;  // since the last wait
   std::unique_ptr<Mesh> warmMesh_;
 };
 

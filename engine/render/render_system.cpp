@@ -18,7 +18,7 @@ RenderSystem::RenderSystem(std::unique_ptr<Display> display) : display_(std::mov
     gl_ = GlRenderer::Create(error);
     if (!gl_) log::Error("Render: {}; drawing nothing", error);
     else if (!display_->IsOffscreen()) WarmUp();
-    else if (display_->HasTinySurface()) gl_->SetWaitForShadows(true);
+    else if (display_->HasTinySurface()) gl_->SetWaitForRaster(true);
   }
 }
 
