@@ -299,6 +299,23 @@ TEST_F(ContactsTest, TriggerPairsOfUnsimulatedBodiesExistOnlyForAListener) {
   EXPECT_EQ(names, (std::vector<std::string>{"Ground", "Shin"}));
 }
 
+// A trigger pushes nothing, so even a simulated body inside one makes a pair only for
+// someone to hear it (shots and ragdolls among a battle's bone triggers).
+TEST_F(ContactsTest, TriggerPairsWithASimulatedBodyExistOnlyForAListener) {
+  Ground();
+  GameObject* zone = Box("Zone", {0, 0.5f, 0}, Vec3(2));
+  zone->GetComponent<Collider>()->isTrigger = true;
+  Ball("Ball", {0, 0.5f, 0});  // resting on the ground, inside the zone
+  w.StepSeconds(0.1);
+  EXPECT_EQ(physics.PairCount(), 1u) << "the ball with the ground only";
+
+  auto* rec = zone->AddComponent<Recorder>();
+  w.StepSeconds(0.1);
+  EXPECT_EQ(physics.PairCount(), 2u) << "and with the zone, now that it is heard";
+  ASSERT_EQ(rec->entered.size(), 1u);
+  EXPECT_EQ(rec->entered[0]->gameObject().name, "Ball");
+}
+
 TEST_F(ContactsTest, ABodyNeverTriggersOnItsOwnColliders) {
   GameObject* ground = Ground();
   Rigidbody* ball = Ball("Ball", {0, 3, 0});

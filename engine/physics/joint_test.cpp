@@ -1,5 +1,6 @@
 #include "engine/physics/joint.h"
 
+#include "engine/physics/body.h"
 #include "engine/physics/test_scene.h"
 
 namespace engine::physics_test {
@@ -138,6 +139,25 @@ TEST_F(JointTest, BodiesJoinedWhileOverlappingKeepNoContactAndSettle) {
   EXPECT_TRUE(a->IsSleeping() && b->IsSleeping())
       << "speeds " << glm::length(a->velocity()) << ", " << glm::length(b->velocity());
   EXPECT_NEAR(torso->transform().position().y, 0.25f, 0.03f);
+}
+
+// Limbs whose solve stops before its last iteration keep kicking on the ground and never
+// sleep: a solve with a joint runs all its iterations, even at rest.
+TEST_F(JointTest, ASolveWithAJointRunsEveryIteration) {
+  Ground();
+  GameObject* torso = Box("Torso", {0, 0.25f, 0}, {0.8f, 0.5f, 0.5f});
+  auto* a = torso->AddComponent<Rigidbody>();
+  GameObject* leg = Box("Leg", {0.8f, 0.15f, 0}, {0.8f, 0.3f, 0.3f});
+  leg->AddComponent<Rigidbody>();
+  auto* j = leg->AddComponent<Joint>();
+  j->connectedBody = a;
+  j->anchor = {-0.4f, 0, 0};
+  const btSolverAnalyticsData& solved =
+      static_cast<btSequentialImpulseConstraintSolver&>(*physics.impl().solver).m_analyticsData;
+  w.StepSeconds(0.1);
+  ASSERT_TRUE(j->IsConnected());
+  w.StepSeconds(0.05);  // a step with the joint in it
+  EXPECT_EQ(solved.m_numIterationsUsed, physics.impl().world->getSolverInfo().m_numIterations);
 }
 
 // A living figure's bone has only a trigger, so its body has no shape of its own and its

@@ -24,10 +24,10 @@ constexpr float kFriction = 0.6f;
 // the wrecks and the dead of a battle rest sooner, and the debris area takes them sooner.
 constexpr float kSleepAfter = 1.f;
 constexpr float kRollingFriction = 0.05f;
-// The solver stops iterating once the squared velocity errors of all its rows sum below
-// this (m/s squared: about a centimetre a second over a hundred rows). Resting heaps and
-// lying ragdolls converge in a few of Bullet's ten iterations; a fresh blast still gets all.
-constexpr float kSolverResidual = 1e-2f;
+// The solver stops iterating once no row of a solve is off by more than the speed at
+// which a body counts as stopped (Bullet compares the largest squared row error). Resting
+// heaps and lying ragdolls converge in a few of Bullet's ten iterations; a blast gets all.
+constexpr float kSolverResidual = StepWorld::kStillSpeed * StepWorld::kStillSpeed;
 
 btTransform Pose(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
@@ -155,6 +155,10 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.world->setForceUpdateAllAabbs(false);
   gDeactivationTime = kSleepAfter;  // Bullet's is one for every world
   w.world->getSolverInfo().m_leastSquaresResidualThreshold = kSolverResidual;
+  // Bullet gathers islands into one solve until they hold 128 manifolds and joints, and a
+  // solve iterates for as long as its hardest island needs: solved apart, a lying ragdoll
+  // stops after a few iterations while the heap beside it still falls.
+  w.world->getSolverInfo().m_minimumSolverBatchSize = 1;
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/core/time.h"
 #include "engine/physics/body.h"
 #include "engine/physics/test_scene.h"
 
@@ -68,7 +69,7 @@ TEST_F(RigidbodyTest, HowSoonABodySleeps) {
   }
 }
 
-// The solver stops once its rows agree: a standing tower needs few of its iterations, and
+// The solver stops once the rows of an island agree: a standing tower needs few of its iterations, and
 // stopping early must neither let the tower lean nor a heavy box sink into a light one.
 TEST_F(RigidbodyTest, SolverStopsEarlyOnlyWhereTheStackHolds) {
   Ground();
@@ -83,6 +84,11 @@ TEST_F(RigidbodyTest, SolverStopsEarlyOnlyWhereTheStackHolds) {
   const btSolverAnalyticsData& solved =
       static_cast<btSequentialImpulseConstraintSolver&>(*physics.impl().solver).m_analyticsData;
   const int allowed = physics.impl().world->getSolverInfo().m_numIterations;
+  // The tower and the pair are two islands, solved apart: one that still needs every
+  // iteration does not keep the other iterating.
+  const int callsBefore = solved.m_numSolverCalls;
+  physics.OnFixedStep(Time::fixedDeltaTime);
+  EXPECT_EQ(solved.m_numSolverCalls - callsBefore, 2);
   int fewest = allowed;
   for (int frame = 0; frame < 15; ++frame) {
     w.Step(1);

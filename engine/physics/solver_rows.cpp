@@ -98,4 +98,22 @@ btScalar FastRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
   return r;
 }
 
+btScalar FastRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                   int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                                   btDispatcher* dispatcher) {
+  if (numBodies == 0 && numManifolds == 0 && numConstraints == 0) return 0;
+  return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                         numConstraints, info, debugDrawer, dispatcher);
+}
+
+btScalar FastRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                             btPersistentManifold** manifolds, int numManifolds,
+                                             btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+  btScalar r = btSequentialImpulseConstraintSolver::solveSingleIteration(
+      iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+  return m_tmpSolverNonContactConstraintPool.size() > 0 ? BT_LARGE_FLOAT : r;
+}
+
 }  // namespace engine::physics_detail

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMemory = ":memory:";
+// How long a write waits for the checkpointer's lock: a slow card can take seconds to sync.
+constexpr int kWriteWaitMs = 10000;
 
 std::string UtcStamp() {
   std::time_t now = std::time(nullptr);
@@ -311,6 +313,10 @@ Store::OpenResult Store::OpenAt(const std::string& path, std::string& error) {
   }
   sqlite3_finalize(st);
   if (!cacheComplete_) ForgetAll();  // read key by key instead
+  // Open gives up on a locked file soon (play goes on in memory). Once it is ours, the only
+  // other writer is the checkpointer, which holds the lock through a sync of the disk: a
+  // write waits that out rather than fail and lose what it was saving.
+  sqlite3_busy_timeout(db_, kWriteWaitMs);
   return OpenResult::Ok;
 }
 

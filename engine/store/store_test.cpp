@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 #include <atomic>
+#include <chrono>
 
 #include "engine/core/log.h"
 
@@ -500,6 +501,29 @@ TEST_F(StoreFile, WritesAfterABackgroundCheckpointDoNotWaitForTheDisk) {
   auto again = Store::Open(path);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(again->GetInt("k" + std::to_string(i)), i + 2) << i;
   EXPECT_EQ(again->GetString("batch"), "2");
+}
+
+// The checkpointer takes the write lock to start the WAL over and holds it through a sync,
+// which a slow card can stretch far. A game write meanwhile waits; it must not fail and drop
+// what it was saving.
+TEST_F(StoreFile, AWriteWaitsOutAnotherConnectionsSlowWrite) {
+  auto s = Store::Open(path);
+  ASSERT_TRUE(s->SetInt("coin", 1));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread slow([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  EXPECT_TRUE(s->SetInt("coin", 2));
+  EXPECT_TRUE(s->Batch([&] { s->SetString("name", "pilot"); }));
+  slow.join();
+  sqlite3_close(other);
+  s.reset();
+  auto again = Store::Open(path);
+  EXPECT_EQ(again->GetInt("coin"), 2);
+  EXPECT_EQ(again->GetString("name"), "pilot");
 }
 
 // A store made by the real code and then damaged, or files that never were one.
