@@ -455,14 +455,7 @@ void GlRenderer::WarmUp() {
   glUniformMatrix4fv(unlit_->viewProj, 1, GL_FALSE, &kIdentity[0][0]);
   glUniform1i(unlit_->tex, 0);
   glUniform1i(unlit_->depth, 2);
-  if (RenderSettings::softParticles && scene_.depth) {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, scene_.depth);
-    glActiveTexture(GL_TEXTURE0);
-  }
-  glDisable(GL_CULL_FACE);
-  glBindVertexArray(dynVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+  BindDynamicDraw(RenderSettings::softParticles && scene_.depth);
   const DynVertex tri[3] = {{-1, -1, 0, 255, 255, 255, 255, 0, 0},
                             {-0.95f, -1, 0, 255, 255, 255, 255, 1, 0},
                             {-1, -0.95f, 0, 255, 255, 255, 255, 0, 1}};
@@ -479,6 +472,18 @@ void GlRenderer::WarmUp() {
   glBindVertexArray(0);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// The state lines and particles draw in; the warm-up must draw in the same to build the same code.
+void GlRenderer::BindDynamicDraw(bool softDepth) {
+  if (softDepth) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, scene_.depth);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(dynVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
 }
 
 void GlRenderer::ResolveDepth() {
@@ -833,14 +838,7 @@ void GlRenderer::DrawDynamic(const Mat4& viewProj, const Vec3& camPos, RenderSta
   glUniform1i(u.softParticles, soft ? 1 : 0);
   glUniform1i(u.depth, 2);
   glUniform2f(u.nearFar, cam.nearClipPlane, cam.farClipPlane);
-  if (soft) {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, scene_.depth);
-    glActiveTexture(GL_TEXTURE0);
-  }
-  glDisable(GL_CULL_FACE);
-  glBindVertexArray(dynVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+  BindDynamicDraw(soft);
 
   const Vec3 camRight = cam.transform().right(), camUp = cam.transform().up();
   auto push = [&](const Vec3& p, const Color& c, float uu, float vv) {

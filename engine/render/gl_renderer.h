@@ -78,6 +78,7 @@ class GlRenderer {
   int ShadowMapSize() const;  // for the current frame's size
   bool EnsureShadowMap(int size);  // false when its frame buffer is incomplete
   void WarmUp();
+  void BindDynamicDraw(bool softDepth);
   // Copies the drawn depth into scene_'s depth texture, for soft particles.
   void ResolveDepth();
   void FreeTarget(Target& t);
