@@ -9,6 +9,7 @@
 #include "app/collider_view.h"
 #include "app/stage_report.h"
 #include "audio/audio_center.h"
+#include "battle/game_manager.h"
 #include "engine/content/content_system.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -54,6 +55,8 @@ void InstallGame(engine::Runtime& rt, bool autoplay, int stages, bool showCollid
   std::string layers = engine::content::ContentSystem::Get().root() + "/settings/layers.json";
   if (std::filesystem::exists(layers) && !engine::LayerMask::Load(layers, &error))
     throw engine::content::ContentError(layers, "$", "a layer file (" + error + ")");
+  engine::content::ContentSystem::Get().SetTemplateSource(
+      [](const std::string&) { return GameManager::PlayTemplates(); });
   engine::InstallPhysics(rt);
   // Walkable areas baked beside the scenes (scripts/make-navmesh) spare a stage's first frames the build.
   engine::InstallNav(rt).SetBakedFolder(engine::content::ContentSystem::Get().root() + "/nav");

@@ -298,6 +298,12 @@ int Run(Options o) {
   auto last = start;
   size_t shots = 0;
   std::vector<double> frameUs;  // headless: each frame's wall time, for the summary
+  std::vector<double> battleUs;  // headless: the frames of a running battle, which the pages between do not dilute
+  // A battle runs while its stage is neither over nor paused; the pages around it are cheap frames.
+  const auto inBattle = [] {
+    const patroller::GameManager* gm = patroller::GameManager::instance.Get();
+    return gm && !gm->isGameOver && !gm->isGamePaused;
+  };
   std::FILE* frameLog = nullptr;  // --frame-times: every frame's time and scene, headless or in the window
   if (!o.bakeNav.empty()) {
     if (std::error_code ec; !std::filesystem::is_directory(o.bakeNav, ec))
@@ -315,7 +321,7 @@ int Run(Options o) {
       if (f) std::fclose(f);
     }
   } closeLog{frameLog};
-  if (frameLog) std::fputs("frame\tus\tscene\n", frameLog);
+  if (frameLog) std::fputs("frame\tus\tscene\tbattle\n", frameLog);
   while (!rt.IsQuitRequested() && !g_stop) {
     if (frames >= 0 && engine::Time::frameCount >= frames) break;
     if (patroller::app::GameFinished(rt)) break;
@@ -344,10 +350,14 @@ int Run(Options o) {
       recorder.Resize(engine::Time::frameCount, recordedWidth, recordedHeight);
     }
     const double us = std::chrono::duration<double, std::micro>(clock::now() - frameStart).count();
-    if (headless) frameUs.push_back(us);
+    const bool battle = inBattle();
+    if (headless) {
+      frameUs.push_back(us);
+      if (battle && frameUs.size() > 1) battleUs.push_back(us);
+    }
     if (frameLog)
-      std::fprintf(frameLog, "%lld\t%.0f\t%s\n", static_cast<long long>(engine::Time::frameCount), us,
-                   engine::SceneManager::ActiveSceneName().c_str());
+      std::fprintf(frameLog, "%lld\t%.0f\t%s\t%d\n", static_cast<long long>(engine::Time::frameCount), us,
+                   engine::SceneManager::ActiveSceneName().c_str(), battle ? 1 : 0);
     if (dumping && !dumped && engine::Time::frameCount >= firstFrame) {
       engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
       std::ofstream f(o.dumpUi, std::ios::binary | std::ios::trunc);
@@ -380,12 +390,15 @@ int Run(Options o) {
       // worst. On stderr, so that the summary stays the same for the same seed.
       std::vector<double> t(frameUs.begin() + 1, frameUs.end());
       std::sort(t.begin(), t.end());
-      auto at = [&](double q) {
-        return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))];
+      std::sort(battleUs.begin(), battleUs.end());
+      auto at = [](const std::vector<double>& v, double q) {
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
       };
       std::fprintf(stderr,
-                   "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f}\n",
-                   at(0.5), at(0.99), t.back(), frameUs[0] / 1000);
+                   "{\"frame_us_p50\":%.1f,\"frame_us_p99\":%.1f,\"frame_us_max\":%.1f,\"first_frame_ms\":%.1f,"
+                   "\"battle_frames\":%zu,\"battle_us_p50\":%.1f,\"battle_us_p99\":%.1f}\n",
+                   at(t, 0.5), at(t, 0.99), t.back(), frameUs[0] / 1000, battleUs.size(), at(battleUs, 0.5),
+                   at(battleUs, 0.99));
     }
     patroller::app::FinishStageReport(rt);
     std::printf("%s\n", patroller::app::SummaryLine(rt, wallMs).c_str());
@@ -444,8 +457,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"novice", "expert"}));
   app.add_flag("--show-colliders", o.showColliders, "Draw the physics colliders as wire lines");
   app.add_option("--record", o.record, "Write the seed, the saved game, the options and every input event to FILE");
-  app.add_option("--frame-times", o.frameTimes,
-                 "Write each frame's number, time (microseconds, the frame's own work) and scene to FILE");
+  app.add_option(
+      "--frame-times", o.frameTimes,
+      "Write each frame's number, time (microseconds, the frame's own work), scene and whether a battle runs to FILE");
   app.add_option("--bake-nav", o.bakeNav,
                  "Build every walkable area the run needs and write it to FOLDER/<scene>.nav (scripts/make-navmesh)");
   app.add_flag("--version", o.version, "Print the game version a replay is tied to (with --content: of that content)");

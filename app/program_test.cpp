@@ -241,6 +241,41 @@ TEST(Autoplay, BotWinsTheTestRangeFromAFreshProfileAndRepeatsWithTheSameSeed) {
   EXPECT_EQ(summaries[0], summaries[1]);
 }
 
+TEST(Program, FrameTimesTellTheBattlesFramesFromThePagesAround) {
+  const std::string profile = FreshProfile("frames");
+  const std::string file = profile + "-frames.txt";
+  Result r = RunGame("--headless --autoplay --scene 'SC Test Range' --frames 20000 --seed 11 --profile '" + profile +
+                     "' --frame-times '" + file + "' --content '" + Content() + "'");
+  std::filesystem::remove_all(profile);
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::ifstream in(file);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "frame\tus\tscene\tbattle");
+  // The battle runs from the scene's start until it is won; the result page after it is not battle.
+  long long frames = 0, battleAfterFirst = 0, lastBattle = 0, firstPage = 0;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cols;
+    std::stringstream ss(line);
+    for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
+    ASSERT_EQ(cols.size(), 4u) << line;
+    ASSERT_TRUE(cols[3] == "0" || cols[3] == "1") << line;
+    ++frames;
+    if (cols[3] == "1") {
+      lastBattle = frames;
+      if (frames > 1) ++battleAfterFirst;
+    } else if (!firstPage) {
+      firstPage = frames;
+    }
+  }
+  std::filesystem::remove(file);
+  EXPECT_GT(battleAfterFirst, 300);
+  EXPECT_GT(firstPage, lastBattle) << "a page frame came before the battle ended";
+  EXPECT_GT(frames, lastBattle);
+  // The headless summary on stderr counts the same battle frames.
+  EXPECT_NE(r.out.find("\"battle_frames\":" + std::to_string(battleAfterFirst) + ","), std::string::npos) << r.out;
+}
+
 TEST(Autoplay, BotLosesTheSiegeBuiltToBeLost) {
   std::string profile = FreshProfile("lose");
   Result r = RunGame("--headless --autoplay --scene 'SC Test Siege' --frames 30000 --seed 3 --profile '" + profile +

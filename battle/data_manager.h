@@ -16,6 +16,7 @@ class DataManager : public engine::Component {
   // The one instance; the first call instantiates "SYS Data Manager". A DataManager that
   // wakes while none is registered (a test, a scene that holds one) becomes the instance.
   static DataManager& Instance();
+  static bool HasInstance() { return instance_.Get() != nullptr; }
   static patroller::GlobalData* GlobalData() { return Instance().globalData; }
   static patroller::PrefabCategory* PrefabCategory() { return Instance().prefabCategory; }
 

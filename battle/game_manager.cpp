@@ -12,6 +12,7 @@
 #include "battle/patroller.h"
 #include "battle/time_manager.h"
 #include "battle/weapon_data.h"
+#include "engine/content/content_system.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
@@ -46,6 +47,24 @@ constexpr float kTimerEpsilon = 1e-5f;
 }  // namespace
 
 // ---- Start-up and scene start ----------------------------------------------------------
+
+std::vector<std::string> GameManager::PlayTemplates() {
+  if (!DataManager::HasInstance()) return {};
+  std::vector<std::string> names{"SYS Audio Center"};
+  for (const WeaponData* w : PlayerManager::CurrentWeapons())
+    if (w)
+      for (const engine::Prefab* p : {&w->bulletPrefab, &w->firingPrefab})
+        if (!p->name().empty()) names.push_back(p->name());
+  return names;
+}
+
+void GameManager::LoadPlayTemplates() {
+  engine::Runtime* rt = engine::Runtime::Current();
+  auto* content = rt ? rt->GetSystem<engine::content::ContentSystem>() : nullptr;
+  if (!content) return;
+  for (const std::string& t : content->TemplatesReachedFrom(PlayTemplates()))
+    if (!content->IsTemplateLoaded(t)) content->LoadTemplate(t);
+}
 
 void GameManager::ChooseLevelList() {
   LevelManager::Init();

@@ -39,6 +39,11 @@ class GameManager : public engine::Component {
   // the current stage runs this first: the program and the boot screen at start, each
   // battle at its start-up (where it retries while the remote value is still unknown).
   static void ChooseLevelList();
+  // The templates a battle makes that no scene names: the loadout's shots and muzzle
+  // effects, the audio center's sound units. Empty before the global data exists.
+  static std::vector<std::string> PlayTemplates();
+  // Loads those not loaded yet (a weapon chosen after the scene's load, say).
+  static void LoadPlayTemplates();
 
   // Designer fields.
   std::string levelName;

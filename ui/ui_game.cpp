@@ -187,6 +187,9 @@ void UIGame::ShowGamePage() {
     if (gm) gm->weapons[i].data = stageWeapons_[i].get();
   }
   if (gm) gm->ApplyWeapons();
+  // A weapon taken on trial after the scene's load, or a start straight into the stage:
+  // its shots are read here, not at the first shot.
+  GameManager::LoadPlayTemplates();
 }
 
 WeaponData* UIGame::StageWeapon(int slot) const {

@@ -7,8 +7,10 @@
 
 #include "app/register.h"
 #include "engine/content/content_system.h"
+#include "engine/content/prefab.h"
 #include "engine/core/time.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/ui_test_scene.h"
 #include "engine/ui/widgets.h"
 #include "tween/tween_components.h"
@@ -101,6 +103,34 @@ TEST_F(Hud, HitMarkersAreRateLimitedOnGameTime) {
   w.world.StepSeconds(0.12);
   area->Add(engine::Vec3(0));
   EXPECT_EQ(count(), 2);
+}
+
+TEST_F(Hud, AHitMarkerThatFadedOutShowsTheNextHit) {
+  auto* area = Add<UIHitMarkerArea>("Markers");
+  area->minInterval = 0.1f;
+  area->hitHintPrefab = engine::Resources::Load("PF UI Hit Marker");
+  ASSERT_TRUE(area->hitHintPrefab);
+  auto marker = [&](int i) { return &area->transform().GetChild(i)->gameObject(); };
+  auto alpha = [&](int i) { return marker(i)->GetComponent<engine::ui::CanvasGroup>()->Alpha(); };
+  w.world.StepSeconds(0.12);
+  area->Add(engine::Vec3(0));
+  w.world.StepSeconds(0.12);
+  area->Add(engine::Vec3(0));
+  ASSERT_EQ(area->transform().childCount(), 2) << "a marker still fading is not taken";
+  GameObject* first = marker(0);
+  w.world.StepSeconds(0.6);
+  ASSERT_EQ(area->transform().childCount(), 2) << "faded markers stay";
+  EXPECT_FLOAT_EQ(alpha(0), 0.f);
+  EXPECT_FLOAT_EQ(alpha(1), 0.f);
+  // The next hit shows a faded one again, played from the start.
+  area->Add(engine::Vec3(0));
+  EXPECT_EQ(area->transform().childCount(), 2);
+  EXPECT_EQ(marker(0), first);
+  w.world.StepSeconds(0.04);
+  EXPECT_GT(alpha(0), 0.5f);
+  EXPECT_FLOAT_EQ(alpha(1), 0.f);
+  w.world.StepSeconds(0.6);
+  EXPECT_FLOAT_EQ(alpha(0), 0.f) << "and fades out as a new one would";
 }
 
 TEST_F(Hud, CountersFlashOnlyOnDecreaseAndCap) {

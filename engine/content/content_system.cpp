@@ -437,6 +437,11 @@ bool ContentSystem::TemplateExists(const std::string& name) const {
   return IsPlainName(name) && fs::exists(root_ + "/templates/" + name + ".json");
 }
 
+bool ContentSystem::IsTemplateLoaded(const std::string& name) const {
+  auto it = templates_.find(name);
+  return it != templates_.end() && it->second.Get() != nullptr;
+}
+
 GameObject* ContentSystem::LoadTemplate(const std::string& name) {
   if (auto it = templates_.find(name); it != templates_.end()) {
     if (GameObject* g = it->second.Get()) return g;
@@ -485,7 +490,12 @@ bool ContentSystem::SceneExists(const std::string& name) const {
   return IsPlainName(name) && fs::exists(root_ + "/scenes/" + name + ".json");
 }
 
-void ContentSystem::LoadScene(const std::string& name) { BuildScene(name, true); }
+void ContentSystem::LoadScene(const std::string& name) {
+  // What a background load would have read ahead, so that play does not load it on first use.
+  if (SceneExists(name))
+    for (const std::string& t : TemplatesUsedBy(name)) LoadTemplate(t);
+  BuildScene(name, true);
+}
 
 void ContentSystem::BuildScene(const std::string& name, bool awaken) {
   if (!IsPlainName(name)) throw ContentError(root_ + "/scenes", "$", std::string("a scene name") + kPlainNameRule);
@@ -570,7 +580,8 @@ const std::vector<std::string>* ContentSystem::StringsOf(const std::string& path
   return &f.strings;
 }
 
-std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& sceneName) const {
+std::vector<std::string> ContentSystem::ReachedFrom(const std::string* sceneName,
+                                                    const std::vector<std::string>& names) const {
   // A string that names a template file is a template the scene may instantiate (as an
   // object or through a field); follow those templates' own strings too.
   std::vector<std::string> order;
@@ -581,13 +592,9 @@ std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& scene
   std::error_code ec;
   for (fs::directory_iterator it(root_ + "/templates", ec), end; !ec && it != end; it.increment(ec))
     if (it->path().extension() == ".json") templates.insert(it->path().stem().string());
-  std::vector<std::string> files{root_ + "/scenes/" + sceneName + ".json"};
-  while (!files.empty()) {
-    std::string path = std::move(files.back());
-    files.pop_back();
-    const std::vector<std::string>* strings = StringsOf(path);
-    if (!strings) continue;
-    for (const std::string& s : *strings) {
+  std::vector<std::string> files;
+  auto follow = [&](const std::vector<std::string>& strings) {
+    for (const std::string& s : strings) {
       if (s.empty() || s.size() > 200 || seen.count(s)) continue;
       seen.insert(s);
       if (s.find('/') != std::string::npos || s.find("..") != std::string::npos) continue;
@@ -595,8 +602,29 @@ std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& scene
       order.push_back(s);
       files.push_back(root_ + "/templates/" + s + ".json");
     }
+  };
+  auto walk = [&] {
+    while (!files.empty()) {
+      std::string path = std::move(files.back());
+      files.pop_back();
+      if (const std::vector<std::string>* strings = StringsOf(path)) follow(*strings);
+    }
+  };
+  if (sceneName) {
+    files.push_back(root_ + "/scenes/" + *sceneName + ".json");
+    walk();
   }
+  follow(names);
+  walk();
   return order;
+}
+
+std::vector<std::string> ContentSystem::TemplatesUsedBy(const std::string& sceneName) const {
+  return ReachedFrom(&sceneName, templateSource_ ? templateSource_(sceneName) : std::vector<std::string>{});
+}
+
+std::vector<std::string> ContentSystem::TemplatesReachedFrom(const std::vector<std::string>& names) const {
+  return ReachedFrom(nullptr, names);
 }
 
 // ---- Assets ----------------------------------------------------------------------------
@@ -778,7 +806,9 @@ std::vector<SceneManager::Step> ReadAheadSteps(ContentSystem& c, const std::stri
     c.IndexAssets();
     c.ReadSceneAhead(name);
   });
-  for (const std::string& t : c.TemplatesUsedBy(name)) steps.push_back([&c, t] { c.LoadTemplate(t); });
+  // Templates are kept across scenes: one an earlier stage loaded takes no step.
+  for (const std::string& t : c.TemplatesUsedBy(name))
+    if (!c.IsTemplateLoaded(t)) steps.push_back([&c, t] { c.LoadTemplate(t); });
   return steps;
 }
 

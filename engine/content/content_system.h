@@ -85,8 +85,15 @@ class ContentSystem final : public System {
   void LoadScene(const std::string& name);
   bool SceneExists(const std::string& name) const;
   // The templates a scene names, directly or through the templates it names, in the order
-  // found: what a background load reads ahead.
+  // found, then those the template source adds (and what they name): what a load reads ahead.
   std::vector<std::string> TemplatesUsedBy(const std::string& sceneName) const;
+  // Templates a scene's play will make that its file cannot name, such as what the player's
+  // weapons fire. Loaded with the scene, a first shot does not read a file mid-battle.
+  using TemplateSource = std::function<std::vector<std::string>(const std::string& sceneName)>;
+  void SetTemplateSource(TemplateSource source) { templateSource_ = std::move(source); }
+  bool IsTemplateLoaded(const std::string& name) const;
+  // The named templates and those they name, in the order found.
+  std::vector<std::string> TemplatesReachedFrom(const std::vector<std::string>& names) const;
   // Finds every data asset file (once; later calls do nothing).
   void IndexAssets();
   // Parses a scene's file ahead of its load, which takes the document when the file has not
@@ -128,6 +135,7 @@ class ContentSystem final : public System {
   std::multimap<std::string, AssetEntry> assets_;
   std::unique_ptr<Scene> prototypes_;
   std::map<std::string, Ref<GameObject>> templates_;
+  TemplateSource templateSource_;
   std::vector<std::string> loadingTemplates_;
   struct TemplateName {
     std::string name, file, path;
@@ -149,6 +157,7 @@ class ContentSystem final : public System {
     std::shared_ptr<void> doc;
   } sceneAhead_;
   const std::vector<std::string>* StringsOf(const std::string& path) const;
+  std::vector<std::string> ReachedFrom(const std::string* sceneName, const std::vector<std::string>& names) const;
 };
 
 // What a background load of the scene reads ahead, a step at a time: the data assets' index and

@@ -340,8 +340,17 @@ TEST_F(ContentTest, NestingIsCountedOutsideStringsOnly) {
 TEST_F(ContentTest, ABackgroundLoadBuildsTheSceneFileAsItIsWhenItSwitches) {
   SceneManager::SetLoader([this](const std::string& n) { content->LoadScene(n); },
                           [this](const std::string& n) { return ReadAheadSteps(*content, n); });
-  for (const char* t : {"PF A", "PF B", "PF C"}) Write(std::string("templates/") + t + ".json", "{}");
-  const std::string uses = R"({"template": "PF A"}, {"template": "PF B"}, {"template": "PF C"})";
+  // Each case uses templates of its own: one loaded before would take no step.
+  int round = 0;
+  auto uses = [&] {
+    std::string list;
+    for (const char* t : {"PF A", "PF B", "PF C"}) {
+      const std::string name = t + std::to_string(round);
+      Write("templates/" + name + ".json", "{}");
+      list += std::string(list.empty() ? "" : ", ") + R"({"template": ")" + name + R"("})";
+    }
+    return list;
+  };
   struct Case {
     const char* what;
     std::string after;  // written once the read-ahead has read the scene, before the switch
@@ -349,12 +358,13 @@ TEST_F(ContentTest, ABackgroundLoadBuildsTheSceneFileAsItIsWhenItSwitches) {
   };
   const Case cases[] = {
       {"unchanged", "", "First"},
-      {"changed", R"({"objects": [{"name": "Second, longer"}, )" + uses + "]}", "Second, longer"},
-      {"broken", R"({"objects": [}, {"name": "Third"}, )" + uses + "]}", nullptr},
+      {"changed", R"({"objects": [{"name": "Second, longer"}]})", "Second, longer"},
+      {"broken", R"({"objects": [}, {"name": "Third"}]})", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Write("scenes/Ahead.json", R"({"objects": [{"name": "First"}, )" + uses + "]}");
+    ++round;
+    Write("scenes/Ahead.json", R"({"objects": [{"name": "First"}, )" + uses() + "]}");
     auto op = SceneManager::LoadSceneAsync("Ahead");
     world.Step(2);  // the list of steps, then the scene read ahead with the first template
     ASSERT_FALSE(op->isDone);
@@ -385,6 +395,30 @@ TEST_F(ContentTest, ABackgroundLoadReadsAheadEveryTemplateTheSceneReaches) {
   // So is a template file added since: any string of the scene may name one.
   Write("templates/Note.json", R"({"name": "A note"})");
   EXPECT_EQ(content->TemplatesUsedBy("Reach"), (std::vector<std::string>{"PF Base", "Note"}));
+}
+
+TEST_F(ContentTest, ALoadReadiesTheTemplatesPlayMakesThatNoSceneNames) {
+  // A shot named only by the player's gun, and the spark the shot names.
+  Write("templates/PF Shell.json", R"({"components": [{"type": "Turret", "shot": "PF Spark"}]})");
+  Write("templates/PF Spark.json", "{}");
+  Write("templates/PF Flare.json", "{}");
+  Write("scenes/Field.json", R"({"objects": [{"name": "Plain"}]})");
+  std::vector<std::string> loadout{"PF Shell", "not a template"};
+  content->SetTemplateSource([&](const std::string&) { return loadout; });
+  EXPECT_EQ(content->TemplatesUsedBy("Field"), (std::vector<std::string>{"PF Shell", "PF Spark"}));
+  // A load at once has them ready before the scene's first frame, and nothing else.
+  SceneManager::LoadScene("Field");
+  EXPECT_TRUE(content->IsTemplateLoaded("PF Shell"));
+  EXPECT_TRUE(content->IsTemplateLoaded("PF Spark"));
+  EXPECT_FALSE(content->IsTemplateLoaded("PF Flare"));
+  EXPECT_FALSE(content->IsTemplateLoaded("PF Turret"));
+  // A background load spends steps only on what is not loaded yet: the scene's read, the flare.
+  loadout.push_back("PF Flare");
+  auto steps = ReadAheadSteps(*content, "Field");
+  EXPECT_EQ(steps.size(), 2u);
+  for (auto& step : steps) step();
+  EXPECT_TRUE(content->IsTemplateLoaded("PF Flare"));
+  EXPECT_EQ(content->TemplatesReachedFrom({"PF Shell"}), (std::vector<std::string>{"PF Shell", "PF Spark"}));
 }
 
 TEST(RegistryTest, ASecondRegistrationOfATypeIsAnErrorNamingIt) {

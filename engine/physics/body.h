@@ -78,9 +78,10 @@ struct Body {
   btTransform predictedFrom = btTransform::getIdentity();
   btVector3 predictedLinear{0, 0, 0}, predictedAngular{0, 0, 0};
   bool sweptClear = false;
-  // Bullet's per-step damping factors, pow(1 - damping, dt), for the damping and step they
-  // were worked out for.
-  float dampedLinear = 0, dampedAngular = 0, dampedDt = 0, keepLinear = 1, keepAngular = 1;
+  // Bullet's damping keeps (1 - damping)^dt of a velocity each step: kept with the step and
+  // dampings it was worked out for (StepWorld), instead of two powers per body and step.
+  btScalar keepLinear = 1, keepAngular = 1;
+  btScalar keptDt = -1, keptLinearDamping = -1, keptAngularDamping = -1;
 
   Collider* ColliderAt(int child) const {
     if (colliders.empty()) return nullptr;
@@ -118,6 +119,16 @@ inline Body* BodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(
 
 // A contact between two colliders, kept by our own ids for the "enter" diff.
 using PairKey = std::pair<uint64_t, uint64_t>;
+
+// A pair that touched in the last step, as CollectContacts finds it.
+struct Touch {
+  PairKey key;
+  Collider* a;
+  Collider* b;
+  btPersistentManifold* m;
+  bool trigger;
+  bool fresh;  // some point at distance <= 0
+};
 
 struct PendingEvent {
   bool trigger = false;
@@ -293,6 +304,24 @@ class StepWorld final : public btDiscreteDynamicsWorld {
       start = end;
     }
   }
+  // Bullet's applyDamping, with its powers kept (the same factors, so the same velocities).
+  // The world never sets Bullet's additional damping, which this leaves out.
+  static void Damp(Body& b, btRigidBody& r, btScalar dt) {
+    if (dt != b.keptDt || r.getLinearDamping() != b.keptLinearDamping ||
+        r.getAngularDamping() != b.keptAngularDamping) {
+      b.keptDt = dt;
+      b.keptLinearDamping = r.getLinearDamping();
+      b.keptAngularDamping = r.getAngularDamping();
+      b.keepLinear = btPow(btScalar(1) - b.keptLinearDamping, dt);
+      b.keepAngular = btPow(btScalar(1) - b.keptAngularDamping, dt);
+    }
+    btVector3 v = r.getLinearVelocity();
+    v *= b.keepLinear;
+    r.setLinearVelocity(v);
+    btVector3 w = r.getAngularVelocity();
+    w *= b.keepAngular;
+    r.setAngularVelocity(w);
+  }
   void ForgetPredictedContacts(const btCollisionObject* o) {
     for (int i = m_predictiveManifolds.size(); i-- > 0;) {
       btPersistentManifold* m = m_predictiveManifolds[i];
@@ -328,6 +357,12 @@ struct WorldImpl {
   std::vector<Ref<Component>> queue;
   std::vector<PairKey> touching;  // sorted, as of the last step
   std::vector<PendingEvent> events;
+  // Kept between steps for their storage: a step allocates nothing for its contacts.
+  std::vector<Touch> touches;
+  std::vector<PairKey> nextTouching;
+  std::vector<PendingEvent> delivered;
+  std::vector<Component*> found;
+  std::vector<Ref<Component>> receivers;
   bool delivering = false;
   unsigned listenerEpoch = 0;  // Component::TriggerListenerEpoch() when `listens` was last read
 };

@@ -58,7 +58,7 @@ inline btScalar Residual(float delta, const btSolverConstraint& c) {
 
 // Bullet's two row kinds differ only in whether the impulse has an upper bound.
 template <bool kUpperLimit>
-btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+inline btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
   float delta = Wanted(a, b, c);
   const float sum = c.m_appliedImpulse + delta;
   if (sum < c.m_lowerLimit) {
@@ -111,9 +111,66 @@ btScalar FastRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
                                              btPersistentManifold** manifolds, int numManifolds,
                                              btTypedConstraint** constraints, int numConstraints,
                                              const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+  const bool joints = m_tmpSolverNonContactConstraintPool.size() > 0;
+#if defined(__SSE2__)
+  // Bullet's loop, with the rows inlined instead of called through pointers: a battle's
+  // solves run a million rows. Shuffled or interleaved orders are left to Bullet.
+  constexpr int kOwnOrder = SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+  if (useOwnLoop_ && !(info.m_solverMode & kOwnOrder) && m_tmpSolverBodyPool.size() > 0) {
+    btScalar r = SolveRows(iteration, info);
+    return joints ? BT_LARGE_FLOAT : r;
+  }
+#endif
   btScalar r = btSequentialImpulseConstraintSolver::solveSingleIteration(
       iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
-  return m_tmpSolverNonContactConstraintPool.size() > 0 ? BT_LARGE_FLOAT : r;
+  return joints ? BT_LARGE_FLOAT : r;
 }
+
+#if defined(__SSE2__)
+// Bullet's order: joints, then (while the contacts still iterate) pushes, frictions and
+// rolling frictions. Bullet also hands each joint to its old per-joint solve here, which
+// does nothing for ours (cone twists on the row solver), and only looks up solver bodies
+// that setup already made: the pool does not change.
+btScalar FastRowSolver::SolveRows(int iteration, const btContactSolverInfo& info) {
+  btSolverBody* pool = &m_tmpSolverBodyPool[0];
+  btScalar residual = 0;
+  auto keep = [&residual](btScalar r) { residual = btMax(residual, r * r); };
+  const int numJoints = m_tmpSolverNonContactConstraintPool.size();
+  for (int j = 0; j < numJoints; ++j) {
+    const btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
+    if (iteration < c.m_overrideNumSolverIterations)
+      keep(SolveRow<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+  }
+  if (iteration >= info.m_numIterations) return residual;
+  const int numPushes = m_tmpSolverContactConstraintPool.size();
+  for (int j = 0; j < numPushes; ++j) {
+    const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+    keep(SolveRow<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+  }
+  const int numFrictions = m_tmpSolverContactFrictionConstraintPool.size();
+  for (int j = 0; j < numFrictions; ++j) {
+    btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+    const btScalar push = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+    if (push > btScalar(0)) {
+      c.m_lowerLimit = -(c.m_friction * push);
+      c.m_upperLimit = c.m_friction * push;
+      keep(SolveRow<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+    }
+  }
+  const int numRolling = m_tmpSolverContactRollingFrictionConstraintPool.size();
+  for (int j = 0; j < numRolling; ++j) {
+    btSolverConstraint& c = m_tmpSolverContactRollingFrictionConstraintPool[j];
+    const btScalar push = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+    if (push > btScalar(0)) {
+      btScalar most = c.m_friction * push;
+      if (most > c.m_friction) most = c.m_friction;
+      c.m_lowerLimit = -most;
+      c.m_upperLimit = most;
+      keep(SolveRow<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+    }
+  }
+  return residual;
+}
+#endif
 
 }  // namespace engine::physics_detail

@@ -16,6 +16,10 @@ btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverCons
 // puts its own rows back whenever it sees a new solver mode, at the start of a group's
 // setup: they are put in again after it.
 class FastRowSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  // Without our own iteration loop: Bullet's, calling the same rows (for comparing).
+  explicit FastRowSolver(bool ownLoop = true) : useOwnLoop_(ownLoop) {}
+
  protected:
   btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                         int numManifolds, btTypedConstraint** constraints, int numConstraints,
@@ -30,6 +34,10 @@ class FastRowSolver final : public btSequentialImpulseConstraintSolver {
                                 btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
                                 int numConstraints, const btContactSolverInfo& info,
                                 btIDebugDraw* debugDrawer) override;
+
+ private:
+  btScalar SolveRows(int iteration, const btContactSolverInfo& info);
+  bool useOwnLoop_;
 };
 
 }  // namespace engine::physics_detail

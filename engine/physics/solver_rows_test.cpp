@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace engine::physics_detail {
 namespace {
@@ -90,6 +92,104 @@ TEST(SolverRowsTest, RowsGiveBulletsScalarResultsBitForBit) {
     EXPECT_GT(clamped, 200) << "the cases reach the limits";
     EXPECT_LT(clamped, 1800) << "and stay between them";
   }
+}
+
+// A small world of what battles solve: a heap of boxes dropped on the ground, balls that
+// roll (rolling friction), a chain of limbs on cone twists, and a pusher that code moves.
+struct Heap {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  FastRowSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  btRigidBody* pusher = nullptr;
+
+  explicit Heap(bool ownLoop) : solver(ownLoop) {
+    world.getSolverInfo().m_leastSquaresResidualThreshold = 0.05f * 0.05f;
+    world.getSolverInfo().m_minimumSolverBatchSize = 1;
+    Add(new btBoxShape(btVector3(20, 0.5f, 20)), 0, btVector3(0, -0.5f, 0));
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> jitter(-0.2f, 0.2f);
+    for (int i = 0; i < 12; ++i)
+      Add(new btBoxShape(btVector3(0.5f, 0.25f, 0.3f)), 2,
+          btVector3(jitter(rng), 0.3f + 0.6f * static_cast<float>(i), jitter(rng)), jitter(rng));
+    for (int i = 0; i < 3; ++i) {
+      btRigidBody* ball = Add(new btSphereShape(0.3f), 1, btVector3(-3 + static_cast<float>(i), 2, 1));
+      ball->setRollingFriction(0.05f);
+      ball->setSpinningFriction(0.05f);
+      ball->setLinearVelocity(btVector3(2, 0, 0));
+    }
+    btRigidBody* prev = nullptr;
+    for (int i = 0; i < 4; ++i) {
+      btRigidBody* limb = Add(new btBoxShape(btVector3(0.3f, 0.08f, 0.08f)), 3,
+                              btVector3(3 + 0.6f * static_cast<float>(i), 1.5f, -2), 0.3f * static_cast<float>(i));
+      if (prev) {
+        btTransform fa(btQuaternion::getIdentity(), btVector3(0.3f, 0, 0));
+        btTransform fb(btQuaternion::getIdentity(), btVector3(-0.3f, 0, 0));
+        auto* j = new btConeTwistConstraint(*prev, *limb, fa, fb);
+        j->setLimit(0.6f, 0.6f, 0.3f);
+        joints.emplace_back(j);
+        world.addConstraint(j, true);
+      }
+      prev = limb;
+    }
+    pusher = Add(new btBoxShape(btVector3(0.5f, 1, 0.5f)), 0, btVector3(-2, 1, 0));
+    pusher->setCollisionFlags(pusher->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    pusher->setActivationState(DISABLE_DEACTIVATION);
+  }
+  btRigidBody* Add(btCollisionShape* shape, float mass, const btVector3& at, float turn = 0) {
+    shapes.emplace_back(shape);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = btTransform(btQuaternion(btVector3(0, 1, 0), turn), at);
+    info.m_friction = 0.6f;
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+    return bodies.back().get();
+  }
+  void Step(int i) {
+    btTransform t = pusher->getWorldTransform();
+    t.getOrigin() += btVector3(0.02f, 0, 0.01f * static_cast<float>(i % 3));
+    pusher->setWorldTransform(t);
+    world.stepSimulation(1.f / 50, 0, 1.f / 50);
+  }
+  ~Heap() {
+    for (auto& j : joints) world.removeConstraint(j.get());
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+  }
+};
+
+// Our iteration loop against Bullet's calling the same rows: every body ends every step in
+// the same place with the same velocity, to the bit, through early exits and full solves.
+TEST(SolverRowsTest, OwnIterationLoopPlaysAsBulletsLoop) {
+  Heap ours(true), bullets(false);
+  int early = 0, full = 0;
+  const int allowed = ours.world.getSolverInfo().m_numIterations;
+  for (int step = 0; step < 200; ++step) {
+    ours.Step(step);
+    bullets.Step(step);
+    const int used = ours.solver.m_analyticsData.m_numIterationsUsed;
+    ASSERT_EQ(used, bullets.solver.m_analyticsData.m_numIterationsUsed) << "step " << step;
+    early += used > 0 && used < allowed;
+    full += used == allowed;
+    for (size_t i = 0; i < ours.bodies.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "step " << step << " body " << i);
+      const btRigidBody& a = *ours.bodies[i];
+      const btRigidBody& b = *bullets.bodies[i];
+      ExpectSameBits(a.getWorldTransform().getOrigin(), b.getWorldTransform().getOrigin(), "position");
+      for (int r = 0; r < 3; ++r)
+        ExpectSameBits(a.getWorldTransform().getBasis()[r], b.getWorldTransform().getBasis()[r], "rotation");
+      ExpectSameBits(a.getLinearVelocity(), b.getLinearVelocity(), "velocity");
+      ExpectSameBits(a.getAngularVelocity(), b.getAngularVelocity(), "spin");
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(early, 0) << "some solves stopped early";
+  EXPECT_GT(full, 0) << "and some ran every iteration";
 }
 
 #endif

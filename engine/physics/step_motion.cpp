@@ -130,17 +130,7 @@ void StepWorld::predictUnconstraintMotion(btScalar dt) {
       r.predictIntegratedTransform(dt, r.getInterpolationWorldTransform());
       continue;
     }
-    // Bullet's damping, v *= pow(1 - damping, dt), with the powers kept (no extra damping is
-    // ever switched on here).
-    if (b->dampedLinear != r.getLinearDamping() || b->dampedAngular != r.getAngularDamping() || b->dampedDt != dt) {
-      b->dampedLinear = r.getLinearDamping();
-      b->dampedAngular = r.getAngularDamping();
-      b->dampedDt = dt;
-      b->keepLinear = btPow(btScalar(1) - b->dampedLinear, dt);
-      b->keepAngular = btPow(btScalar(1) - b->dampedAngular, dt);
-    }
-    if (b->keepLinear != 1) r.setLinearVelocity(r.getLinearVelocity() * b->keepLinear);
-    if (b->keepAngular != 1) r.setAngularVelocity(r.getAngularVelocity() * b->keepAngular);
+    Damp(*b, r, dt);
     Predict(r, dt, r.getInterpolationWorldTransform());
     b->predictedIn = steps_;
     b->predictedFrom = r.getWorldTransform();
