@@ -75,9 +75,14 @@ class GameObject final : public Object {
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
+    GetComponents(out);
+    return out;
+  }
+  // Appends to `out`, whose storage a caller that asks every step keeps.
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
       if (auto* t = FastCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
-    return out;
   }
   // Depth-first, self first (as Walk), without a call through std::function per object:
   // the bot and the game ask this of whole soldiers and vehicles every frame.

@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/solver_rows.h"
 #include "engine/physics/split_broadphase.h"
 
 namespace engine {
@@ -71,6 +72,10 @@ struct Body {
   btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
   float stillFor = 0;  // seconds a simulated body has all but stopped (see StepWorld)
   btVector3 preStepVelocity{0, 0, 0};
+  // Bullet's damping keeps (1 - damping)^dt of a velocity each step: kept with the step and
+  // dampings it was worked out for (StepWorld), instead of two powers per body and step.
+  btScalar keepLinear = 1, keepAngular = 1;
+  btScalar keptDt = -1, keptLinearDamping = -1, keptAngularDamping = -1;
 
   Collider* ColliderAt(int child) const {
     if (colliders.empty()) return nullptr;
@@ -108,6 +113,16 @@ inline Body* BodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(
 
 // A contact between two colliders, kept by our own ids for the "enter" diff.
 using PairKey = std::pair<uint64_t, uint64_t>;
+
+// A pair that touched in the last step, as CollectContacts finds it.
+struct Touch {
+  PairKey key;
+  Collider* a;
+  Collider* b;
+  btPersistentManifold* m;
+  bool trigger;
+  bool fresh;  // some point at distance <= 0
+};
 
 struct PendingEvent {
   bool trigger = false;
@@ -209,6 +224,10 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     ForgetPredictedContacts(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
   }
+  void removeConstraint(btTypedConstraint* c) override {
+    if (auto* s = dynamic_cast<FastRowSolver*>(getConstraintSolver())) s->Forget(c);
+    btDiscreteDynamicsWorld::removeConstraint(c);
+  }
   void removeCollisionObject(btCollisionObject* o) override {
     ForgetPredictedContacts(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
@@ -253,6 +272,20 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     }
     btDiscreteDynamicsWorld::updateActivationState(dt);
   }
+  // Bullet damps and predicts every simulated body, asleep or not. A sleeper has no velocity,
+  // and its predicted pose is read by nothing before it wakes and is predicted again.
+  void predictUnconstraintMotion(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* r = m_nonStaticRigidBodies[i];
+      if (r->isStaticOrKinematicObject() || !r->isActive()) continue;
+      if (Body* b = BodyOf(r)) {
+        Damp(*b, *r, dt);
+      } else {
+        r->applyDamping(dt);
+      }
+      r->predictIntegratedTransform(dt, r->getInterpolationWorldTransform());
+    }
+  }
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
@@ -276,6 +309,24 @@ class StepWorld final : public btDiscreteDynamicsWorld {
       step(&m_nonStaticRigidBodies[start], end - start);
       start = end;
     }
+  }
+  // Bullet's applyDamping, with its powers kept (the same factors, so the same velocities).
+  // The world never sets Bullet's additional damping, which this leaves out.
+  static void Damp(Body& b, btRigidBody& r, btScalar dt) {
+    if (dt != b.keptDt || r.getLinearDamping() != b.keptLinearDamping ||
+        r.getAngularDamping() != b.keptAngularDamping) {
+      b.keptDt = dt;
+      b.keptLinearDamping = r.getLinearDamping();
+      b.keptAngularDamping = r.getAngularDamping();
+      b.keepLinear = btPow(btScalar(1) - b.keptLinearDamping, dt);
+      b.keepAngular = btPow(btScalar(1) - b.keptAngularDamping, dt);
+    }
+    btVector3 v = r.getLinearVelocity();
+    v *= b.keepLinear;
+    r.setLinearVelocity(v);
+    btVector3 w = r.getAngularVelocity();
+    w *= b.keepAngular;
+    r.setAngularVelocity(w);
   }
   void ForgetPredictedContacts(const btCollisionObject* o) {
     for (int i = m_predictiveManifolds.size(); i-- > 0;) {
@@ -312,6 +363,12 @@ struct WorldImpl {
   std::vector<Ref<Component>> queue;
   std::vector<PairKey> touching;  // sorted, as of the last step
   std::vector<PendingEvent> events;
+  // Kept between steps for their storage: a step allocates nothing for its contacts.
+  std::vector<Touch> touches;
+  std::vector<PairKey> nextTouching;
+  std::vector<PendingEvent> delivered;
+  std::vector<Component*> found;
+  std::vector<Ref<Component>> receivers;
   bool delivering = false;
   unsigned listenerEpoch = 0;  // Component::TriggerListenerEpoch() when `listens` was last read
 };

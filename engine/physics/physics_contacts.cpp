@@ -18,17 +18,9 @@ void PhysicsWorld::CollectContacts() {
   // within kStay: resting bodies jitter by fractions of a millimetre and must not hit anew.
   constexpr float kStay = 0.01f;
   auto touched = [](const btManifoldPoint& p) { return p.getDistance() <= 0 || p.getAppliedImpulse() > 0; };
-  struct Touch {
-    PairKey key;
-    Collider* a;
-    Collider* b;
-    btPersistentManifold* m;
-    bool trigger;
-    bool fresh;  // some point at distance <= 0
-  };
-  std::vector<Touch> now;
+  std::vector<Touch>& now = w.touches;
+  now.clear();
   int n = w.dispatcher->getNumManifolds();
-  now.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
     int np = m->getNumContacts();
@@ -75,8 +67,8 @@ void PhysicsWorld::CollectContacts() {
   now.erase(std::unique(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
             now.end());
 
-  std::vector<PairKey> keys;
-  keys.reserve(now.size());
+  std::vector<PairKey>& keys = w.nextTouching;
+  keys.clear();
   size_t old = 0;
   for (const Touch& t : now) {
     while (old < w.touching.size() && w.touching[old] < t.key) ++old;
@@ -118,7 +110,7 @@ void PhysicsWorld::CollectContacts() {
     }
     w.events.push_back(std::move(ev));
   }
-  w.touching = std::move(keys);
+  w.touching.swap(keys);
 }
 
 // --- Delivery ------------------------------------------------------------------------------
@@ -127,12 +119,12 @@ namespace {
 
 // Everything that hears about a collider's contacts: its object's components, and the
 // components of its body's object when the collider sits below it.
-std::vector<Ref<Component>> Receivers(Collider& c) {
-  std::vector<Ref<Component>> out;
-  for (Component* x : c.gameObject().GetComponents<Component>()) out.emplace_back(x);
+void Receivers(Collider& c, std::vector<Component*>& found, std::vector<Ref<Component>>& out) {
+  found.clear();
+  c.gameObject().GetComponents(found);
   if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
-    for (Component* x : rb->gameObject().GetComponents<Component>()) out.emplace_back(x);
-  return out;
+    rb->gameObject().GetComponents(found);
+  out.assign(found.begin(), found.end());
 }
 
 bool Gone(const Object* o) { return !o || Runtime::Get().IsBeingDestroyed(*o); }
@@ -162,7 +154,7 @@ void PhysicsWorld::Deliver() {
   WorldImpl& w = *impl_;
   if (w.delivering) return;
   w.delivering = true;
-  std::vector<PendingEvent> events;
+  std::vector<PendingEvent>& events = w.delivered;
   events.swap(w.events);
   for (const PendingEvent& ev : events) {
     for (int side = 0; side < 2; ++side) {
@@ -176,7 +168,8 @@ void PhysicsWorld::Deliver() {
       Collision collision;
       if (!ev.trigger) collision = Seen(*self, *other, ev, side == 0);
       // Disabled components hear it too (they may want to wake up); switched-off objects do not.
-      for (Ref<Component>& r : Receivers(*self)) {
+      Receivers(*self, w.found, w.receivers);
+      for (Ref<Component>& r : w.receivers) {
         // A handler may destroy either side, or this receiver, at any point.
         if (Gone(r.Get()) || !ev.a || !ev.b || !r->gameObject().IsActiveInHierarchy()) continue;
         if (ev.trigger) r->OnTriggerEnter(*other);
@@ -184,6 +177,7 @@ void PhysicsWorld::Deliver() {
       }
     }
   }
+  events.clear();
   w.delivering = false;
 }
 
