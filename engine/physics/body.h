@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/solver_rows.h"
 #include "engine/physics/split_broadphase.h"
 
 namespace engine {
@@ -229,6 +230,10 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void removeRigidBody(btRigidBody* body) override {
     ForgetPredictedContacts(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void removeConstraint(btTypedConstraint* c) override {
+    if (auto* s = dynamic_cast<FastRowSolver*>(getConstraintSolver())) s->Forget(c);
+    btDiscreteDynamicsWorld::removeConstraint(c);
   }
   void removeCollisionObject(btCollisionObject* o) override {
     ForgetPredictedContacts(o);

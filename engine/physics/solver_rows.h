@@ -5,6 +5,8 @@
 // operations in the same order, four lanes at a time.
 #include <btBulletDynamicsCommon.h>
 
+#include <unordered_map>
+
 namespace engine::physics_detail {
 
 // A row with both limits (friction, joints).
@@ -28,16 +30,30 @@ class FastRowSolver final : public btSequentialImpulseConstraintSolver {
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                       btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
-  // A solve with joints (a ragdoll's) runs all its iterations: a chain of limbs stopped
-  // early keeps kicking on the ground and never sleeps. Others stop once their rows agree.
+  // Every solve stops once its rows agree. Joints start from their last impulses (below):
+  // started from nothing, a chain of limbs stopped early keeps kicking and never sleeps.
   btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                 btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
                                 int numConstraints, const btContactSolverInfo& info,
                                 btIDebugDraw* debugDrawer) override;
 
+  btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                         const btContactSolverInfo& info) override;
+
+ public:
+  // A joint taken out of the world: its impulses are no start for another.
+  void Forget(const btTypedConstraint* joint) { jointImpulses_.erase(joint); }
+
  private:
   btScalar SolveRows(int iteration, const btContactSolverInfo& info);
+  void WarmStartJoints(btTypedConstraint** constraints, int numConstraints);
   bool useOwnLoop_;
+  // Each joint's row impulses at the end of its last solve.
+  struct JointImpulses {
+    int rows = 0;
+    float impulse[8] = {};
+  };
+  std::unordered_map<const btTypedConstraint*, JointImpulses> jointImpulses_;
 };
 
 }  // namespace engine::physics_detail
