@@ -85,14 +85,15 @@ Target Choose(GameManager& gm, engine::Camera& cam, BotHand& hand) {
   // Launchers put their missiles at the scene's top level: look there, not at every object.
   // Every missile in view is asked about, so that each keeps the notice it was given.
   Target missile;
-  for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
-    auto* m = MissileAt(*root);
-    if (!m || !root->IsActiveInHierarchy()) continue;
-    Vec3 p = m->transform().position();
-    if (!OnScreen(cam, p, screen) || hand.IgnoresMissile(root.get(), engine::Time::frameCount)) continue;
-    if (!missile.found) missile = {root.get(), p, true, true};
-    if (hand.skill().missileIgnoreChance <= 0) break;
-  }
+  if (EnemyBulletMissle::EnabledCount() > 0)
+    for (auto& root : engine::Runtime::Get().ActiveScene().roots()) {
+      auto* m = MissileAt(*root);
+      if (!m || !root->IsActiveInHierarchy()) continue;
+      Vec3 p = m->transform().position();
+      if (!OnScreen(cam, p, screen) || hand.IgnoresMissile(root.get(), engine::Time::frameCount)) continue;
+      if (!missile.found) missile = {root.get(), p, true, true};
+      if (hand.skill().missileIgnoreChance <= 0) break;
+    }
   if (missile.found) return missile;
   engine::Transform* area = gm.targetArea.Get();
   if (!area) return best;

@@ -61,9 +61,7 @@ std::vector<std::string> GameManager::PlayTemplates() {
 void GameManager::LoadPlayTemplates() {
   engine::Runtime* rt = engine::Runtime::Current();
   auto* content = rt ? rt->GetSystem<engine::content::ContentSystem>() : nullptr;
-  if (!content) return;
-  for (const std::string& t : content->TemplatesReachedFrom(PlayTemplates()))
-    if (!content->IsTemplateLoaded(t)) content->LoadTemplate(t);
+  if (content) content->LoadTemplatesReachedFrom(PlayTemplates());
 }
 
 void GameManager::ChooseLevelList() {

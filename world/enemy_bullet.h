@@ -62,8 +62,13 @@ class EnemyBulletMissle : public EnemyBullet {
 
   void Start() override;
   void Update() override;
+  void OnEnable() override { ++enabledCount_; }
+  void OnDisable() override { --enabledCount_; }
+  // Missiles enabled in the running scenes: a scan for incoming ones is skipped when none fly.
+  static int EnabledCount() { return enabledCount_; }
 
  private:
+  static inline int enabledCount_ = 0;
   float curSpeed_ = 0;
   engine::Ref<engine::Rigidbody> rb_;
   engine::Vec3 curDir_{0};

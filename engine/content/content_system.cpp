@@ -627,6 +627,16 @@ std::vector<std::string> ContentSystem::TemplatesReachedFrom(const std::vector<s
   return ReachedFrom(nullptr, names);
 }
 
+void ContentSystem::LoadTemplatesReachedFrom(const std::vector<std::string>& names) {
+  if (std::all_of(names.begin(), names.end(),
+                  [&](const std::string& n) { return reachedFrom_.count(n) && IsTemplateLoaded(n); }))
+    return;
+  for (const std::string& t : TemplatesReachedFrom(names))
+    if (!IsTemplateLoaded(t)) LoadTemplate(t);
+  for (const std::string& n : names)
+    if (IsTemplateLoaded(n)) reachedFrom_.insert(n);
+}
+
 // ---- Assets ----------------------------------------------------------------------------
 
 void ContentSystem::ReadSceneAhead(const std::string& name) {

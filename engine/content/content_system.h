@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -94,6 +95,8 @@ class ContentSystem final : public System {
   bool IsTemplateLoaded(const std::string& name) const;
   // The named templates and those they name, in the order found.
   std::vector<std::string> TemplatesReachedFrom(const std::vector<std::string>& names) const;
+  // Loads those; names loaded so before cost a lookup each, not a look at their files.
+  void LoadTemplatesReachedFrom(const std::vector<std::string>& names);
   // Finds every data asset file (once; later calls do nothing).
   void IndexAssets();
   // Parses a scene's file ahead of its load, which takes the document when the file has not
@@ -136,6 +139,7 @@ class ContentSystem final : public System {
   std::unique_ptr<Scene> prototypes_;
   std::map<std::string, Ref<GameObject>> templates_;
   TemplateSource templateSource_;
+  std::set<std::string, std::less<>> reachedFrom_;  // names LoadTemplatesReachedFrom has walked
   std::vector<std::string> loadingTemplates_;
   struct TemplateName {
     std::string name, file, path;

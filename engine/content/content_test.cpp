@@ -421,6 +421,19 @@ TEST_F(ContentTest, ALoadReadiesTheTemplatesPlayMakesThatNoSceneNames) {
   EXPECT_EQ(content->TemplatesReachedFrom({"PF Shell"}), (std::vector<std::string>{"PF Shell", "PF Spark"}));
 }
 
+TEST_F(ContentTest, TemplatesLoadedWithWhatTheyNameAreNotReadAgain) {
+  Write("templates/PF Shell.json", R"({"components": [{"type": "Turret", "shot": "PF Spark"}]})");
+  Write("templates/PF Spark.json", "{}");
+  content->LoadTemplatesReachedFrom({"PF Shell"});
+  EXPECT_TRUE(content->IsTemplateLoaded("PF Spark"));
+  // Were the files looked at again, the broken template the shell now names would fail.
+  Write("templates/PF Broken.json", "{");
+  Write("templates/PF Shell.json", R"({"components": [{"type": "Turret", "shot": "PF Broken"}]})");
+  EXPECT_NO_THROW(content->LoadTemplatesReachedFrom({"PF Shell"}));
+  EXPECT_THROW(content->LoadTemplatesReachedFrom({"PF Shell", "PF Spark"}), ContentError)
+      << "a name not walked from before is";
+}
+
 TEST(RegistryTest, ASecondRegistrationOfATypeIsAnErrorNamingIt) {
   Registry r;
   r.Component<Turret>("Turret").Field("speed", &Turret::speed);

@@ -1,5 +1,7 @@
 #include "engine/physics/joint.h"
 
+#include <algorithm>
+
 #include "engine/physics/body.h"
 #include "engine/physics/test_scene.h"
 
@@ -141,23 +143,49 @@ TEST_F(JointTest, BodiesJoinedWhileOverlappingKeepNoContactAndSettle) {
   EXPECT_NEAR(torso->transform().position().y, 0.25f, 0.03f);
 }
 
-// Limbs whose solve stops before its last iteration keep kicking on the ground and never
-// sleep: a solve with a joint runs all its iterations, even at rest.
-TEST_F(JointTest, ASolveWithAJointRunsEveryIteration) {
+// Joints start each solve from their last impulses: a figure at rest needs only a few of the
+// solver's iterations, and stopping there still holds it together (started from nothing, a
+// solve stopped early left the limbs kicking on the ground, never asleep). Both the lying
+// pair and a limb hanging from a held body.
+TEST_F(JointTest, AJointAtRestStopsEarlyAndStillHolds) {
   Ground();
-  GameObject* torso = Box("Torso", {0, 0.25f, 0}, {0.8f, 0.5f, 0.5f});
-  auto* a = torso->AddComponent<Rigidbody>();
-  GameObject* leg = Box("Leg", {0.8f, 0.15f, 0}, {0.8f, 0.3f, 0.3f});
-  leg->AddComponent<Rigidbody>();
-  auto* j = leg->AddComponent<Joint>();
-  j->connectedBody = a;
-  j->anchor = {-0.4f, 0, 0};
-  const btSolverAnalyticsData& solved =
-      static_cast<btSequentialImpulseConstraintSolver&>(*physics.impl().solver).m_analyticsData;
-  w.StepSeconds(0.1);
-  ASSERT_TRUE(j->IsConnected());
-  w.StepSeconds(0.05);  // a step with the joint in it
-  EXPECT_EQ(solved.m_numIterationsUsed, physics.impl().world->getSolverInfo().m_numIterations);
+  struct Case {
+    const char* name;
+    Vec3 torsoAt, legAt;
+    bool held;  // the torso is kinematic, the leg hangs from it
+  };
+  for (const Case& c :
+       {Case{"lying", {0, 0.25f, 0}, {0.8f, 0.15f, 0}, false}, Case{"hanging", {4, 3, 0}, {4, 2.2f, 0}, true}}) {
+    SCOPED_TRACE(c.name);
+    GameObject* torso = Box("Torso", c.torsoAt, {0.8f, 0.5f, 0.5f});
+    auto* a = torso->AddComponent<Rigidbody>();
+    a->SetIsKinematic(c.held);
+    GameObject* leg = Box("Leg", c.legAt, c.held ? Vec3(0.3f, 0.8f, 0.3f) : Vec3(0.8f, 0.3f, 0.3f));
+    auto* b = leg->AddComponent<Rigidbody>();
+    auto* j = leg->AddComponent<Joint>();
+    j->connectedBody = a;
+    j->anchor = c.held ? Vec3(0, 0.4f, 0) : Vec3(-0.4f, 0, 0);
+    const btSolverAnalyticsData& solved =
+        static_cast<btSequentialImpulseConstraintSolver&>(*physics.impl().solver).m_analyticsData;
+    const int allowed = physics.impl().world->getSolverInfo().m_numIterations;
+    w.StepSeconds(0.1);
+    ASSERT_TRUE(j->IsConnected());
+    const Vec3 onTorso = torso->transform().InverseTransformPoint(leg->transform().TransformPoint(j->anchor));
+    int fewest = allowed;
+    for (int step = 0; step < 100 && !b->IsSleeping(); ++step) {
+      const int calls = solved.m_numSolverCalls;
+      w.Step();
+      if (solved.m_numSolverCalls > calls) fewest = std::min(fewest, solved.m_numIterationsUsed);
+    }
+    EXPECT_LT(fewest, allowed / 2) << "the solves at rest stop early";
+    w.StepSeconds(2);
+    EXPECT_TRUE(b->IsSleeping()) << "speeds " << glm::length(b->velocity()) << ", "
+                                 << glm::length(b->angularVelocity());
+    const Vec3 gap = torso->transform().TransformPoint(onTorso) - leg->transform().TransformPoint(j->anchor);
+    EXPECT_LT(glm::length(gap), 0.01f) << "the joint holds its anchor";
+    w.runtime().DestroyImmediate(leg);
+    w.runtime().DestroyImmediate(torso);
+  }
 }
 
 // A living figure's bone has only a trigger, so its body has no shape of its own and its
@@ -181,10 +209,14 @@ TEST_F(JointTest, AnAnimatedBoneWithOnlyATriggerIsWhereItsTransformIs) {
   j->connectedBody = rb;
   j->anchor = {-1, 0, 0};
   j->swingLimit = 170;
-  w.StepSeconds(2);
+  float lowest = ball->transform().position().y;
+  for (int k = 0; k < 20; ++k) {  // it swings to and fro: its lowest point, not where the 2 s end
+    w.StepSeconds(0.1);
+    lowest = std::min(lowest, ball->transform().position().y);
+  }
   ASSERT_TRUE(j->IsConnected());
   EXPECT_NEAR(glm::length(ball->transform().position() - Vec3(3, 5, 0)), 1.f, 0.05f);
-  EXPECT_LT(ball->transform().position().y, 4.5f) << "it swung down";
+  EXPECT_LT(lowest, 4.5f) << "it swung down";
   // And the bone let go itself falls from there.
   Destroy(j);
   rb->SetIsKinematic(false);

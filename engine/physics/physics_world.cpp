@@ -390,6 +390,10 @@ void PhysicsWorld::Build(Rigidbody& rb) {
   auto body = std::make_unique<btRigidBody>(info);
   b->rigid = body.get();
   body->setUserPointer(b.get());
+  // A ball's spin does not tip it (its inertia is the same about every axis): Bullet's
+  // gyroscopic term for a shot is work that changes nothing.
+  if (b->shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
   if (rb.isKinematic_) {
     body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     body->forceActivationState(DISABLE_DEACTIVATION);

@@ -1,5 +1,7 @@
 #include "engine/physics/solver_rows.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -91,6 +93,7 @@ btScalar FastRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
                                                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
   btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
       bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+  if (info.m_solverMode & SOLVER_USE_WARMSTARTING) WarmStartJoints(constraints, numConstraints);
 #if defined(__SSE2__)
   m_resolveSingleConstraintRowGeneric = &SolveRowGeneric;
   m_resolveSingleConstraintRowLowerLimit = &SolveRowLowerLimit;
@@ -98,32 +101,103 @@ btScalar FastRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
   return r;
 }
 
+// Bullet starts contacts from a share of their last impulses but joints from nothing: a
+// lying ragdoll's joints had to find their whole load again in every step's iterations.
+void FastRowSolver::WarmStartJoints(btTypedConstraint** constraints, int numConstraints) {
+  int row = 0;
+  for (int i = 0; i < numConstraints; ++i) {
+    const int n = m_tmpConstraintSizesPool[i].m_numConstraintRows;
+    auto it = jointImpulses_.find(constraints[i]);
+    if (it != jointImpulses_.end()) {
+      const JointImpulses& last = it->second;
+      // A cone twist's first three rows hold its anchor; the limit rows after them come
+      // and go with the limits.
+      const int same = last.rows == n ? n : std::min({n, last.rows, 3});
+      for (int k = 0; k < same; ++k) {
+        btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[row + k];
+        const float impulse = last.impulse[k];
+        if (impulse < c.m_lowerLimit || impulse > c.m_upperLimit) continue;
+        c.m_appliedImpulse = impulse;
+        btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+        btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+        a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, impulse);
+        b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, impulse);
+      }
+    }
+    row += n;
+  }
+}
+
+btScalar FastRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                      const btContactSolverInfo& info) {
+  // A joint's rows lie together, each naming its joint.
+  const void* current = nullptr;
+  JointImpulses* rows = nullptr;
+  for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+    const btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[j];
+    if (c.m_originalContactPoint != current) {
+      current = c.m_originalContactPoint;
+      rows = &jointImpulses_[static_cast<const btTypedConstraint*>(current)];
+      rows->rows = 0;
+    }
+    if (rows->rows < 8) rows->impulse[rows->rows++] = c.m_appliedImpulse;
+  }
+  return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+}
+
 btScalar FastRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                    int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                    const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
                                    btDispatcher* dispatcher) {
   if (numBodies == 0 && numManifolds == 0 && numConstraints == 0) return 0;
+  if (useOwnLoop_ && numManifolds == 0 && numConstraints == 0 && SolveAlone(bodies, numBodies, info)) return 0;
   return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
                                                          numConstraints, info, debugDrawer, dispatcher);
+}
+
+// Bodies that touch nothing (shots in flight, a falling piece) are most of a battle's
+// islands. Their solve only turns the step's forces, and the gyroscopic turn, into
+// velocity: the same sums as Bullet's setup and write-back, without its pools.
+bool FastRowSolver::SolveAlone(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) {
+  constexpr int kOtherGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD;
+  for (int i = 0; i < numBodies; ++i) {
+    const btRigidBody* rb = btRigidBody::upcast(bodies[i]);
+    if (!rb || rb->isStaticOrKinematicObject() || (rb->getFlags() & kOtherGyroscopic)) return false;
+  }
+  const btScalar dt = info.m_timeStep;
+  for (int i = 0; i < numBodies; ++i) {
+    btRigidBody& rb = *btRigidBody::upcast(bodies[i]);
+    const btVector3 zero(0, 0, 0);
+    // As the solver body's velocities plus their (zero) deltas, then the forces' impulses.
+    const btVector3 pushed = rb.getTotalForce() * rb.getInvMass() * dt;
+    btVector3 turned = rb.getTotalTorque() * rb.getInvInertiaTensorWorld() * dt;
+    if (rb.getInvMass() && (rb.getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY))
+      turned += rb.computeGyroscopicImpulseImplicit_Body(dt);
+    rb.setLinearVelocity(rb.getLinearVelocity() + zero + pushed);
+    rb.setAngularVelocity(rb.getAngularVelocity() + zero + turned);
+    rb.setCompanionId(-1);
+  }
+  m_analyticsData.m_numSolverCalls++;
+  m_analyticsData.m_numBodies = numBodies;
+  m_analyticsData.m_numContactManifolds = 0;
+  m_analyticsData.m_numIterationsUsed = 1;
+  m_analyticsData.m_remainingLeastSquaresResidual = 0;
+  return true;
 }
 
 btScalar FastRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                              btPersistentManifold** manifolds, int numManifolds,
                                              btTypedConstraint** constraints, int numConstraints,
                                              const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
-  const bool joints = m_tmpSolverNonContactConstraintPool.size() > 0;
 #if defined(__SSE2__)
   // Bullet's loop, with the rows inlined instead of called through pointers: a battle's
   // solves run a million rows. Shuffled or interleaved orders are left to Bullet.
   constexpr int kOwnOrder = SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
-  if (useOwnLoop_ && !(info.m_solverMode & kOwnOrder) && m_tmpSolverBodyPool.size() > 0) {
-    btScalar r = SolveRows(iteration, info);
-    return joints ? BT_LARGE_FLOAT : r;
-  }
+  if (useOwnLoop_ && !(info.m_solverMode & kOwnOrder) && m_tmpSolverBodyPool.size() > 0)
+    return SolveRows(iteration, info);
 #endif
-  btScalar r = btSequentialImpulseConstraintSolver::solveSingleIteration(
+  return btSequentialImpulseConstraintSolver::solveSingleIteration(
       iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
-  return joints ? BT_LARGE_FLOAT : r;
 }
 
 #if defined(__SSE2__)

@@ -5,6 +5,8 @@
 // operations in the same order, four lanes at a time.
 #include <btBulletDynamicsCommon.h>
 
+#include <unordered_map>
+
 namespace engine::physics_detail {
 
 // A row with both limits (friction, joints).
@@ -17,7 +19,8 @@ btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverCons
 // setup: they are put in again after it.
 class FastRowSolver final : public btSequentialImpulseConstraintSolver {
  public:
-  // Without our own iteration loop: Bullet's, calling the same rows (for comparing).
+  // Without our own iteration loop and lone-body solve: Bullet's, calling the same rows
+  // (for comparing).
   explicit FastRowSolver(bool ownLoop = true) : useOwnLoop_(ownLoop) {}
 
  protected:
@@ -28,16 +31,31 @@ class FastRowSolver final : public btSequentialImpulseConstraintSolver {
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                       btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
-  // A solve with joints (a ragdoll's) runs all its iterations: a chain of limbs stopped
-  // early keeps kicking on the ground and never sleeps. Others stop once their rows agree.
+  // Every solve stops once its rows agree. Joints start from their last impulses (below):
+  // started from nothing, a chain of limbs stopped early keeps kicking and never sleeps.
   btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                 btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
                                 int numConstraints, const btContactSolverInfo& info,
                                 btIDebugDraw* debugDrawer) override;
 
+  btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                         const btContactSolverInfo& info) override;
+
+ public:
+  // A joint taken out of the world: its impulses are no start for another.
+  void Forget(const btTypedConstraint* joint) { jointImpulses_.erase(joint); }
+
  private:
   btScalar SolveRows(int iteration, const btContactSolverInfo& info);
+  bool SolveAlone(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info);
+  void WarmStartJoints(btTypedConstraint** constraints, int numConstraints);
   bool useOwnLoop_;
+  // Each joint's row impulses at the end of its last solve.
+  struct JointImpulses {
+    int rows = 0;
+    float impulse[8] = {};
+  };
+  std::unordered_map<const btTypedConstraint*, JointImpulses> jointImpulses_;
 };
 
 }  // namespace engine::physics_detail
