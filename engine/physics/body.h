@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/narrowphase.h"
 #include "engine/physics/solver_rows.h"
 #include "engine/physics/split_broadphase.h"
 
@@ -72,6 +73,13 @@ struct Body {
   btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
   float stillFor = 0;  // seconds a simulated body has all but stopped (see StepWorld)
   btVector3 preStepVelocity{0, 0, 0};
+  // Of a simulated body in the step numbered `predictedIn`: the pose and velocities its
+  // predicted pose (Bullet's interpolation transform) was worked out from, and whether its
+  // sweep ahead was clear. The same give the same pose and sweep after the solve.
+  uint64_t predictedIn = 0;
+  btTransform predictedFrom = btTransform::getIdentity();
+  btVector3 predictedLinear{0, 0, 0}, predictedAngular{0, 0, 0};
+  bool sweptClear = false;
   // Bullet's damping keeps (1 - damping)^dt of a velocity each step: kept with the step and
   // dampings it was worked out for (StepWorld), instead of two powers per body and step.
   btScalar keepLinear = 1, keepAngular = 1;
@@ -235,18 +243,14 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // A fast body's sweeps look for what it can hit: solid bodies of the layers its mask
   // takes, never a trigger. Bullet sweeps the bodies one by one in their order; runs of
   // bodies with one mask are handed to it in that order, each run with what it can hit.
-  void createPredictiveContacts(btScalar dt) override {
-    releasePredictiveContacts();
-    InRuns([&](btRigidBody** bodies, int n) { createPredictiveContactsInternal(bodies, n, dt); });
-  }
-  void integrateTransforms(btScalar dt) override {
-    if (getApplySpeculativeContactRestitution()) {  // never set by us: Bullet's own, sweeps and all
-      SolidOnly solid(getBroadphase());
-      btDiscreteDynamicsWorld::integrateTransforms(dt);
-      return;
-    }
-    InRuns([&](btRigidBody** bodies, int n) { integrateTransformsInternal(bodies, n, dt); });
-  }
+  //
+  // The motion of a step is Bullet's, worked out once: a body's predicted pose is reused by
+  // its sweep ahead and, when the solve left its velocity alone (a shot in flight), by the
+  // move itself; sleeping bodies are not predicted (Bullet predicts them still); a body that
+  // does not turn keeps its rotation as it is instead of a round trip through a quaternion.
+  void predictUnconstraintMotion(btScalar dt) override;
+  void createPredictiveContacts(btScalar dt) override;
+  void integrateTransforms(btScalar dt) override;
   // Bullet puts a body to sleep after a second below its sleeping speeds (0.8 m/s, 1 rad/s),
   // which a slow slide or tip needs. A body that has all but stopped (a limb or a piece lying
   // on the ground) has nothing left to do in that second: it may sleep after a quarter. Under
@@ -272,20 +276,6 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     }
     btDiscreteDynamicsWorld::updateActivationState(dt);
   }
-  // Bullet damps and predicts every simulated body, asleep or not. A sleeper has no velocity,
-  // and its predicted pose is read by nothing before it wakes and is predicted again.
-  void predictUnconstraintMotion(btScalar dt) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* r = m_nonStaticRigidBodies[i];
-      if (r->isStaticOrKinematicObject() || !r->isActive()) continue;
-      if (Body* b = BodyOf(r)) {
-        Damp(*b, *r, dt);
-      } else {
-        r->applyDamping(dt);
-      }
-      r->predictIntegratedTransform(dt, r->getInterpolationWorldTransform());
-    }
-  }
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
@@ -294,6 +284,16 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   }
 
  private:
+  uint64_t steps_ = 0;  // numbers the steps for Body::predictedIn
+  // Bullet's swept sphere for a fast body, from its pose to `to` (same rotation): whether it
+  // hit something it must not pass, and where.
+  struct Sweep {
+    bool hit = false;
+    btScalar fraction = 1;
+    btVector3 normal{0, 0, 0};
+    const btCollisionObject* other = nullptr;
+  };
+  Sweep SweepAhead(btRigidBody& body, const btTransform& to);
   template <typename Step>
   void InRuns(const Step& step) {
     const int n = m_nonStaticRigidBodies.size();
@@ -340,6 +340,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 
 struct WorldImpl {
   PairFilter pairFilter;
+  RestingBoxBox boxBox;  // the dispatcher's for box pairs
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<SplitBroadphase> broadphase;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/time.h"
 #include "engine/physics/body.h"
@@ -238,6 +239,58 @@ TEST_F(RigidbodyTest, FastProjectileNeedsContinuousDetectionToHitAThinWall) {
     w.runtime().DestroyImmediate(wall);
     w.runtime().DestroyImmediate(&shot->gameObject());
   }
+}
+
+// Drag takes the same share of the speed every step, v *= 1 - dt * drag, and a new drag
+// counts from the next step on.
+TEST_F(RigidbodyTest, DragSlowsABodyAtTheRateSetEvenAfterAChange) {
+  Physics::SetGravity(Vec3(0));
+  struct Case {
+    float before, after;
+  };
+  const int steps = 30;
+  for (Case c : {Case{0, 2}, Case{2, 0}, Case{0.5f, 4}}) {
+    SCOPED_TRACE(c.after);
+    Rigidbody* ball = Ball("Ball", {0, 0, 0});
+    ball->SetDrag(c.before);
+    ball->SetAngularDrag(c.before);
+    ball->SetVelocity({10, 0, 0});
+    ball->SetAngularVelocity({0, 2, 0});
+    const float dt = Time::fixedDeltaTime;
+    for (int i = 0; i < steps; ++i) physics.OnFixedStep(dt);
+    ball->SetDrag(c.after);
+    ball->SetAngularDrag(c.after);
+    for (int i = 0; i < steps; ++i) physics.OnFixedStep(dt);
+    const float keep = std::pow(1 - dt * c.before, steps) * std::pow(1 - dt * c.after, steps);
+    EXPECT_NEAR(ball->velocity().x, 10 * keep, 0.01f);
+    EXPECT_NEAR(ball->angularVelocity().y, 2 * keep, 0.002f);
+    w.runtime().DestroyImmediate(&ball->gameObject());
+  }
+}
+
+// A shot that does not turn flies on its line and keeps the rotation it was given, step
+// after step, exactly.
+TEST_F(RigidbodyTest, AShotInFlightKeepsItsLineAndItsRotation) {
+  Physics::SetGravity(Vec3(0));
+  Rigidbody* shot = Ball("Shot", {1, 2, 3}, 0.1f);
+  shot->SetMass(0.1f);
+  shot->SetUseGravity(false);
+  shot->SetDrag(0);
+  shot->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+  const Quat turned = glm::normalize(Quat(0.9f, 0.1f, -0.3f, 0.2f));
+  shot->transform().SetRotation(turned);
+  shot->SetVelocity({0, 5, 120});
+  const float dt = Time::fixedDeltaTime;
+  physics.OnFixedStep(dt);
+  const Quat given = shot->transform().rotation();
+  EXPECT_NEAR(glm::angle(given * glm::inverse(turned)), 0.f, 1e-3f);
+  const Vec3 from = shot->transform().position();
+  const int steps = 40;
+  for (int i = 0; i < steps; ++i) physics.OnFixedStep(dt);
+  const Vec3 to = shot->transform().position();
+  EXPECT_NEAR(to.y - from.y, 5 * dt * steps, 1e-3f);
+  EXPECT_NEAR(to.z - from.z, 120 * dt * steps, 1e-2f);
+  EXPECT_EQ(shot->transform().rotation(), given);
 }
 
 TEST_F(RigidbodyTest, BodyBelowAnotherBodyMovesOnItsOwn) {

@@ -150,8 +150,39 @@ btScalar FastRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
                                    const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
                                    btDispatcher* dispatcher) {
   if (numBodies == 0 && numManifolds == 0 && numConstraints == 0) return 0;
+  if (useOwnLoop_ && numManifolds == 0 && numConstraints == 0 && SolveAlone(bodies, numBodies, info)) return 0;
   return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
                                                          numConstraints, info, debugDrawer, dispatcher);
+}
+
+// Bodies that touch nothing (shots in flight, a falling piece) are most of a battle's
+// islands. Their solve only turns the step's forces, and the gyroscopic turn, into
+// velocity: the same sums as Bullet's setup and write-back, without its pools.
+bool FastRowSolver::SolveAlone(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) {
+  constexpr int kOtherGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD;
+  for (int i = 0; i < numBodies; ++i) {
+    const btRigidBody* rb = btRigidBody::upcast(bodies[i]);
+    if (!rb || rb->isStaticOrKinematicObject() || (rb->getFlags() & kOtherGyroscopic)) return false;
+  }
+  const btScalar dt = info.m_timeStep;
+  for (int i = 0; i < numBodies; ++i) {
+    btRigidBody& rb = *btRigidBody::upcast(bodies[i]);
+    const btVector3 zero(0, 0, 0);
+    // As the solver body's velocities plus their (zero) deltas, then the forces' impulses.
+    const btVector3 pushed = rb.getTotalForce() * rb.getInvMass() * dt;
+    btVector3 turned = rb.getTotalTorque() * rb.getInvInertiaTensorWorld() * dt;
+    if (rb.getInvMass() && (rb.getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY))
+      turned += rb.computeGyroscopicImpulseImplicit_Body(dt);
+    rb.setLinearVelocity(rb.getLinearVelocity() + zero + pushed);
+    rb.setAngularVelocity(rb.getAngularVelocity() + zero + turned);
+    rb.setCompanionId(-1);
+  }
+  m_analyticsData.m_numSolverCalls++;
+  m_analyticsData.m_numBodies = numBodies;
+  m_analyticsData.m_numContactManifolds = 0;
+  m_analyticsData.m_numIterationsUsed = 1;
+  m_analyticsData.m_remainingLeastSquaresResidual = 0;
+  return true;
 }
 
 btScalar FastRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,

@@ -19,7 +19,8 @@ btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverCons
 // setup: they are put in again after it.
 class FastRowSolver final : public btSequentialImpulseConstraintSolver {
  public:
-  // Without our own iteration loop: Bullet's, calling the same rows (for comparing).
+  // Without our own iteration loop and lone-body solve: Bullet's, calling the same rows
+  // (for comparing).
   explicit FastRowSolver(bool ownLoop = true) : useOwnLoop_(ownLoop) {}
 
  protected:
@@ -46,6 +47,7 @@ class FastRowSolver final : public btSequentialImpulseConstraintSolver {
 
  private:
   btScalar SolveRows(int iteration, const btContactSolverInfo& info);
+  bool SolveAlone(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info);
   void WarmStartJoints(btTypedConstraint** constraints, int numConstraints);
   bool useOwnLoop_;
   // Each joint's row impulses at the end of its last solve.

@@ -113,9 +113,11 @@ struct Heap {
     Add(new btBoxShape(btVector3(20, 0.5f, 20)), 0, btVector3(0, -0.5f, 0));
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> jitter(-0.2f, 0.2f);
-    for (int i = 0; i < 12; ++i)
-      Add(new btBoxShape(btVector3(0.5f, 0.25f, 0.3f)), 2,
-          btVector3(jitter(rng), 0.3f + 0.6f * static_cast<float>(i), jitter(rng)), jitter(rng));
+    for (int i = 0; i < 12; ++i) {
+      btRigidBody* box = Add(new btBoxShape(btVector3(0.5f, 0.25f, 0.3f)), 2,
+                             btVector3(jitter(rng), 0.3f + 0.6f * static_cast<float>(i), jitter(rng)), jitter(rng));
+      box->setAngularVelocity(btVector3(jitter(rng), jitter(rng), jitter(rng)) * 10);  // tumbling as it falls
+    }
     for (int i = 0; i < 3; ++i) {
       btRigidBody* ball = Add(new btSphereShape(0.3f), 1, btVector3(-3 + static_cast<float>(i), 2, 1));
       ball->setRollingFriction(0.05f);
