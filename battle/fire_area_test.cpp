@@ -9,6 +9,10 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "ui/ui_fire_area.h"
+#include "ui/ui_game.h"
+#include "ui/ui_hud.h"
+#include "ui/ui_loading.h"
+#include "engine/ui/rect_transform.h"
 
 using namespace patroller;
 using engine::Vec2;
@@ -95,4 +99,24 @@ TEST_F(FireAreaTest, TheAimFollowsThePointerThatPressedTheArea) {
   in->CancelAll();
   game.Step(2);
   EXPECT_FALSE(gm->IsFiring());
+}
+
+TEST_F(FireAreaTest, AHealthBarFollowsItsTargetOnlyWhileItShows) {
+  UIGame* ui = UIGame::instance.Get();
+  ASSERT_TRUE(ui && ui->areaHealthBar);
+  engine::Transform& area = ui->areaHealthBar->transform();
+  ASSERT_GT(area.childCount(), 0) << "the fixture's vehicles carry bars";
+  engine::GameObject& barObject = area.GetChild(0)->gameObject();
+  auto* anchor = barObject.GetComponent<UISceneAnchor>();
+  auto* bar = barObject.GetComponent<UIHealthBar>();
+  ASSERT_TRUE(anchor && bar && anchor->target);
+  engine::Transform& target = *anchor->target;
+  const Vec2 placed = anchor->UiPos();
+  target.SetPosition(target.position() + engine::Vec3(20, 0, 0));
+  game.Step(2);
+  EXPECT_EQ(anchor->UiPos(), placed) << "a bar nobody can see stays";
+  bar->SetIsShowed(true);
+  game.Step(2);
+  EXPECT_GT(glm::length(anchor->UiPos() - placed), 10.f) << "a bar that shows is over its target again";
+  EXPECT_EQ(engine::ui::RectTransform::Of(barObject)->AnchoredPosition(), anchor->UiPos());
 }

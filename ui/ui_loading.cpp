@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "progression/level_manager.h"
@@ -41,6 +42,16 @@ engine::Routine UILoading::Fill() {
     if (!op_ || op_->progress >= 1) co_return;
     if (bar) bar->SetFillAmount(op_->progress);
   }
+}
+
+void UISceneAnchor::LateUpdate() {
+  if (!group_.looked) {
+    group_.group = GetComponent<engine::ui::CanvasGroup>();
+    group_.looked = true;
+  }
+  if (auto* g = static_cast<engine::ui::CanvasGroup*>(group_.group.Get()); g && g->IsEnabled() && g->Alpha() <= 0)
+    return;
+  UpdatePos();
 }
 
 void UISceneAnchor::UpdatePos() {

@@ -43,10 +43,20 @@ class UISceneAnchor : public engine::Component {
 
   engine::Vec2 UiPos() const { return uiPos_; }
   void UpdatePos();
-  void LateUpdate() override { UpdatePos(); }
+  // Follows the target while it can be seen: a health bar faded out (its group's alpha 0) is
+  // placed again in the frame it starts to show.
+  void LateUpdate() override;
 
  private:
   engine::Vec2 uiPos_{0};
+  // The object's CanvasGroup, looked up once; a copy looks up its own.
+  struct GroupLookup {
+    engine::Ref<engine::Component> group;
+    bool looked = false;
+    GroupLookup() = default;
+    GroupLookup(const GroupLookup&) {}
+    GroupLookup& operator=(const GroupLookup&) { return *this; }
+  } group_;
 };
 
 }  // namespace patroller

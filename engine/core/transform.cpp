@@ -27,32 +27,24 @@ void Transform::SetLocalScale(const Vec3& s) {
   MarkDirty();
 }
 
-const Mat4& Transform::localToWorldMatrix() const {
-  if (dirty_) {
-    Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
-    if (Transform* p = parent()) {
-      world_ = p->localToWorldMatrix() * local;
-      worldRotation_ = glm::normalize(p->rotation() * localRotation_);
-      worldScale_ = localScale_ * p->worldScale_;
-    } else {
-      world_ = local;
-      worldRotation_ = localRotation_;
-      worldScale_ = localScale_;
-    }
-    dirty_ = false;
+void Transform::Refresh() const {
+  Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
+  if (Transform* p = parent()) {
+    world_ = p->localToWorldMatrix() * local;
+    worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+    worldScale_ = localScale_ * p->worldScale_;
+  } else {
+    world_ = local;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
   }
-  return world_;
+  dirty_ = false;
 }
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
-Quat Transform::rotation() const {
-  localToWorldMatrix();
-  return worldRotation_;
-}
-Vec3 Transform::lossyScale() const {
-  // Kept with the matrix: the physics asks it of every moved body each step.
-  localToWorldMatrix();
-  return worldScale_;
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+  // The matrix is affine (rotation and scale, then a move): invert its 3x3 part alone.
+  const Mat4& m = localToWorldMatrix();
+  return glm::inverse(glm::mat3(m)) * (p - Vec3(m[3]));
 }
 
 void Transform::SetPosition(const Vec3& p) {
@@ -64,8 +56,15 @@ void Transform::SetRotation(const Quat& q) {
   SetLocalRotation(par ? glm::inverse(par->rotation()) * q : q);
 }
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-  SetPosition(p);
-  SetRotation(q);
+  // One parent look-up and one dirty walk for both (physics writes every moving body so).
+  if (Transform* par = parent()) {
+    localPosition_ = par->InverseTransformPoint(p);
+    localRotation_ = glm::normalize(glm::inverse(par->worldRotation_) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  MarkDirty();
 }
 
 void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {

@@ -20,9 +20,17 @@ class Transform final : public Component {
   void SetLocalScale(const Vec3& s);
   void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(math::Euler(e)); }
 
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // Inline: most reads find the world values cached (physics and the game ask them of
+  // every moved object each step).
+  Vec3 position() const { return Vec3(localToWorldMatrix()[3]); }
+  Quat rotation() const {
+    localToWorldMatrix();
+    return worldRotation_;
+  }
+  Vec3 lossyScale() const {
+    localToWorldMatrix();
+    return worldScale_;
+  }
   Vec3 eulerAngles() const { return math::EulerAngles(rotation()); }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
@@ -33,10 +41,13 @@ class Transform final : public Component {
   Vec3 right() const { return rotation() * math::Right(); }
   Vec3 up() const { return rotation() * math::Up(); }
 
-  const Mat4& localToWorldMatrix() const;
+  const Mat4& localToWorldMatrix() const {
+    if (dirty_) Refresh();
+    return world_;
+  }
   Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
   Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
-  Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
+  Vec3 InverseTransformPoint(const Vec3& p) const;
   Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
   Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
 
@@ -61,6 +72,7 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   void MarkDirty();
+  void Refresh() const;  // the world values from the local ones and the parent's
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};

@@ -169,3 +169,41 @@ TEST(Transform, LossyScaleFollowsEveryChangeAbove) {
     ExpectNear(c.lossyScale(), k.scale);
   }
 }
+
+// A world pose written under a turned, stretched and moved parent reads back as written,
+// whichever setter wrote it; and a point taken into the parent's space and back is the same.
+TEST(Transform, WorldPosesWrittenUnderAnyParentReadBack) {
+  engine::testing::World w;
+  struct Parent {
+    const char* what;
+    Vec3 position;
+    Vec3 euler;
+    Vec3 scale;
+  } parents[] = {
+      {"none above", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+      {"moved", {3, -2, 7}, {0, 0, 0}, {1, 1, 1}},
+      {"turned and moved", {3, -2, 7}, {20, 75, -40}, {1, 1, 1}},
+      {"turned, stretched unevenly and moved", {-5, 1, 2}, {10, -130, 35}, {2, 0.5f, 3}},
+  };
+  const Vec3 p(1.5f, -4, 9);
+  const Quat q = math::Euler({30, -60, 15});
+  for (const Parent& k : parents) {
+    SCOPED_TRACE(k.what);
+    Transform& root = GameObject::Create("root")->transform();
+    Transform& mid = GameObject::Create("mid", &root)->transform();
+    root.SetLocalPosition(k.position);
+    root.SetLocalEulerAngles(k.euler);
+    mid.SetLocalPosition({0.5f, 1, -1});
+    mid.SetLocalScale(k.scale);
+    Transform& child = GameObject::Create("child", &mid)->transform();
+    child.SetPositionAndRotation(p, q);
+    ExpectNear(child.position(), p);
+    EXPECT_NEAR(std::abs(glm::dot(child.rotation(), q)), 1.f, 1e-5f);
+    child.SetPosition(-p);
+    ExpectNear(child.position(), -p);
+    child.SetRotation(glm::inverse(q));
+    EXPECT_NEAR(std::abs(glm::dot(child.rotation(), glm::inverse(q))), 1.f, 1e-5f);
+    ExpectNear(mid.TransformPoint(mid.InverseTransformPoint(p)), p);
+    ExpectNear(mid.InverseTransformPoint(mid.TransformPoint(p)), p);
+  }
+}

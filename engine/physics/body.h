@@ -14,6 +14,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/narrowphase.h"
 #include "engine/physics/solver_rows.h"
 #include "engine/physics/split_broadphase.h"
 
@@ -385,6 +386,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 
 struct WorldImpl {
   PairFilter pairFilter;
+  RestingBoxBox boxBox;  // the dispatcher's for box pairs
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<SplitBroadphase> broadphase;

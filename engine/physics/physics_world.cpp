@@ -144,8 +144,10 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   // battles keep under 1,000 manifolds, and any past the pool come from the heap.
   btDefaultCollisionConstructionInfo pools;
   pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  pools.m_customCollisionAlgorithmMaxElementSize = RestingBoxBox::AlgorithmSize();
   w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
+  w.dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &w.boxBox);
   w.broadphase = std::make_unique<SplitBroadphase>(&PairFilter::TreeFor);
   w.solver = std::make_unique<FastRowSolver>();
   w.world = std::make_unique<StepWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());

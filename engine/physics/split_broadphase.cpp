@@ -117,73 +117,93 @@ namespace {
 
 // Bullet's own walk of a tree for a ray, with the box test four lanes at a time (the
 // system's Bullet is built without its vector code, and the step's sweeps of fast bodies
-// spend most of their time here). Same nodes, same order, same leaves.
-void WalkRay(const btDbvtNode* root, const btVector3& from, const btBroadphaseRayCallback& ray,
-             btBroadphaseAabbCallback& cb, const btVector3& lo, const btVector3& hi) {
-  if (!root) return;
-  const btScalar lambdaMax = ray.m_lambda_max;
+// spend most of their time here). Same nodes, same order, same leaves. Made once per ray
+// and run over each tree: most trees are missed at their root.
+class RayWalk {
+ public:
+  RayWalk(const btVector3& from, const btBroadphaseRayCallback& ray, const btVector3& lo, const btVector3& hi) {
 #if defined(__SSE2__)
-  const __m128 start = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
-  const __m128 inverse =
-      _mm_setr_ps(ray.m_rayDirectionInverse.x(), ray.m_rayDirectionInverse.y(), ray.m_rayDirectionInverse.z(), 0);
-  const __m128 grow0 = _mm_setr_ps(hi.x(), hi.y(), hi.z(), 0), grow1 = _mm_setr_ps(lo.x(), lo.y(), lo.z(), 0);
-  const __m128 end = _mm_set_ss(lambdaMax), zero = _mm_setzero_ps();
-  auto hit = [&](const btDbvtNode* n) {
+    start_ = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
+    inverse_ =
+        _mm_setr_ps(ray.m_rayDirectionInverse.x(), ray.m_rayDirectionInverse.y(), ray.m_rayDirectionInverse.z(), 0);
+    grow0_ = _mm_setr_ps(hi.x(), hi.y(), hi.z(), 0);
+    grow1_ = _mm_setr_ps(lo.x(), lo.y(), lo.z(), 0);
+    end_ = _mm_set_ss(ray.m_lambda_max);
+#else
+    ray_ = &ray;
+    from_ = from;
+    lo_ = lo;
+    hi_ = hi;
+#endif
+  }
+
+  void Run(const btDbvtNode* root, btBroadphaseAabbCallback& cb) const {
+    if (!root) return;
+    // Depth first, the second child first, as Bullet walks.
+    const btDbvtNode* local[128];
+    std::vector<const btDbvtNode*> more;
+    int depth = 0;
+    local[depth++] = root;
+    while (depth > 0 || !more.empty()) {
+      const btDbvtNode* n;
+      if (!more.empty()) {
+        n = more.back();
+        more.pop_back();
+      } else {
+        n = local[--depth];
+      }
+      if (!Hit(n)) continue;
+      if (n->isleaf()) {
+        cb.process(static_cast<const btBroadphaseProxy*>(n->data));
+        continue;
+      }
+      for (const btDbvtNode* child : n->childs) {
+        if (more.empty() && depth < 128) local[depth++] = child;
+        else more.push_back(child);
+      }
+    }
+  }
+
+ private:
+  bool Hit(const btDbvtNode* n) const {
+#if defined(__SSE2__)
     const btVector3& mi = n->volume.Mins();
     const btVector3& mx = n->volume.Maxs();
-    const __m128 b0 = _mm_sub_ps(_mm_setr_ps(mi.x(), mi.y(), mi.z(), 0), grow0);
-    const __m128 b1 = _mm_sub_ps(_mm_setr_ps(mx.x(), mx.y(), mx.z(), 0), grow1);
-    const __m128 t0 = _mm_mul_ps(_mm_sub_ps(b0, start), inverse);
-    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(b1, start), inverse);
+    const __m128 b0 = _mm_sub_ps(_mm_setr_ps(mi.x(), mi.y(), mi.z(), 0), grow0_);
+    const __m128 b1 = _mm_sub_ps(_mm_setr_ps(mx.x(), mx.y(), mx.z(), 0), grow1_);
+    const __m128 t0 = _mm_mul_ps(_mm_sub_ps(b0, start_), inverse_);
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(b1, start_), inverse_);
     const __m128 near = _mm_min_ps(t0, t1), far = _mm_max_ps(t0, t1);
     // The latest entry and the earliest exit over x, y and z.
     __m128 enter = _mm_max_ss(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 1, 1, 1)));
     enter = _mm_max_ss(enter, _mm_movehl_ps(near, near));
     __m128 leave = _mm_min_ss(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 1, 1, 1)));
     leave = _mm_min_ss(leave, _mm_movehl_ps(far, far));
-    const int ok = _mm_comile_ss(enter, leave) & _mm_comilt_ss(enter, end) & _mm_comigt_ss(leave, zero);
+    const int ok = _mm_comile_ss(enter, leave) & _mm_comilt_ss(enter, end_) & _mm_comigt_ss(leave, _mm_setzero_ps());
     return ok != 0;
-  };
 #else
-  const unsigned int* signs = ray.m_signs;
-  auto hit = [&](const btDbvtNode* n) {
-    btVector3 bounds[2] = {n->volume.Mins() - hi, n->volume.Maxs() - lo};
+    btVector3 bounds[2] = {n->volume.Mins() - hi_, n->volume.Maxs() - lo_};
     btScalar tmin = 1;
-    return btRayAabb2(from, ray.m_rayDirectionInverse, signs, bounds, tmin, 0, lambdaMax);
-  };
+    return btRayAabb2(from_, ray_->m_rayDirectionInverse, ray_->m_signs, bounds, tmin, 0, ray_->m_lambda_max);
 #endif
-  // Depth first, the second child first, as Bullet walks.
-  const btDbvtNode* local[128];
-  std::vector<const btDbvtNode*> more;
-  int depth = 0;
-  local[depth++] = root;
-  while (depth > 0 || !more.empty()) {
-    const btDbvtNode* n;
-    if (!more.empty()) {
-      n = more.back();
-      more.pop_back();
-    } else {
-      n = local[--depth];
-    }
-    if (!hit(n)) continue;
-    if (n->isleaf()) {
-      cb.process(static_cast<const btBroadphaseProxy*>(n->data));
-      continue;
-    }
-    for (const btDbvtNode* child : n->childs) {
-      if (more.empty() && depth < 128) local[depth++] = child;
-      else more.push_back(child);
-    }
   }
-}
+
+#if defined(__SSE2__)
+  __m128 start_, inverse_, grow0_, grow1_, end_;
+#else
+  const btBroadphaseRayCallback* ray_;
+  btVector3 from_, lo_, hi_;
+#endif
+};
 
 }  // namespace
 
 void SplitBroadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb,
                               const btVector3& lo, const btVector3& hi) {
   (void)to;  // the callback holds the ray: its direction and length
+  const RayWalk walk(from, cb, lo, hi);
   for (uint64_t trees = Visible(); trees; trees &= trees - 1)
-    for (const btDbvt& set : trees_[std::countr_zero(trees)].m_sets) WalkRay(set.m_root, from, cb, cb, lo, hi);
+    for (const btDbvt& set : trees_[std::countr_zero(trees)].m_sets) walk.Run(set.m_root, cb);
 }
 
 void SplitBroadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {

@@ -157,6 +157,10 @@ void UiSystem::Rebuild() {
   }
   for (const UiNode& n : nodes_)
     if (Selectable* s = n.rect->Parts().selectable; s && s->IsEnabled()) s->ApplyTint();
+  // What a press can land on, topmost first: the pointer asks every frame, most nodes only hold others.
+  raycastOrder_.clear();
+  for (size_t i = nodes_.size(); i-- > 0;)
+    if (nodes_[i].graphic && nodes_[i].blocksPointer) raycastOrder_.push_back(static_cast<int>(i));
   builtEpoch_ = StructureEpoch();
   builtScreen_ = screen;
 }
@@ -167,8 +171,10 @@ bool UiSystem::NodesHold() const {
   if (StructureEpoch() != builtEpoch_ || ScreenSize() != builtScreen_) return false;
   for (const RectTransform* m : masks_)
     if (!m->IsLaidOut()) return false;
-  for (const UiNode& n : nodes_)
-    if (n.graphic && n.graphic->IsRaycastTarget() && !n.rect->IsLaidOut()) return false;
+  for (int i : raycastOrder_) {
+    const UiNode& n = nodes_[static_cast<size_t>(i)];
+    if (n.graphic->IsRaycastTarget() && !n.rect->IsLaidOut()) return false;
+  }
   return true;
 }
 
@@ -186,9 +192,9 @@ GameObject* UiSystem::Hit(Vec2 p) const {
   const bool owed = RectTransform::layoutOwed_;
   RectTransform::layoutOwed_ = false;
   GameObject* hit = nullptr;
-  for (size_t i = nodes_.size(); i-- > 0;) {
-    const UiNode& n = nodes_[i];
-    if (!n.graphic || !n.graphic->IsRaycastTarget() || !n.blocksPointer) continue;
+  for (int i : raycastOrder_) {
+    const UiNode& n = nodes_[static_cast<size_t>(i)];
+    if (!n.graphic->IsRaycastTarget()) continue;
     if (!n.graphic->IsActiveAndEnabled()) continue;
     if (n.clip >= 0 && !clips_[static_cast<size_t>(n.clip)].Contains(p)) continue;
     if (n.rect->ContainsScreenPoint(p)) {

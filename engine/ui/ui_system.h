@@ -111,7 +111,7 @@ class UiSystem final : public System {
 
   std::vector<UiNode> nodes_;
   std::vector<Rect> clips_;
-  std::vector<int> raycastOrder_;  // indices into nodes_, topmost first
+  std::vector<int> raycastOrder_;  // nodes_ with a graphic that blocks the pointer, topmost first
   UiDrawList drawList_;
   // The render the node list stands for (the latest, or the one before when rebuilt
   // earlier in this frame), and the latest render.
