@@ -271,9 +271,9 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   static constexpr float kStillSpeed = 0.05f, kStillSpin = 0.2f, kStillFor = 0.25f;
   // The solver can also keep a body shaking in place for good (a limb caught at its joint's
   // limit, a piece wedged in a heap), above every sleeping speed but going nowhere. One that
-  // has kept within a few centimetres and degrees of one pose for half a second is still
-  // too: about the speeds above, taken over the half second instead of one step.
-  static constexpr float kRestDrift = 0.02f, kRestTurn = 0.05f, kRestFor = 0.5f;
+  // has kept within a few centimetres and degrees of one pose for Bullet's sleeping time is
+  // still too: about the speeds above, taken over that time instead of one step.
+  static constexpr float kRestDrift = 0.02f, kRestTurn = 0.05f;
   void updateActivationState(btScalar dt) override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* r = m_nonStaticRigidBodies[i];
@@ -315,7 +315,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
         continue;
       }
       b->restFor += dt;
-      if (b->restFor < kRestFor) continue;
+      if (b->restFor < gDeactivationTime) continue;
       // Ready to sleep as if below Bullet's speeds for its whole time; its island sleeps
       // once all of it is.
       if (r->getDeactivationTime() <= gDeactivationTime) r->setDeactivationTime(gDeactivationTime + dt);

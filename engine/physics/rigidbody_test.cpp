@@ -106,8 +106,8 @@ TEST_F(RigidbodyTest, ABodyShakingInPlaceSleepsUnlessCodePushesIt) {
       EXPECT_LT(asleepAfter, 0) << "it glides on";
       EXPECT_GT(ball->position().x, 0.2f);
     } else {
-      EXPECT_GT(asleepAfter, 0.4f);
-      EXPECT_LT(asleepAfter, 1.f) << "it sleeps";
+      EXPECT_GT(asleepAfter, 0.9f);
+      EXPECT_LT(asleepAfter, 1.5f) << "it sleeps";
       EXPECT_LT(glm::length(ball->position() - Vec3(0, 5, 0)), 0.02f) << "where it shook";
     }
     w.runtime().DestroyImmediate(&ball->gameObject());
