@@ -352,6 +352,7 @@ struct WorldImpl {
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<Body*> sweeping;  // this step's moved static colliders
   std::vector<Transform*> movedTransforms;  // kept between steps for its storage
+  std::vector<Body*> nested;  // this step's simulated bodies below another, for the pull
   // A bit per body index for the simulated ones: the step writes back only those, and the
   // kinematic bodies of a battle far outnumber them.
   std::vector<uint64_t> simulatedBits;

@@ -698,7 +698,8 @@ void PhysicsWorld::OnFixedStep(float dt) {
   // Pull: poses of the bodies that moved. A body below another one is written after it,
   // parents first, or its parent's move would carry it off.
   // In body order, as the push.
-  std::vector<Body*> nested;
+  std::vector<Body*>& nested = w.nested;
+  nested.clear();
 #ifndef NDEBUG
   for (auto& b : w.bodies) assert(b->simulated == w.IsSimulated(b->index));
 #endif
