@@ -73,6 +73,42 @@ TEST_F(ContactsTest, AFastBodyStoppedAtASurfaceIsToldOfTheContact) {
   }
 }
 
+// A fast body's sweep ahead stops it at the first thing on its line, whether that stands
+// still, sleeps, or is moved by code.
+TEST_F(ContactsTest, AFastBodyStopsAtTheFirstThingOnItsLine) {
+  Physics::SetGravity(Vec3(0));
+  GameObject* wall = Box("Wall", {0, 0, 12}, {20, 4, 0.2f});
+  GameObject* crate = Box("Crate", {0, 0, 5});
+  Rigidbody* crateBody = crate->AddComponent<Rigidbody>();
+  crateBody->Sleep();
+  GameObject* mover = Box("Mover", {3, 0, 7});
+  mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  struct Case {
+    float x;
+    GameObject* first;
+    float face;  // the near face of what it hits, along z
+  };
+  for (Case c : {Case{0, crate, 4.5f}, Case{3, mover, 6.5f}, Case{-3, wall, 11.9f}}) {
+    SCOPED_TRACE(c.first->name);
+    mover->transform().SetPosition({3, 0, 7});  // moved by code every frame
+    Rigidbody* slug = Ball("Slug", {c.x, 0, 0}, 0.1f);
+    slug->SetMass(0.05f);
+    slug->SetUseGravity(false);
+    slug->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+    auto* rec = slug->gameObject().AddComponent<Recorder>();
+    slug->SetVelocity({0, 0, 200});  // 4 m a step at 50 steps a second
+    for (int i = 0; i < 30 && rec->hits.empty(); ++i) {
+      mover->transform().SetPosition({3, 0, 7 + 0.001f * static_cast<float>(i % 2)});
+      w.Step();
+    }
+    ASSERT_FALSE(rec->hits.empty());
+    EXPECT_EQ(rec->hits[0].gameObject.Get(), c.first);
+    EXPECT_LT(slug->transform().position().z, c.face + 0.1f);
+    w.runtime().DestroyImmediate(&slug->gameObject());
+    w.Step();
+  }
+}
+
 // A fast body leaves Bullet a contact ahead of the step it would hit in; taking the body
 // away in that frame must take that contact with it (the sanitizer build reads freed
 // memory otherwise, when removing what it touched looks for sleepers on it).
