@@ -3,6 +3,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <memory>
 #include <unordered_map>
@@ -341,6 +342,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 struct WorldImpl {
   PairFilter pairFilter;
   RestingBoxBox boxBox;  // the dispatcher's for box pairs
+  // A ball against a box in closed form (Bullet's default runs GJK for it): shots and heads.
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<SplitBroadphase> broadphase;
@@ -349,6 +352,7 @@ struct WorldImpl {
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<Body*> sweeping;  // this step's moved static colliders
   std::vector<Transform*> movedTransforms;  // kept between steps for its storage
+  std::vector<Body*> nested;  // this step's simulated bodies below another, for the pull
   // A bit per body index for the simulated ones: the step writes back only those, and the
   // kinematic bodies of a battle far outnumber them.
   std::vector<uint64_t> simulatedBits;

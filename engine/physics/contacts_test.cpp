@@ -299,6 +299,49 @@ TEST_F(ContactsTest, TriggerPairsOfUnsimulatedBodiesExistOnlyForAListener) {
   EXPECT_EQ(names, (std::vector<std::string>{"Ground", "Shin"}));
 }
 
+// A battle's bone triggers move every step far from the one listener (the gunship), and
+// their broadphase boxes may wait while they do: wherever one has gone, a listener that
+// comes to it hears it, and queries that see triggers find it there.
+TEST_F(ContactsTest, AnAnimatedTriggerFarFromListenersIsFoundWhereItWent) {
+  GameObject* craft = Object("Craft", {0, 50, 0});
+  craft->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  craft->AddComponent<SphereCollider>()->isTrigger = true;
+  auto* heard = craft->AddComponent<Recorder>();
+  GameObject* bone = Object("Bone", {0, 0, 0});
+  bone->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* boneCollider = bone->AddComponent<SphereCollider>();
+  boneCollider->radius = 0.3f;
+  boneCollider->isTrigger = true;
+  auto walk = [&](const Vec3& to) {  // a step at a time, as an animation moves it
+    const Vec3 from = bone->transform().position();
+    for (int i = 1; i <= 30; ++i) {
+      bone->transform().SetPosition(glm::mix(from, to, i / 30.f));
+      w.Step();
+    }
+  };
+  walk({30, 0, 0});
+  EXPECT_TRUE(heard->entered.empty());
+
+  craft->transform().SetPosition({30, 0.5f, 0});  // comes to the bone, which stays put
+  w.StepSeconds(0.1);
+  ASSERT_EQ(heard->entered.size(), 1u);
+  EXPECT_EQ(heard->entered[0].Get(), boneCollider);
+
+  craft->transform().SetPosition({0, 50, 0});
+  w.StepSeconds(0.1);
+  walk({-30, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({-30, 0, 0}, 1.f), std::vector<Collider*>{boneCollider});
+  std::vector<RaycastHit> swept = Physics::SphereCastAll({-30, 5, 0}, 0.2f, {0, -1, 0}, 10, LayerMask::kAllLayers,
+                                                         QueryTriggerInteraction::Collide);
+  ASSERT_EQ(swept.size(), 1u);
+  EXPECT_EQ(swept[0].collider, boneCollider);
+  RaycastHit hit;
+  ASSERT_TRUE(
+      Physics::Raycast({-30, 5, 0}, {0, -1, 0}, hit, 10, LayerMask::kAllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_EQ(hit.collider, boneCollider);
+  EXPECT_NEAR(hit.point.y, 0.3f, 1e-3f);
+}
+
 // A trigger pushes nothing, so even a simulated body inside one makes a pair only for
 // someone to hear it (shots and ragdolls among a battle's bone triggers).
 TEST_F(ContactsTest, TriggerPairsWithASimulatedBodyExistOnlyForAListener) {

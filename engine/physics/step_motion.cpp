@@ -131,6 +131,14 @@ void StepWorld::predictUnconstraintMotion(btScalar dt) {
       continue;
     }
     Damp(*b, r, dt);
+    // A tumbling piece has no need of Bullet's gyroscopic term (its spin is free and short
+    // lived); the limbs of a figure keep it, whose joints it steadies.
+    {
+      const int flags = r.getFlags();
+      const int want = r.getNumConstraintRefs() ? flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY
+                                                : flags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+      if (want != flags) r.setFlags(want);
+    }
     Predict(r, dt, r.getInterpolationWorldTransform());
     b->predictedIn = steps_;
     b->predictedFrom = r.getWorldTransform();
