@@ -3,6 +3,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <bit>
@@ -407,6 +408,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 struct WorldImpl {
   PairFilter pairFilter;
   RestingBoxBox boxBox;  // the dispatcher's for box pairs
+  // A ball against a box in closed form (Bullet's default runs GJK for it): shots and heads.
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<SplitBroadphase> broadphase;
