@@ -1,5 +1,6 @@
 #include "tween/tween_ui_targets.h"
 
+#include "engine/core/cast.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -14,7 +15,7 @@ Component* FindRectTransform(engine::GameObject& g) { return g.GetComponent<engi
 Component* FindText(engine::GameObject& g) {
   // A text is any graphic that shows a string.
   for (auto& c : g.components())
-    if (auto* gr = dynamic_cast<engine::ui::Graphic*>(c.get()); gr && gr->ShownText()) return gr;
+    if (auto* gr = engine::FastCast<engine::ui::Graphic>(c.get()); gr && gr->ShownText()) return gr;
   return nullptr;
 }
 

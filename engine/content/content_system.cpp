@@ -595,10 +595,9 @@ std::vector<std::string> ContentSystem::ReachedFrom(const std::string* sceneName
   std::vector<std::string> files;
   auto follow = [&](const std::vector<std::string>& strings) {
     for (const std::string& s : strings) {
-      if (s.empty() || s.size() > 200 || seen.count(s)) continue;
-      seen.insert(s);
-      if (s.find('/') != std::string::npos || s.find("..") != std::string::npos) continue;
-      if (!IsPlainName(s) || !templates.count(s)) continue;
+      // Most strings name no template: those are let go before anything is kept of them.
+      if (s.empty() || s.size() > 200 || !templates.count(s) || !seen.insert(s).second) continue;
+      if (s.find('/') != std::string::npos || s.find("..") != std::string::npos || !IsPlainName(s)) continue;
       order.push_back(s);
       files.push_back(root_ + "/templates/" + s + ".json");
     }

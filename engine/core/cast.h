@@ -23,18 +23,27 @@ T* FastCast(From* p) {
       std::ptrdiff_t offset = 0;
       bool ok = false;
     };
-    static thread_local Entry memo[32];
+    // A type looks in a few neighbouring places: an object's components are asked in turn,
+    // and two of their types sharing one place would each undo the other's answer every time.
+    constexpr std::size_t kSlots = 32, kWays = 4;
+    static thread_local Entry memo[kSlots];
     const std::type_info* type = &typeid(*p);
     const auto key = reinterpret_cast<std::uintptr_t>(type);
-    Entry& e = memo[((key >> 4) ^ (key >> 10)) & 31];
-    if (e.type != type) {
-      T* t = dynamic_cast<T*>(p);
-      e.type = type;
-      e.ok = t != nullptr;
-      e.offset = t ? reinterpret_cast<Byte*>(t) - reinterpret_cast<Byte*>(p) : 0;
-      return t;
+    const std::size_t home = ((key >> 4) ^ (key >> 10)) & (kSlots - 1);
+    Entry* slot = &memo[home];
+    for (std::size_t w = 0; w < kWays; ++w) {
+      Entry& e = memo[(home + w) & (kSlots - 1)];
+      if (e.type == type) return e.ok ? reinterpret_cast<T*>(reinterpret_cast<Byte*>(p) + e.offset) : nullptr;
+      if (!e.type) {
+        slot = &e;
+        break;
+      }
     }
-    return e.ok ? reinterpret_cast<T*>(reinterpret_cast<Byte*>(p) + e.offset) : nullptr;
+    T* t = dynamic_cast<T*>(p);
+    slot->type = type;
+    slot->ok = t != nullptr;
+    slot->offset = t ? reinterpret_cast<Byte*>(t) - reinterpret_cast<Byte*>(p) : 0;
+    return t;
   }
 }
 

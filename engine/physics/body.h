@@ -3,8 +3,12 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -143,6 +147,69 @@ struct Touch {
   btPersistentManifold* m;
   bool trigger;
   bool fresh;  // some point at distance <= 0
+};
+
+// A set of pairs that maps each to an int, for a few hundred pairs a step: open addressing
+// over a power-of-two table whose slots count as empty unless stamped with the current
+// round, so emptying it costs nothing.
+class PairTable {
+ public:
+  void Clear() {
+    size_ = 0;
+    if (++round_ == 0) {  // the stamps wrapped: make every slot empty for real
+      for (Slot& s : slots_) s.round = 0;
+      round_ = 1;
+    }
+  }
+  // The value kept for `key`, or null.
+  const int* Find(const PairKey& key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.round != round_) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  // The value kept for `key`, set to `value` first when it was not there.
+  int& Insert(const PairKey& key, int value) {
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.round != round_) {
+        s = {key, value, round_};
+        ++size_;
+        return s.value;
+      }
+      if (s.key == key) return s.value;
+    }
+  }
+
+ private:
+  struct Slot {
+    PairKey key{0, 0};
+    int value = 0;
+    unsigned round = 0;
+  };
+  size_t Home(const PairKey& k) const {
+    // Ids are small and close together: mix both in, and take the product's high bits.
+    const uint64_t h = (k.first ^ (k.second * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> shift_);
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    const unsigned was = round_;
+    slots_.assign(std::max<size_t>(256, old.size() * 2), Slot{});
+    shift_ = 64 - std::countr_zero(slots_.size());
+    round_ = 1;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.round == was) Insert(s.key, s.value);
+  }
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+  int shift_ = 64;
+  unsigned round_ = 1;
 };
 
 struct PendingEvent {
@@ -387,6 +454,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 struct WorldImpl {
   PairFilter pairFilter;
   RestingBoxBox boxBox;  // the dispatcher's for box pairs
+  // A ball against a box in closed form (Bullet's default runs GJK for it): shots and heads.
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<SplitBroadphase> broadphase;
@@ -395,6 +464,7 @@ struct WorldImpl {
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<Body*> sweeping;  // this step's moved static colliders
   std::vector<Transform*> movedTransforms;  // kept between steps for its storage
+  std::vector<Body*> nested;  // this step's simulated bodies below another, for the pull
   // A bit per body index for the simulated ones: the step writes back only those, and the
   // kinematic bodies of a battle far outnumber them.
   std::vector<uint64_t> simulatedBits;
@@ -408,11 +478,13 @@ struct WorldImpl {
   // through): removing a body that carries none skips the search for them.
   std::unordered_map<const Rigidbody*, int> carried;
   std::vector<Ref<Component>> queue;
-  std::vector<PairKey> touching;  // sorted, as of the last step
+  PairTable touching;  // the pairs touching as of the last step
   std::vector<PendingEvent> events;
   // Kept between steps for their storage: a step allocates nothing for its contacts.
   std::vector<Touch> touches;
-  std::vector<PairKey> nextTouching;
+  PairTable nextTouching;
+  PairTable chosen;  // this step's pairs: the index in `touches` of the entry that speaks for each
+  std::vector<int> entered;  // indices in `touches` of the pairs that started touching
   std::vector<PendingEvent> delivered;
   std::vector<Component*> found;
   std::vector<Ref<Component>> receivers;

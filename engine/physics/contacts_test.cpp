@@ -73,6 +73,42 @@ TEST_F(ContactsTest, AFastBodyStoppedAtASurfaceIsToldOfTheContact) {
   }
 }
 
+// A fast body's sweep ahead stops it at the first thing on its line, whether that stands
+// still, sleeps, or is moved by code.
+TEST_F(ContactsTest, AFastBodyStopsAtTheFirstThingOnItsLine) {
+  Physics::SetGravity(Vec3(0));
+  GameObject* wall = Box("Wall", {0, 0, 12}, {20, 4, 0.2f});
+  GameObject* crate = Box("Crate", {0, 0, 5});
+  Rigidbody* crateBody = crate->AddComponent<Rigidbody>();
+  crateBody->Sleep();
+  GameObject* mover = Box("Mover", {3, 0, 7});
+  mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  struct Case {
+    float x;
+    GameObject* first;
+    float face;  // the near face of what it hits, along z
+  };
+  for (Case c : {Case{0, crate, 4.5f}, Case{3, mover, 6.5f}, Case{-3, wall, 11.9f}}) {
+    SCOPED_TRACE(c.first->name);
+    mover->transform().SetPosition({3, 0, 7});  // moved by code every frame
+    Rigidbody* slug = Ball("Slug", {c.x, 0, 0}, 0.1f);
+    slug->SetMass(0.05f);
+    slug->SetUseGravity(false);
+    slug->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+    auto* rec = slug->gameObject().AddComponent<Recorder>();
+    slug->SetVelocity({0, 0, 200});  // 4 m a step at 50 steps a second
+    for (int i = 0; i < 30 && rec->hits.empty(); ++i) {
+      mover->transform().SetPosition({3, 0, 7 + 0.001f * static_cast<float>(i % 2)});
+      w.Step();
+    }
+    ASSERT_FALSE(rec->hits.empty());
+    EXPECT_EQ(rec->hits[0].gameObject.Get(), c.first);
+    EXPECT_LT(slug->transform().position().z, c.face + 0.1f);
+    w.runtime().DestroyImmediate(&slug->gameObject());
+    w.Step();
+  }
+}
+
 // A fast body leaves Bullet a contact ahead of the step it would hit in; taking the body
 // away in that frame must take that contact with it (the sanitizer build reads freed
 // memory otherwise, when removing what it touched looks for sleepers on it).
@@ -297,6 +333,49 @@ TEST_F(ContactsTest, TriggerPairsOfUnsimulatedBodiesExistOnlyForAListener) {
   for (auto& c : rec->entered) names.push_back(c->gameObject().name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Ground", "Shin"}));
+}
+
+// A battle's bone triggers move every step far from the one listener (the gunship), and
+// their broadphase boxes may wait while they do: wherever one has gone, a listener that
+// comes to it hears it, and queries that see triggers find it there.
+TEST_F(ContactsTest, AnAnimatedTriggerFarFromListenersIsFoundWhereItWent) {
+  GameObject* craft = Object("Craft", {0, 50, 0});
+  craft->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  craft->AddComponent<SphereCollider>()->isTrigger = true;
+  auto* heard = craft->AddComponent<Recorder>();
+  GameObject* bone = Object("Bone", {0, 0, 0});
+  bone->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* boneCollider = bone->AddComponent<SphereCollider>();
+  boneCollider->radius = 0.3f;
+  boneCollider->isTrigger = true;
+  auto walk = [&](const Vec3& to) {  // a step at a time, as an animation moves it
+    const Vec3 from = bone->transform().position();
+    for (int i = 1; i <= 30; ++i) {
+      bone->transform().SetPosition(glm::mix(from, to, i / 30.f));
+      w.Step();
+    }
+  };
+  walk({30, 0, 0});
+  EXPECT_TRUE(heard->entered.empty());
+
+  craft->transform().SetPosition({30, 0.5f, 0});  // comes to the bone, which stays put
+  w.StepSeconds(0.1);
+  ASSERT_EQ(heard->entered.size(), 1u);
+  EXPECT_EQ(heard->entered[0].Get(), boneCollider);
+
+  craft->transform().SetPosition({0, 50, 0});
+  w.StepSeconds(0.1);
+  walk({-30, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({-30, 0, 0}, 1.f), std::vector<Collider*>{boneCollider});
+  std::vector<RaycastHit> swept = Physics::SphereCastAll({-30, 5, 0}, 0.2f, {0, -1, 0}, 10, LayerMask::kAllLayers,
+                                                         QueryTriggerInteraction::Collide);
+  ASSERT_EQ(swept.size(), 1u);
+  EXPECT_EQ(swept[0].collider, boneCollider);
+  RaycastHit hit;
+  ASSERT_TRUE(
+      Physics::Raycast({-30, 5, 0}, {0, -1, 0}, hit, 10, LayerMask::kAllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_EQ(hit.collider, boneCollider);
+  EXPECT_NEAR(hit.point.y, 0.3f, 1e-3f);
 }
 
 // A trigger pushes nothing, so even a simulated body inside one makes a pair only for

@@ -61,20 +61,28 @@ void PhysicsWorld::CollectContacts() {
     }
     now.push_back({{ia, ib}, ca, cb, m, trigger, fresh});
   }
-  // One entry per pair; a fresh manifold wins over one that is only lingering.
-  std::sort(now.begin(), now.end(),
-            [](const Touch& x, const Touch& y) { return x.key != y.key ? x.key < y.key : x.fresh > y.fresh; });
-  now.erase(std::unique(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
-            now.end());
-
-  std::vector<PairKey>& keys = w.nextTouching;
-  keys.clear();
-  size_t old = 0;
-  for (const Touch& t : now) {
-    while (old < w.touching.size() && w.touching[old] < t.key) ++old;
-    bool was = old < w.touching.size() && w.touching[old] == t.key;
-    if (was || t.fresh) keys.push_back(t.key);
-    if (was || !t.fresh) continue;
+  // One entry per pair, the first in manifold order, but a fresh manifold wins over one
+  // that is only lingering (a fast body's predicted contacts and its own for one pair).
+  w.chosen.Clear();
+  for (int i = 0; i < static_cast<int>(now.size()); ++i) {
+    int& kept = w.chosen.Insert(now[static_cast<size_t>(i)].key, i);
+    if (now[static_cast<size_t>(i)].fresh && !now[static_cast<size_t>(kept)].fresh) kept = i;
+  }
+  PairTable& keys = w.nextTouching;
+  keys.Clear();
+  w.entered.clear();
+  for (int i = 0; i < static_cast<int>(now.size()); ++i) {
+    const Touch& t = now[static_cast<size_t>(i)];
+    if (*w.chosen.Find(t.key) != i) continue;
+    const bool was = w.touching.Find(t.key) != nullptr;
+    if (was || t.fresh) keys.Insert(t.key, 0);
+    if (!was && t.fresh) w.entered.push_back(i);
+  }
+  // Told in the order of the pairs' ids, whatever the manifolds' order.
+  std::sort(w.entered.begin(), w.entered.end(),
+            [&now](int x, int y) { return now[static_cast<size_t>(x)].key < now[static_cast<size_t>(y)].key; });
+  for (int i : w.entered) {
+    const Touch& t = now[static_cast<size_t>(i)];
     PendingEvent ev;
     ev.trigger = t.trigger;
     ev.a = t.a;
@@ -110,7 +118,7 @@ void PhysicsWorld::CollectContacts() {
     }
     w.events.push_back(std::move(ev));
   }
-  w.touching.swap(keys);
+  std::swap(w.touching, keys);
 }
 
 // --- Delivery ------------------------------------------------------------------------------

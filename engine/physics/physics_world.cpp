@@ -148,6 +148,9 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
   w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
   w.dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &w.boxBox);
+  w.boxSphere.m_swapped = true;
+  w.dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &w.sphereBox);
+  w.dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &w.boxSphere);
   w.broadphase = std::make_unique<SplitBroadphase>(&PairFilter::TreeFor);
   w.solver = std::make_unique<FastRowSolver>();
   w.world = std::make_unique<StepWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(), w.config.get());
@@ -695,7 +698,8 @@ void PhysicsWorld::OnFixedStep(float dt) {
   // Pull: poses of the bodies that moved. A body below another one is written after it,
   // parents first, or its parent's move would carry it off.
   // In body order, as the push.
-  std::vector<Body*> nested;
+  std::vector<Body*>& nested = w.nested;
+  nested.clear();
 #ifndef NDEBUG
   for (auto& b : w.bodies) assert(b->simulated == w.IsSimulated(b->index));
 #endif

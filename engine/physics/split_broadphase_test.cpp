@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -200,4 +201,33 @@ TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
 }
 
 }  // namespace
+// The contact step's pair table against a map, over rounds of many more pairs than it
+// starts with (it grows, and a cleared round forgets everything before it).
+TEST(PairTableTest, FindsWhatARoundInsertedAndNothingElse) {
+  PairTable table;
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<uint64_t> id(1, 600);
+  for (int round = 0; round < 40; ++round) {
+    table.Clear();
+    std::map<PairKey, int> expected;
+    const int n = round % 4 == 0 ? 1500 : 60;
+    for (int i = 0; i < n; ++i) {
+      PairKey k{id(rng), id(rng)};
+      int& v = table.Insert(k, i);
+      auto it = expected.emplace(k, i).first;
+      ASSERT_EQ(v, it->second) << "an inserted pair keeps its first value";
+      if (i % 3 == 0) v = it->second = -i;  // and the value can be changed in place
+    }
+    for (int i = 0; i < 2000; ++i) {
+      PairKey k{id(rng), id(rng)};
+      const int* got = table.Find(k);
+      auto it = expected.find(k);
+      ASSERT_EQ(got != nullptr, it != expected.end()) << "round " << round;
+      if (got) {
+        ASSERT_EQ(*got, it->second);
+      }
+    }
+  }
+}
+
 }  // namespace engine::physics_detail
