@@ -389,6 +389,39 @@ class StepWorld final : public btDiscreteDynamicsWorld {
       if (state == ACTIVE_TAG) r->setActivationState(WANTS_DEACTIVATION);
     }
   }
+  // Bullet hands each island it solves the whole sorted list of joints, which it scans for
+  // the island's own: a battle's lying (sleeping) figures keep dozens of joints there, and
+  // every shot in flight is an island. Joints are left out while every body of their
+  // island sleeps: Bullet solves only islands with an awake body.
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (m_constraints.size() == 0) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    awakeIslands_.assign(static_cast<size_t>(getNumCollisionObjects()), 0);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      const btRigidBody* r = m_nonStaticRigidBodies[i];
+      const int tag = r->getIslandTag();
+      if (tag >= 0 && tag < static_cast<int>(awakeIslands_.size()) && r->getActivationState() != ISLAND_SLEEPING)
+        awakeIslands_[static_cast<size_t>(tag)] = 1;
+    }
+    solvedJoints_.resize(0);
+    for (int i = 0; i < m_constraints.size(); ++i) {
+      btTypedConstraint* c = m_constraints[i];
+      const int a = c->getRigidBodyA().getIslandTag(), b = c->getRigidBodyB().getIslandTag();
+      const int island = a >= 0 ? a : b;  // as Bullet finds a joint's island
+      if (island < 0 || island >= static_cast<int>(awakeIslands_.size()) || awakeIslands_[static_cast<size_t>(island)])
+        solvedJoints_.push_back(c);
+    }
+    if (solvedJoints_.size() == m_constraints.size()) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    allJoints_.copyFromArray(m_constraints);
+    m_constraints.copyFromArray(solvedJoints_);
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    m_constraints.copyFromArray(allJoints_);
+  }
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
@@ -441,6 +474,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     w *= b.keepAngular;
     r.setAngularVelocity(w);
   }
+  std::vector<char> awakeIslands_;  // by island tag, this step
+  btAlignedObjectArray<btTypedConstraint*> solvedJoints_, allJoints_;
   void ForgetPredictedContacts(const btCollisionObject* o) {
     for (int i = m_predictiveManifolds.size(); i-- > 0;) {
       btPersistentManifold* m = m_predictiveManifolds[i];
