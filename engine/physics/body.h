@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -76,6 +77,12 @@ struct Body {
   uint64_t figure = 0;
   btVector3 sweptFromLo{0, 0, 0}, sweptFromHi{0, 0, 0};
   float stillFor = 0;  // seconds a simulated body has all but stopped (see StepWorld)
+  // The pose an awake simulated body has kept near for `restFor` seconds (see StepWorld);
+  // none until `restPose`. Code that pushes the body forgets it.
+  bool restPose = false;
+  float restFor = 0;
+  btVector3 restAt{0, 0, 0};
+  btQuaternion restTurn{0, 0, 0, 1};
   btVector3 preStepVelocity{0, 0, 0};
   // Of a simulated body in the step numbered `predictedIn`: the pose and velocities its
   // predicted pose (Bullet's interpolation transform) was worked out from, and whether its
@@ -119,6 +126,12 @@ inline void Unstale(Body& b, const btTransform& transformPose) {
   b.stale = false;
   b.rigid->setWorldTransform(BodyPose(b, transformPose));
   b.rigid->setInterpolationWorldTransform(b.rigid->getWorldTransform());
+}
+
+// Code pushed the body: it moves on from where it rested.
+inline void WakeByCode(Body& b) {
+  b.rigid->activate(true);
+  b.restPose = false;
 }
 
 inline Body* BodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
@@ -341,6 +354,11 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // on the ground) has nothing left to do in that second: it may sleep after a quarter. Under
   // gravity nothing in the air stays that slow for a whole step, let alone a quarter second.
   static constexpr float kStillSpeed = 0.05f, kStillSpin = 0.2f, kStillFor = 0.25f;
+  // The solver can also keep a body shaking in place for good (a limb caught at its joint's
+  // limit, a piece wedged in a heap), above every sleeping speed but going nowhere. One that
+  // has kept within a few centimetres and degrees of one pose for Bullet's sleeping time is
+  // still too: about the speeds above, taken over that time instead of one step.
+  static constexpr float kRestDrift = 0.02f, kRestTurn = 0.05f;
   void updateActivationState(btScalar dt) override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* r = m_nonStaticRigidBodies[i];
@@ -360,6 +378,34 @@ class StepWorld final : public btDiscreteDynamicsWorld {
         r->setDeactivationTime(gDeactivationTime);  // Bullet's own count is then done too
     }
     btDiscreteDynamicsWorld::updateActivationState(dt);
+    // After Bullet's count, which starts again at every step above its speeds.
+    const float cosHalfTurn = std::cos(kRestTurn / 2);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* r = m_nonStaticRigidBodies[i];
+      Body* b = BodyOf(r);
+      if (!b) continue;
+      const int state = r->getActivationState();
+      if (r->isStaticOrKinematicObject() || state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) {
+        b->restPose = false;
+        continue;
+      }
+      const btTransform& x = r->getWorldTransform();
+      const btQuaternion turn = x.getRotation();
+      if (!b->restPose || (x.getOrigin() - b->restAt).length2() > kRestDrift * kRestDrift ||
+          std::abs(turn.dot(b->restTurn)) < cosHalfTurn) {
+        b->restPose = true;
+        b->restAt = x.getOrigin();
+        b->restTurn = turn;
+        b->restFor = 0;
+        continue;
+      }
+      b->restFor += dt;
+      if (b->restFor < gDeactivationTime) continue;
+      // Ready to sleep as if below Bullet's speeds for its whole time; its island sleeps
+      // once all of it is.
+      if (r->getDeactivationTime() <= gDeactivationTime) r->setDeactivationTime(gDeactivationTime + dt);
+      if (state == ACTIVE_TAG) r->setActivationState(WANTS_DEACTIVATION);
+    }
   }
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {

@@ -55,7 +55,7 @@ void Rigidbody::SetVelocity(const Vec3& v) {
   pending_.velocity = v;
   if (Body* b = link_.body; b && !isKinematic_) {
     b->rigid->setLinearVelocity(ToBt(v) * b->rigid->getLinearFactor());  // frozen axes stay frozen
-    if (v != Vec3(0)) b->rigid->activate(true);
+    if (v != Vec3(0)) WakeByCode(*b);
   }
 }
 
@@ -68,7 +68,7 @@ void Rigidbody::SetAngularVelocity(const Vec3& w) {
   pending_.angularVelocity = w;
   if (Body* b = link_.body; b && !isKinematic_) {
     b->rigid->setAngularVelocity(ToBt(w) * b->rigid->getAngularFactor());
-    if (w != Vec3(0)) b->rigid->activate(true);
+    if (w != Vec3(0)) WakeByCode(*b);
   }
 }
 
@@ -90,7 +90,7 @@ bool Rigidbody::IsSleeping() const {
 
 void Rigidbody::WakeUp() {
   pending_.sleep = false;
-  if (Body* b = link_.body; b && !isKinematic_) b->rigid->activate(true);
+  if (Body* b = link_.body; b && !isKinematic_) WakeByCode(*b);
 }
 
 void Rigidbody::Sleep() {
@@ -115,7 +115,7 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
       Vec3 f = mode == ForceMode::Force ? force : force * m;
       if (b) {
         b->rigid->applyCentralForce(ToBt(f));
-        b->rigid->activate(true);
+        WakeByCode(*b);
       } else {
         pending_.force += f;
       }
@@ -127,7 +127,7 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
       if (b) {
         // Through the linear factor, so that frozen axes stay frozen.
         b->rigid->applyCentralImpulse(ToBt(dv * m));
-        b->rigid->activate(true);
+        WakeByCode(*b);
       } else {
         pending_.velocity += dv;
       }
@@ -151,7 +151,7 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
     case ForceMode::Impulse: r.applyTorqueImpulse(ToBt(torque)); break;
     case ForceMode::VelocityChange: r.setAngularVelocity(r.getAngularVelocity() + ToBt(torque)); break;
   }
-  r.activate(true);
+  WakeByCode(*b);
 }
 
 void Rigidbody::AddExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier,

@@ -70,6 +70,50 @@ TEST_F(RigidbodyTest, HowSoonABodySleeps) {
   }
 }
 
+// The solver can keep a body shaking in place for good, as it does a limb caught at its
+// joint's limit: above every sleeping speed in each step, but going nowhere. It sleeps
+// where it is. A gentle push by code just before then still sends it on its way.
+TEST_F(RigidbodyTest, ABodyShakingInPlaceSleepsUnlessCodePushesIt) {
+  for (const bool pushed : {false, true}) {
+    SCOPED_TRACE(pushed ? "pushed" : "left shaking");
+    Rigidbody* ball = Ball("Ball", {0, 5, 0});
+    ball->SetUseGravity(false);
+    physics.OnFixedStep(Time::fixedDeltaTime);
+    btRigidBody* body = nullptr;
+    for (auto& b : physics.impl().bodies)
+      if (b->rb == ball) body = b->rigid;
+    ASSERT_NE(body, nullptr);
+    float asleepAfter = -1;
+    bool done = false;  // shaking
+    int left = 100;
+    for (int step = 0; step < left && asleepAfter < 0; ++step) {
+      const float sign = step % 2 ? 1.f : -1.f;
+      if (pushed && !done && body->getActivationState() == WANTS_DEACTIVATION) {
+        // Ready to sleep at the next step, as it has kept its place long enough.
+        ball->SetVelocity({0.5f, 0, 0});
+        ball->SetAngularVelocity(Vec3(0));
+        done = true;
+        left = step + 25;  // half a second more
+      } else if (!done) {  // as a solve leaves it, without waking it
+        body->setLinearVelocity(btVector3(0.5f * sign, 0, 0));
+        body->setAngularVelocity(btVector3(0, 1.5f * sign, 0));
+      }
+      physics.OnFixedStep(Time::fixedDeltaTime);
+      if (ball->IsSleeping()) asleepAfter = static_cast<float>(step + 1) * Time::fixedDeltaTime;
+    }
+    if (pushed) {
+      EXPECT_TRUE(done);
+      EXPECT_LT(asleepAfter, 0) << "it glides on";
+      EXPECT_GT(ball->position().x, 0.2f);
+    } else {
+      EXPECT_GT(asleepAfter, 0.9f);
+      EXPECT_LT(asleepAfter, 1.5f) << "it sleeps";
+      EXPECT_LT(glm::length(ball->position() - Vec3(0, 5, 0)), 0.02f) << "where it shook";
+    }
+    w.runtime().DestroyImmediate(&ball->gameObject());
+  }
+}
+
 // The solver stops once the rows of an island agree: a standing tower needs few of its iterations, and
 // stopping early must neither let the tower lean nor a heavy box sink into a light one.
 TEST_F(RigidbodyTest, SolverStopsEarlyOnlyWhereTheStackHolds) {
