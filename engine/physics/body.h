@@ -310,7 +310,23 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // at the next step; one taken away before then must not leave them pointing at it.
   void removeRigidBody(btRigidBody* body) override {
     ForgetPredictedContacts(body);
+    ForgetKinematic(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void addRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    NoteKinematic(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    NoteKinematic(body);
+  }
+  // Bullet looks at every collision object of the world for awake kinematic bodies, whose
+  // velocities it works out from their moves: those bodies are kept in a list of their own (a
+  // body changes kind only out of the world).
+  void saveKinematicState(btScalar dt) override {
+    for (btRigidBody* r : kinematic_)
+      if (r->getActivationState() != ISLAND_SLEEPING) r->saveKinematicState(dt);
   }
   void removeConstraint(btTypedConstraint* c) override {
     if (auto* s = dynamic_cast<FastRowSolver*>(getConstraintSolver())) s->Forget(c);
@@ -331,6 +347,8 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void predictUnconstraintMotion(btScalar dt) override;
   void createPredictiveContacts(btScalar dt) override;
   void integrateTransforms(btScalar dt) override;
+  // No body here has a motion state to be told its pose: the world writes poses back itself.
+  void synchronizeMotionStates() override {}
   // Bullet puts a body to sleep after a second below its sleeping speeds (0.8 m/s, 1 rad/s),
   // which a slow slide or tip needs. A body that has all but stopped (a limb or a piece lying
   // on the ground) has nothing left to do in that second: it may sleep after a quarter. Under
@@ -430,6 +448,21 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   }
 
  private:
+  // The kinematic bodies in the world; each one's place in it is its user index.
+  std::vector<btRigidBody*> kinematic_;
+  void NoteKinematic(btRigidBody* r) {
+    if (!r->isKinematicObject() || r->getUserIndex() >= 0) return;
+    r->setUserIndex(static_cast<int>(kinematic_.size()));
+    kinematic_.push_back(r);
+  }
+  void ForgetKinematic(btRigidBody* r) {
+    const int i = r->getUserIndex();
+    if (i < 0 || static_cast<size_t>(i) >= kinematic_.size() || kinematic_[static_cast<size_t>(i)] != r) return;
+    kinematic_[static_cast<size_t>(i)] = kinematic_.back();
+    kinematic_[static_cast<size_t>(i)]->setUserIndex(i);
+    kinematic_.pop_back();
+    r->setUserIndex(-1);
+  }
   uint64_t steps_ = 0;  // numbers the steps for Body::predictedIn
   // Bullet's swept sphere for a fast body, from its pose to `to` (same rotation): whether it
   // hit something it must not pass, and where.
