@@ -48,7 +48,6 @@ struct Body {
   Transform* follow = nullptr;  // the transform the body follows and writes
   // Raw pointers are safe: a collider or rigidbody removes its body before it goes.
   std::vector<Collider*> colliders;  // compound child i, or the single collider
-  bool moved = false;
   bool stale = false;  // a hollow animated body that Bullet has not been given its last moves
   // A static collider code moved this step, and its bounds before the move (below): what
   // rested on it there, or lies where it went, is woken.

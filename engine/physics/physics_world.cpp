@@ -612,9 +612,9 @@ void PhysicsWorld::OnFixedStep(float dt) {
   std::vector<Transform*>& moved = w.movedTransforms;
   moved.clear();
   for (auto& b : w.bodies) {
-    b->moved = b->follow->hasChanged;
-    if (!b->moved && b->stillSteps >= 2) continue;  // without touching Bullet's object
-    if (b->moved && b->stale) {
+    const bool wasMoved = b->follow->hasChanged;
+    if (!wasMoved && b->stillSteps >= 2) continue;  // without touching Bullet's object
+    if (wasMoved && b->stale) {
       // Still skipping its moves: it stays so until a joint or a switch to simulated gives
       // Bullet its pose (Unstale), and Bullet's object is left alone (thousands of bones).
       assert(SkipsMoves(*b) && b->object->getActivationState() == ISLAND_SLEEPING && b->stillSteps >= 2);
@@ -622,14 +622,14 @@ void PhysicsWorld::OnFixedStep(float dt) {
       continue;
     }
     btCollisionObject& o = *b->object;
-    if (b->moved && SkipsMoves(*b)) {
+    if (wasMoved && SkipsMoves(*b)) {
       moved.push_back(b->follow);
       b->stale = true;
       if (o.getActivationState() != ISLAND_SLEEPING) o.forceActivationState(ISLAND_SLEEPING);
       b->stillSteps = 2;
       continue;
     }
-    if (!b->moved) {
+    if (!wasMoved) {
       if (b->rigid && !o.isStaticOrKinematicObject()) {
         b->preStepVelocity = b->rigid->getLinearVelocity();
       } else if (o.isKinematicObject() && ++b->stillSteps == 2) {
