@@ -97,24 +97,8 @@ void UIHitMarkerArea::Update() {
 void UIHitMarkerArea::Add(const Vec3& worldPos) {
   if (intervalTimer_ < minInterval) return;
   intervalTimer_ = 0;
-  engine::GameObject* g = nullptr;
-  std::erase_if(markers_, [](const engine::Ref<engine::GameObject>& m) { return !m; });
-  for (auto& m : markers_) {
-    auto* fade = m->GetComponent<TweenAlpha>();
-    if (fade && !fade->State() && !fade->IsTweening()) {
-      g = m.Get();
-      break;
-    }
-  }
-  if (!g) {
-    g = engine::Instantiate(hitHintPrefab, &transform());
-    if (!g) return;
-    // A marker that fades out of sight stays for the next hit.
-    if (auto* fade = g->GetComponent<TweenAlpha>(); fade && fade->destroyWhenOut) {
-      fade->destroyWhenOut = false;
-      markers_.emplace_back(g);
-    }
-  }
+  engine::GameObject* g = engine::Instantiate(hitHintPrefab, &transform());
+  if (!g) return;
   if (auto* rt = g->GetComponent<engine::ui::RectTransform>())
     if (UIGame* game = UIGame::instance.Get()) rt->SetAnchoredPosition(game->WorldToCanvas(worldPos));
   if (auto* m = g->GetComponent<UIHitMarker>()) m->In();

@@ -70,15 +70,12 @@ class UIHitMarkerArea : public engine::Component {
  public:
   engine::Prefab hitHintPrefab;
   float minInterval = 0.08f;  // seconds of game time between two markers
-  // A marker over the world point, unless one was made less than minInterval ago. A marker
-  // that has faded out shows again instead of a new one: every object that comes or goes
-  // makes the interface build its list of what a press can land on again.
+  // A marker over the world point, unless one was made less than minInterval ago.
   void Add(const engine::Vec3& worldPos);
   void Update() override;
 
  private:
   float intervalTimer_ = 0;
-  std::vector<engine::Ref<engine::GameObject>> markers_;
 };
 
 class UIHudItem : public engine::Component {

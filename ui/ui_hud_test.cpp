@@ -105,32 +105,26 @@ TEST_F(Hud, HitMarkersAreRateLimitedOnGameTime) {
   EXPECT_EQ(count(), 2);
 }
 
-TEST_F(Hud, AHitMarkerThatFadedOutShowsTheNextHit) {
+TEST_F(Hud, EachHitMarkerIsItsOwnAndGoesOnceFaded) {
   auto* area = Add<UIHitMarkerArea>("Markers");
   area->minInterval = 0.1f;
   area->hitHintPrefab = engine::Resources::Load("PF UI Hit Marker");
   ASSERT_TRUE(area->hitHintPrefab);
-  auto marker = [&](int i) { return &area->transform().GetChild(i)->gameObject(); };
-  auto alpha = [&](int i) { return marker(i)->GetComponent<engine::ui::CanvasGroup>()->Alpha(); };
+  auto alpha = [&](int i) {
+    return area->transform().GetChild(i)->gameObject().GetComponent<engine::ui::CanvasGroup>()->Alpha();
+  };
   w.world.StepSeconds(0.12);
   area->Add(engine::Vec3(0));
   w.world.StepSeconds(0.12);
   area->Add(engine::Vec3(0));
-  ASSERT_EQ(area->transform().childCount(), 2) << "a marker still fading is not taken";
-  GameObject* first = marker(0);
+  ASSERT_EQ(area->transform().childCount(), 2);
   w.world.StepSeconds(0.6);
-  ASSERT_EQ(area->transform().childCount(), 2) << "faded markers stay";
-  EXPECT_FLOAT_EQ(alpha(0), 0.f);
-  EXPECT_FLOAT_EQ(alpha(1), 0.f);
-  // The next hit shows a faded one again, played from the start.
+  EXPECT_EQ(area->transform().childCount(), 0) << "a faded marker removes itself";
+  // The next hit makes a new one, played from the start.
   area->Add(engine::Vec3(0));
-  EXPECT_EQ(area->transform().childCount(), 2);
-  EXPECT_EQ(marker(0), first);
+  ASSERT_EQ(area->transform().childCount(), 1);
   w.world.StepSeconds(0.04);
   EXPECT_GT(alpha(0), 0.5f);
-  EXPECT_FLOAT_EQ(alpha(1), 0.f);
-  w.world.StepSeconds(0.6);
-  EXPECT_FLOAT_EQ(alpha(0), 0.f) << "and fades out as a new one would";
 }
 
 TEST_F(Hud, CountersFlashOnlyOnDecreaseAndCap) {
