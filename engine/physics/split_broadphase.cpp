@@ -105,23 +105,21 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* p, const btVector3& lo, const b
   auto* proxy = static_cast<btDbvtProxy*>(p);
   btDbvtBroadphase& tree = trees_[TreeOf(p)];
   const bool wasFixed = proxy->stage == btDbvtBroadphase::STAGECOUNT;
-  const btDbvtVolume before = proxy->leaf->volume;
-  if (!wasFixed) {
-    // Most moves (a bone's every step) stay inside the margin their node keeps: then Bullet's
-    // tree only notes the box and that the proxy moved in this stage, newest first, which is
-    // done here without the call and its box work. The order is Bullet's: it decides which
-    // proxies go to the fixed set together.
-    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-    if (before.Contain(box) && NotEqual(box, before)) {
-      ++tree.m_updates_call;
-      Unlink(*proxy, tree.m_stageRoots[proxy->stage]);
-      proxy->m_aabbMin = lo;
-      proxy->m_aabbMax = hi;
-      proxy->stage = tree.m_stageCurrent;
-      Link(*proxy, tree.m_stageRoots[tree.m_stageCurrent]);
-      return;
-    }
+  // Most moves (a bone's every step) stay inside the margin their node keeps: then Bullet's
+  // tree only notes the box and that the proxy moved in this stage, newest first, which is
+  // done here without the call and its box work. The order is Bullet's: it decides which
+  // proxies go to the fixed set together. (Bullet built to skip unchanged boxes would differ.)
+  static_assert(DBVT_BP_PREVENTFALSEUPDATE == 0);
+  if (!wasFixed && proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
+    ++tree.m_updates_call;
+    Unlink(*proxy, tree.m_stageRoots[proxy->stage]);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    proxy->stage = tree.m_stageCurrent;
+    Link(*proxy, tree.m_stageRoots[tree.m_stageCurrent]);
+    return;
   }
+  const btDbvtVolume before = proxy->leaf->volume;
   // Bullet's tree pairs a proxy again when it leaves the fixed set or its node's box
   // changes (it moved past the margin the node keeps); we pair it then too.
   tree.setAabb(p, lo, hi, dispatcher);
