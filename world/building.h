@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -6,8 +7,10 @@
 #include "engine/render/mesh.h"
 
 namespace engine {
+class BoxCollider;
 class MeshFilter;
-}
+class Rigidbody;
+}  // namespace engine
 
 namespace patroller {
 
@@ -41,8 +44,24 @@ class Building : public engine::Component {
   void Start() override;
 
  private:
+  // A child with a box and a body, and its world box when the building was prepared (the
+  // building and its held pieces never move).
+  struct Piece {
+    engine::GameObject* object;  // read only while collider or body is alive
+    engine::Ref<engine::BoxCollider> collider;
+    engine::Ref<engine::Rigidbody> body;
+    engine::Vec3 lo, hi;
+  };
+  enum : uint8_t { kGone, kLoose, kStands };
   void Prepare();
+  void CachePieces();
+  bool IsHeld(const Piece& p) const;
   bool prepared_ = false;
+  std::vector<Piece> pieces_;  // in child order, which is the order they come loose in
+  std::vector<uint32_t> byFloor_;  // pieces_ by the height of their underside
+  size_t otherChildren_ = 0;
+  std::vector<uint8_t> state_;  // scratch for the support pass
+  std::vector<uint32_t> todo_;
   engine::Ref<engine::MeshFilter> meshFilter_;
   engine::Mesh* mesh_ = nullptr;  // owned by the filter
   std::vector<engine::Color32> colors_;

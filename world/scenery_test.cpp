@@ -176,6 +176,39 @@ TEST_F(SceneryTest, PiecesWithNothingUnderThemComeLooseAndTheRestStands) {
   EXPECT_FALSE(loose(left[0]));
 }
 
+TEST_F(SceneryTest, SupportSeesPiecesBrokenInPlaceAndPiecesAddedLater) {
+  // A column of three blocks; nothing moves them to a debris area, so a broken block stays a
+  // child of the building, only no longer held.
+  Building* b = MakeBuilding({{0, 0, 0}}, {0, 0, 0});
+  auto piece = [&](Vec3 local) {
+    GameObject* g = GameObject::Create("Block", &b->transform());
+    g->transform().SetLocalPosition(local);
+    g->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    g->AddComponent<engine::BoxCollider>()->size = {1, 1, 1};
+    return g;
+  };
+  GameObject* column[3];
+  for (int i = 0; i < 3; ++i) column[i] = piece({0, 0.5f + i * 1.05f, 0});
+  const int debrisLayer = engine::LayerMask::NameToLayer("Debris");
+  w.Step();
+  auto loose = [&](GameObject* g) { return !g->GetComponent<engine::Rigidbody>()->IsKinematic(); };
+
+  column[1]->GetComponent<engine::Rigidbody>()->SetIsKinematic(false);
+  EXPECT_EQ(b->LoosenUnsupported(nullptr, debrisLayer), 1);
+  EXPECT_TRUE(loose(column[2]));
+  EXPECT_EQ(column[2]->parent(), &b->gameObject()) << "no debris area: it stays where it is";
+  EXPECT_EQ(column[2]->layer(), debrisLayer);
+
+  // A block added after the building started, floating beside the column, and one on its foot.
+  GameObject* floating = piece({3, 2.5f, 0});
+  GameObject* onFoot = piece({0, 1.55f, 0});
+  column[1]->transform().SetParent(nullptr, true);  // a child leaving in the same frame
+  EXPECT_EQ(b->LoosenUnsupported(nullptr, debrisLayer), 1);
+  EXPECT_TRUE(loose(floating));
+  EXPECT_FALSE(loose(onFoot));
+  EXPECT_FALSE(loose(column[0]));
+}
+
 TEST_F(SceneryTest, DebrisAreaRemovesAtMostOneRestingPiecePerTick) {
   GameObject* ground = GameObject::Create("Ground");
   ground->transform().SetPosition({0, -0.5f, 0});

@@ -99,6 +99,54 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// What the tree holds near the query, through the same filter Bullet's own test applies.
+struct OverlapCandidates final : btBroadphaseAabbCallback {
+  uint32_t mask = 0;
+  bool triggers = false;
+  std::vector<btCollisionObject*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (Accepts(proxy, mask, triggers)) found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+// Whether a sphere meets a box the way Bullet's convex test sees it: the box's margin rounds
+// its edges and corners, so it is the core box grown by the margin on every side.
+bool SphereMeetsBox(const btVector3& centre, btScalar radius, const btTransform& pose, const btBoxShape& box) {
+  const btVector3 local = pose.invXform(centre);
+  const btVector3 h = box.getHalfExtentsWithoutMargin();
+  btVector3 q = local;
+  for (int i = 0; i < 3; ++i) q[i] = std::clamp(q[i], -h[i], h[i]);
+  const btScalar reach = radius + box.getMargin();
+  return (local - q).length2() <= reach * reach;
+}
+
+// The boxes of a body, as colliders: a plain box or a compound of boxes. False for any other
+// shape, which is left to Bullet's own test.
+bool OverlapBoxes(const btVector3& centre, btScalar radius, const btCollisionObject& o, const Body& b, uint32_t mask,
+                  std::vector<Collider*>& found) {
+  const btCollisionShape* shape = o.getCollisionShape();
+  const btTransform& pose = o.getWorldTransform();
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    if (!SphereMeetsBox(centre, radius, pose, *static_cast<const btBoxShape*>(shape))) return true;
+    Collider* c = b.ColliderAt(-1);
+    if (c && LayerIn(*c, mask)) found.push_back(c);
+    return true;
+  }
+  if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+  const auto* compound = static_cast<const btCompoundShape*>(shape);
+  const int n = compound->getNumChildShapes();
+  for (int i = 0; i < n; ++i)
+    if (compound->getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  for (int i = 0; i < n; ++i) {
+    const btTransform child = pose * compound->getChildTransform(i);
+    if (!SphereMeetsBox(centre, radius, child, *static_cast<const btBoxShape*>(compound->getChildShape(i)))) continue;
+    Collider* c = b.ColliderAt(i);
+    if (c && LayerIn(*c, mask)) found.push_back(c);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, uint32_t mask, bool triggers,
@@ -191,9 +239,22 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
   cb.query = &probe;
   cb.mask = mask;
   cb.triggers = triggers;
+  // Boxes are met in closed form; Bullet would run its general convex test on each (most of
+  // a hit's two queries). Any other shape still goes through Bullet.
+  OverlapCandidates near;
+  near.mask = mask;
+  near.triggers = triggers;
   {
+    btVector3 lo, hi;
+    sphere.getAabb(probe.getWorldTransform(), lo, hi);
     SolidOnly solid(impl_->broadphase.get(), !triggers);
-    impl_->world->contactTest(&probe, cb);
+    impl_->broadphase->aabbTest(lo, hi, near);
+  }
+  const btVector3 at = ToBt(centre);
+  for (btCollisionObject* o : near.found) {
+    const Body* b = BodyOf(o);
+    if (!b || !OverlapBoxes(at, sphere.getRadius(), *o, *b, mask, cb.found))
+      impl_->world->contactPairTest(&probe, o, cb);
   }
   std::sort(cb.found.begin(), cb.found.end(),
             [](const Collider* a, const Collider* b) { return a->InstanceId() < b->InstanceId(); });

@@ -174,6 +174,58 @@ TEST_F(QueriesTest, OverlapReturnsExactlyTheCollidersInsideInIdOrder) {
   EXPECT_TRUE(Physics::OverlapSphere({50, 50, 50}, 1.f).empty());
 }
 
+TEST_F(QueriesTest, OverlapSeesBoxesWithTheEdgesAndCornersTheSimulationRounds) {
+  // A box's collision margin (4 cm here) rounds its edges and corners: a sphere that would just
+  // touch the sharp corner misses the rounded one. Spheres of radius 0.5 around 1 m boxes.
+  struct Case {
+    const char* what;
+    Vec3 centre;
+    bool touches;
+  };
+  const float d2 = 1 / std::sqrt(2.f), d3 = 1 / std::sqrt(3.f);
+  const Case cube[] = {
+      {"face, 1 cm deep", {0, 0, 0.99f}, true},
+      {"face, 1 cm off", {0, 0, 1.01f}, false},
+      {"edge, inside the rounding", Vec3(d2, d2, 0) * 1.18f, true},
+      {"edge, only the sharp edge", Vec3(d2, d2, 0) * 1.20f, false},
+      {"corner, inside the rounding", Vec3(d3, d3, -d3) * 1.33f, true},
+      {"corner, only the sharp corner", Vec3(d3, d3, -d3) * 1.355f, false},
+  };
+  BoxCollider* box = Box("Cube", {0, 0, 0})->GetComponent<BoxCollider>();
+  for (const Case& c : cube) {
+    std::vector<Collider*> got = Physics::OverlapSphere(c.centre, 0.5f);
+    EXPECT_EQ(got == std::vector<Collider*>{box}, c.touches) << c.what;
+  }
+
+  // A long box turned 30 degrees about y, and a body of two boxes 0.8 m apart: only the part
+  // the sphere meets is found.
+  GameObject* beam = Box("Beam", {10, 0, 0}, {4, 1, 1});
+  beam->transform().SetEulerAngles({0, 30, 0});
+  GameObject* pair = Object("Pair", {0, 0, 10});
+  pair->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* left = pair->AddComponent<BoxCollider>();
+  left->center = {-0.9f, 0, 0};
+  auto* right = pair->AddComponent<BoxCollider>();
+  right->center = {0.9f, 0, 0};
+  w.Step();
+  Collider* beamCollider = beam->GetComponent<Collider>();
+  // The beam's end: 2 m along its axis, which points to (cos 30, 0, -sin 30).
+  const Vec3 axis(std::cos(glm::radians(30.f)), 0, -std::sin(glm::radians(30.f)));
+  const struct {
+    const char* what;
+    Vec3 centre;
+    std::vector<Collider*> expected;
+  } placed[] = {
+      {"past the turned beam's end", Vec3(10, 0, 0) + axis * 2.49f, {beamCollider}},
+      {"beyond it", Vec3(10, 0, 0) + axis * 2.51f, {}},
+      {"where the unturned beam would end", Vec3(12.3f, 0, 0), {}},
+      {"the right part only", {1.8f, 0, 10}, {right}},
+      {"the left part only", {-1.8f, 0, 10}, {left}},
+      {"between both", {0, 0, 10}, {left, right}},
+  };
+  for (const auto& c : placed) EXPECT_EQ(Physics::OverlapSphere(c.centre, 0.5f), c.expected) << c.what;
+}
+
 TEST_F(QueriesTest, MovingOrSwitchingOffAStaticColliderTakesEffect) {
   GameObject* holder = Object("Holder", {0, 0, 0});
   GameObject* wall = Box("Wall", {0, 0, 5});
