@@ -267,16 +267,17 @@ struct PairFilter final : btOverlapFilterCallback {
 // the sleep time itself.
 class ContactIslands final : public btSimulationIslandManager {
  public:
-  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
-    btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  // Bullet numbers and tags every object of the world each step, though only simulated
+  // ones take part in islands; a battle has hundreds of static and kinematic pieces. The
+  // world keeps its simulated objects in their order in the world's array, and the others
+  // get their island tag (-1) and companion (-2) once, as they join the world.
+  explicit ContactIslands(const std::vector<btCollisionObject*>* simulated) : simulated_(simulated) {}
+  void updateActivationState(btCollisionWorld*, btDispatcher* dispatcher) override {
     int index = 0;
-    for (int i = 0; i < objects.size(); ++i) {
-      btCollisionObject* o = objects[i];
-      if (!o->isStaticOrKinematicObject()) {
-        o->setIslandTag(index++);
-        if (o->getActivationState() == WANTS_DEACTIVATION && o->getDeactivationTime() < gDeactivationTime)
-          o->setActivationState(ACTIVE_TAG);
-      }
+    for (btCollisionObject* o : *simulated_) {
+      o->setIslandTag(index++);
+      if (o->getActivationState() == WANTS_DEACTIVATION && o->getDeactivationTime() < gDeactivationTime)
+        o->setActivationState(ACTIVE_TAG);
       o->setCompanionId(-1);
       o->setHitFraction(1);
     }
@@ -289,6 +290,19 @@ class ContactIslands final : public btSimulationIslandManager {
         getUnionFind().unite(a->getIslandTag(), b->getIslandTag());
     }
   }
+  void storeIslandActivationState(btCollisionWorld*) override {
+    int index = 0;
+    for (btCollisionObject* o : *simulated_) {
+      o->setIslandTag(getUnionFind().find(index));
+      // Bullet finds an island's bodies by their place in the world's array.
+      getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+      o->setCompanionId(-1);
+      ++index;
+    }
+  }
+
+ private:
+  const std::vector<btCollisionObject*>* simulated_;
 };
 
 // Bullet refreshes the bounds of every active object each step. Ours that code moved had
@@ -303,14 +317,14 @@ class StepWorld final : public btDiscreteDynamicsWorld {
     // The world frees its island manager the way it made it.
     m_islandManager->~btSimulationIslandManager();
     btAlignedFree(m_islandManager);
-    m_islandManager = new (btAlignedAlloc(sizeof(ContactIslands), 16)) ContactIslands();
+    m_islandManager = new (btAlignedAlloc(sizeof(ContactIslands), 16)) ContactIslands(&simulated_);
   }
   // A body with continuous detection leaves contacts ahead of its hit that Bullet drops only
   // at the next step; one taken away before then must not leave them pointing at it.
   void removeRigidBody(btRigidBody* body) override {
     ForgetPredictedContacts(body);
     ForgetKinematic(body);
-    btDiscreteDynamicsWorld::removeRigidBody(body);
+    Removing(body, [&] { btDiscreteDynamicsWorld::removeRigidBody(body); });
   }
   void addRigidBody(btRigidBody* body) override {
     btDiscreteDynamicsWorld::addRigidBody(body);
@@ -319,6 +333,11 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void addRigidBody(btRigidBody* body, int group, int mask) override {
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
     NoteKinematic(body);
+  }
+  // Bullet adds a rigid body through this too.
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    Joined(o);
   }
   // Bullet looks at every collision object of the world for awake kinematic bodies, whose
   // velocities it works out from their moves: those bodies are kept in a list of their own (a
@@ -333,7 +352,30 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   }
   void removeCollisionObject(btCollisionObject* o) override {
     ForgetPredictedContacts(o);
-    btDiscreteDynamicsWorld::removeCollisionObject(o);
+    if (btRigidBody* r = btRigidBody::upcast(o)) {
+      removeRigidBody(r);  // as Bullet's own does
+      return;
+    }
+    Removing(o, [&] { btDiscreteDynamicsWorld::removeCollisionObject(o); });
+  }
+  // The world's simulated objects, in the order of the world's array (tests compare them).
+  const std::vector<btCollisionObject*>& simulated() const { return simulated_; }
+  // Bullet's gravity and force loops visit every non-static body; kinematic ones take no
+  // gravity, and no force is put on them: what one had as it turned kinematic is cleared at
+  // the end of its first step, as Bullet's loop would.
+  void applyGravity() override {
+    for (btCollisionObject* o : simulated_)
+      if (btRigidBody* r = btRigidBody::upcast(o); r && r->isActive()) r->applyGravity();
+  }
+  void clearForces() override {
+    for (btCollisionObject* o : simulated_)
+      if (btRigidBody* r = btRigidBody::upcast(o)) r->clearForces();
+    for (btRigidBody* r : joinedStill_) {
+      r->clearForces();
+      // A body that was kinematic for a step finds its rest pose again once simulated.
+      if (Body* b = BodyOf(r)) b->restPose = false;
+    }
+    joinedStill_.clear();
   }
   // A fast body's sweeps look for what it can hit: solid bodies of the layers its mask
   // takes, never a trigger. Bullet sweeps the bodies one by one in their order; runs of
@@ -358,52 +400,22 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   // has kept within a few centimetres and degrees of one pose for Bullet's sleeping time is
   // still too: about the speeds above, taken over that time instead of one step.
   static constexpr float kRestDrift = 0.02f, kRestTurn = 0.05f;
+  // Each body's counts are its own: one pass does them all for it.
   void updateActivationState(btScalar dt) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* r = m_nonStaticRigidBodies[i];
-      const int state = r->getActivationState();
-      if (r->isStaticOrKinematicObject() || state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) continue;
-      Body* b = BodyOf(r);
-      if (!b) continue;
-      // A wake (by code, a push, its island) starts the count again.
-      const bool still = r->getLinearVelocity().length2() < kStillSpeed * kStillSpeed &&
-                         r->getAngularVelocity().length2() < kStillSpin * kStillSpin;
-      if (!still || r->getDeactivationTime() == 0) {
-        b->stillFor = 0;
-        continue;
-      }
-      b->stillFor += dt;
-      if (b->stillFor >= kStillFor && r->getDeactivationTime() < gDeactivationTime)
-        r->setDeactivationTime(gDeactivationTime);  // Bullet's own count is then done too
-    }
-    btDiscreteDynamicsWorld::updateActivationState(dt);
-    // After Bullet's count, which starts again at every step above its speeds.
     const float cosHalfTurn = std::cos(kRestTurn / 2);
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* r = m_nonStaticRigidBodies[i];
+    for (btCollisionObject* o : simulated_) {
+      btRigidBody* r = btRigidBody::upcast(o);
+      if (!r) continue;
       Body* b = BodyOf(r);
-      if (!b) continue;
+      if (b) CountStill(*b, *r, dt);
+      CountToSleep(*r, dt);
+      if (b) CountRest(*b, *r, dt, cosHalfTurn);
+    }
+    // Kinematic bodies are held awake or asleep by the push (so they are passed over),
+    // unless something woke one.
+    for (btRigidBody* r : kinematic_) {
       const int state = r->getActivationState();
-      if (r->isStaticOrKinematicObject() || state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) {
-        b->restPose = false;
-        continue;
-      }
-      const btTransform& x = r->getWorldTransform();
-      const btQuaternion turn = x.getRotation();
-      if (!b->restPose || (x.getOrigin() - b->restAt).length2() > kRestDrift * kRestDrift ||
-          std::abs(turn.dot(b->restTurn)) < cosHalfTurn) {
-        b->restPose = true;
-        b->restAt = x.getOrigin();
-        b->restTurn = turn;
-        b->restFor = 0;
-        continue;
-      }
-      b->restFor += dt;
-      if (b->restFor < gDeactivationTime) continue;
-      // Ready to sleep as if below Bullet's speeds for its whole time; its island sleeps
-      // once all of it is.
-      if (r->getDeactivationTime() <= gDeactivationTime) r->setDeactivationTime(gDeactivationTime + dt);
-      if (state == ACTIVE_TAG) r->setActivationState(WANTS_DEACTIVATION);
+      if (state != ISLAND_SLEEPING && state != DISABLE_DEACTIVATION) CountToSleep(*r, dt);
     }
   }
   // Bullet hands each island it solves the whole sorted list of joints, which it scans for
@@ -416,8 +428,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
       return;
     }
     awakeIslands_.assign(static_cast<size_t>(getNumCollisionObjects()), 0);
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      const btRigidBody* r = m_nonStaticRigidBodies[i];
+    for (const btCollisionObject* r : simulated_) {
       const int tag = r->getIslandTag();
       if (tag >= 0 && tag < static_cast<int>(awakeIslands_.size()) && r->getActivationState() != ISLAND_SLEEPING)
         awakeIslands_[static_cast<size_t>(tag)] = 1;
@@ -449,6 +460,98 @@ class StepWorld final : public btDiscreteDynamicsWorld {
  private:
   // The kinematic bodies in the world; each one's place in it is its user index.
   std::vector<btRigidBody*> kinematic_;
+  // The simulated (neither static nor kinematic) objects of the world, in the world's order.
+  // An object changes kind only out of the world.
+  std::vector<btCollisionObject*> simulated_;
+  std::vector<btRigidBody*> joinedStill_;  // static and kinematic bodies that joined since the last step
+  static void CountStill(Body& b, btRigidBody& r, btScalar dt) {
+    const int state = r.getActivationState();
+    if (state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) return;
+    // A wake (by code, a push, its island) starts the count again.
+    const bool still = r.getLinearVelocity().length2() < kStillSpeed * kStillSpeed &&
+                       r.getAngularVelocity().length2() < kStillSpin * kStillSpin;
+    if (!still || r.getDeactivationTime() == 0) {
+      b.stillFor = 0;
+      return;
+    }
+    b.stillFor += dt;
+    if (b.stillFor >= kStillFor && r.getDeactivationTime() < gDeactivationTime)
+      r.setDeactivationTime(gDeactivationTime);  // Bullet's own count is then done too
+  }
+  // After Bullet's count, which starts again at every step above its speeds.
+  static void CountRest(Body& b, btRigidBody& r, btScalar dt, float cosHalfTurn) {
+    const int state = r.getActivationState();
+    if (state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) {
+      b.restPose = false;
+      return;
+    }
+    const btTransform& x = r.getWorldTransform();
+    const btQuaternion turn = x.getRotation();
+    if (!b.restPose || (x.getOrigin() - b.restAt).length2() > kRestDrift * kRestDrift ||
+        std::abs(turn.dot(b.restTurn)) < cosHalfTurn) {
+      b.restPose = true;
+      b.restAt = x.getOrigin();
+      b.restTurn = turn;
+      b.restFor = 0;
+      return;
+    }
+    b.restFor += dt;
+    if (b.restFor < gDeactivationTime) return;
+    // Ready to sleep as if below Bullet's speeds for its whole time; its island sleeps
+    // once all of it is.
+    if (r.getDeactivationTime() <= gDeactivationTime) r.setDeactivationTime(gDeactivationTime + dt);
+    if (state == ACTIVE_TAG) r.setActivationState(WANTS_DEACTIVATION);
+  }
+  // Bullet's per-body sleep count of its world step.
+  static void CountToSleep(btRigidBody& r, btScalar dt) {
+    r.updateDeactivation(dt);
+    if (!r.wantsSleeping()) {
+      if (r.getActivationState() != DISABLE_DEACTIVATION) r.setActivationState(ACTIVE_TAG);
+      return;
+    }
+    if (r.isStaticOrKinematicObject()) {
+      r.setActivationState(ISLAND_SLEEPING);
+      return;
+    }
+    if (r.getActivationState() == ACTIVE_TAG) r.setActivationState(WANTS_DEACTIVATION);
+    if (r.getActivationState() == ISLAND_SLEEPING) {
+      r.setAngularVelocity(btVector3(0, 0, 0));
+      r.setLinearVelocity(btVector3(0, 0, 0));
+    }
+  }
+  void Joined(btCollisionObject* o) {
+    if (!o->isStaticOrKinematicObject()) {
+      // Bullet puts a new object last in the world's array.
+      simulated_.push_back(o);
+      return;
+    }
+    // What Bullet's island pass would give it every step.
+    o->setIslandTag(-1);
+    o->setCompanionId(-2);
+    o->setHitFraction(1);
+    if (btRigidBody* r = btRigidBody::upcast(o)) joinedStill_.push_back(r);
+  }
+  // Bullet takes an object out of its array by moving the last one into its place.
+  template <typename Remove>
+  void Removing(btCollisionObject* o, const Remove& remove) {
+    const int at = o->getWorldArrayIndex();
+    auto place = [this](int index) {
+      return std::lower_bound(simulated_.begin(), simulated_.end(), index,
+                              [](const btCollisionObject* x, int i) { return x->getWorldArrayIndex() < i; });
+    };
+    if (!o->isStaticOrKinematicObject()) {
+      auto it = place(at);
+      if (it != simulated_.end() && *it == o) simulated_.erase(it);
+    } else if (!joinedStill_.empty()) {
+      std::erase(joinedStill_, o);
+    }
+    remove();
+    if (at < 0 || at >= m_collisionObjects.size()) return;
+    btCollisionObject* moved = m_collisionObjects[at];
+    if (moved->isStaticOrKinematicObject() || simulated_.empty() || simulated_.back() != moved) return;
+    simulated_.pop_back();
+    simulated_.insert(place(at), moved);
+  }
   void NoteKinematic(btRigidBody* r) {
     if (!r->isKinematicObject() || r->getUserIndex() >= 0) return;
     r->setUserIndex(static_cast<int>(kinematic_.size()));

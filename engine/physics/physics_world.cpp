@@ -136,6 +136,19 @@ void WakeResting(btCollisionWorld& world, bool before) {
   }
 }
 
+// Bullet's bounds refresh for an object it does not sweep ahead (anything but an awake
+// simulated body), the same box without the call: animated bones take it every step.
+void RefreshBounds(WorldImpl& w, btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 contact(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= contact;
+  hi += contact;
+  // Bullet takes a huge moving box out of the simulation, and says so.
+  if (!o.isStaticObject() && (hi - lo).length2() >= btScalar(1e12)) return w.world->updateSingleAabb(&o);
+  w.broadphase->setAabb(o.getBroadphaseHandle(), lo, hi, w.dispatcher.get());
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
@@ -659,7 +672,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
         r.activate(true);  // the step refreshes its bounds
         b->preStepVelocity = r.getLinearVelocity();
       } else {
-        w.world->updateSingleAabb(&r);
+        RefreshBounds(w, r);
       }
     } else {
       // A trigger holds nothing up; animated trigger bones move every step and would pay this.
@@ -670,7 +683,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
         b->sweptFromHi = o.getBroadphaseHandle()->m_aabbMax;
       }
       o.setWorldTransform(ColliderPose(*b->colliders[0]));
-      w.world->updateSingleAabb(&o);
+      RefreshBounds(w, o);
     }
   }
   for (Transform* t : moved) t->hasChanged = false;

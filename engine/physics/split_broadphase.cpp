@@ -25,6 +25,23 @@ struct PairWith final : btDbvt::ICollide {
   void Process(const btDbvtNode* n) override { Process(n, moved); }
 };
 
+// A tree's lists of the proxies that moved in a stage, as Bullet keeps them.
+void Unlink(btDbvtProxy& p, btDbvtProxy*& list) {
+  if (p.links[0]) p.links[0]->links[1] = p.links[1];
+  else list = p.links[1];
+  if (p.links[1]) p.links[1]->links[0] = p.links[0];
+}
+void Link(btDbvtProxy& p, btDbvtProxy*& list) {
+  p.links[0] = nullptr;
+  p.links[1] = list;
+  if (list) list->links[0] = &p;
+  list = &p;
+}
+
+// Whether a walk of the set for `box` can find anything: most sets a moved proxy is paired
+// against are empty or missed at their root, and the walk's own set-up costs more than this.
+bool Meets(const btDbvt& set, const btDbvtVolume& box) { return set.m_root && Intersect(set.m_root->volume, box); }
+
 }  // namespace
 
 bool SplitBroadphase::PairsWith(int a, int b) {
@@ -71,11 +88,9 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& lo, const btVec
   pair.owner = &trees_[t];
   pair.moved = proxy->leaf;
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  for (uint64_t trees = used_ & pairsWith_[t]; trees; trees &= trees - 1) {
-    const int o = std::countr_zero(trees);
-    trees_[o].m_sets[0].collideTV(trees_[o].m_sets[0].m_root, box, pair);
-    trees_[o].m_sets[1].collideTV(trees_[o].m_sets[1].m_root, box, pair);
-  }
+  for (uint64_t trees = used_ & pairsWith_[t]; trees; trees &= trees - 1)
+    for (btDbvt& set : trees_[std::countr_zero(trees)].m_sets)
+      if (Meets(set, box)) set.collideTV(set.m_root, box, pair);
   return proxy;
 }
 
@@ -88,11 +103,26 @@ void SplitBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
 void SplitBroadphase::setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi,
                               btDispatcher* dispatcher) {
   auto* proxy = static_cast<btDbvtProxy*>(p);
+  btDbvtBroadphase& tree = trees_[TreeOf(p)];
+  const bool wasFixed = proxy->stage == btDbvtBroadphase::STAGECOUNT;
+  // Most moves (a bone's every step) stay inside the margin their node keeps: then Bullet's
+  // tree only notes the box and that the proxy moved in this stage, newest first, which is
+  // done here without the call and its box work. The order is Bullet's: it decides which
+  // proxies go to the fixed set together. (Bullet built to skip unchanged boxes would differ.)
+  static_assert(DBVT_BP_PREVENTFALSEUPDATE == 0);
+  if (!wasFixed && proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
+    ++tree.m_updates_call;
+    Unlink(*proxy, tree.m_stageRoots[proxy->stage]);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    proxy->stage = tree.m_stageCurrent;
+    Link(*proxy, tree.m_stageRoots[tree.m_stageCurrent]);
+    return;
+  }
+  const btDbvtVolume before = proxy->leaf->volume;
   // Bullet's tree pairs a proxy again when it leaves the fixed set or its node's box
   // changes (it moved past the margin the node keeps); we pair it then too.
-  const bool wasFixed = proxy->stage == btDbvtBroadphase::STAGECOUNT;
-  const btDbvtVolume before = proxy->leaf->volume;
-  trees_[TreeOf(p)].setAabb(p, lo, hi, dispatcher);
+  tree.setAabb(p, lo, hi, dispatcher);
   if (wasFixed || NotEqual(before, proxy->leaf->volume)) PairMoved(*proxy);
 }
 
@@ -102,10 +132,11 @@ void SplitBroadphase::PairMoved(btDbvtProxy& proxy) {
   pair.pairs = &pairs_;
   pair.owner = &trees_[t];
   pair.moved = proxy.leaf;
+  const btDbvtVolume& box = proxy.leaf->volume;
   for (uint64_t trees = used_ & pairsWith_[t]; trees; trees &= trees - 1) {
     btDbvt* sets = trees_[std::countr_zero(trees)].m_sets;
-    sets[1].collideTTpersistentStack(sets[1].m_root, proxy.leaf, pair);
-    sets[0].collideTTpersistentStack(sets[0].m_root, proxy.leaf, pair);
+    if (Meets(sets[1], box)) sets[1].collideTTpersistentStack(sets[1].m_root, proxy.leaf, pair);
+    if (Meets(sets[0], box)) sets[0].collideTTpersistentStack(sets[0].m_root, proxy.leaf, pair);
   }
 }
 

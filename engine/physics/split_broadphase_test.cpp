@@ -32,6 +32,7 @@ class SplitBroadphaseTest : public ::testing::Test {
     Kind kind;
     std::unique_ptr<btCollisionObject> object;
     Body body;  // what the pair filter reads
+    bool moved = false;
   };
 
   PairFilter filter;
@@ -41,6 +42,7 @@ class SplitBroadphaseTest : public ::testing::Test {
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
   std::vector<std::unique_ptr<Thing>> things;
+  std::vector<const Thing*> movedThisStep;  // in the order of their last move, or made
   std::mt19937 rng{7};
 
   void SetUp() override { world.getPairCache()->setOverlapFilterCallback(&filter); }
@@ -81,12 +83,62 @@ class SplitBroadphaseTest : public ::testing::Test {
     const int mask = kind == Kind::Hollow ? 0 : kind == Kind::Shot ? 1 : 3;
     world.addCollisionObject(&o, group, mask);
     things.push_back(std::move(t));
+    movedThisStep.push_back(things.back().get());
     return *things.back();
   }
+  void RemoveLast() {
+    world.removeCollisionObject(things.back()->object.get());
+    std::erase(movedThisStep, things.back().get());
+    things.pop_back();
+  }
 
+  int movesInsideNode = 0;
   void Move(Thing& t, const btVector3& to) {
     t.object->getWorldTransform().setOrigin(to);
+    const auto* p = static_cast<const btDbvtProxy*>(t.object->getBroadphaseHandle());
+    const btDbvtNode* node = p->leaf;
+    const btDbvtVolume was = node->volume;
     world.updateSingleAabb(t.object.get());
+    if (p->leaf == node && !NotEqual(was, node->volume)) ++movesInsideNode;
+    t.moved = true;
+    std::erase(movedThisStep, &t);
+    movedThisStep.push_back(&t);
+  }
+
+  // Between two pair updates, each tree keeps what moved (or was made) in a list, newest
+  // first, that decides what goes to its fixed set together: the same list whether a move
+  // left its node or stayed inside it. Every proxy keeps the box it was given, inside its
+  // node's box.
+  void ExpectMovesNotedAsBulletDoes(int step) {
+    std::map<int, std::vector<const btDbvtProxy*>> newestFirst;
+    for (auto it = movedThisStep.rbegin(); it != movedThisStep.rend(); ++it) {
+      const auto* p = static_cast<const btDbvtProxy*>((*it)->object->getBroadphaseHandle());
+      newestFirst[SplitBroadphase::TreeOf(p)].push_back(p);
+    }
+    for (const auto& [tree, list] : newestFirst) {
+      ASSERT_EQ(list.front()->links[0], nullptr) << "step " << step << ", tree " << tree;
+      for (size_t i = 0; i < list.size(); ++i) {
+        ASSERT_EQ(list[i]->stage, list.front()->stage) << "step " << step << ", tree " << tree;
+        ASSERT_NE(list[i]->stage, btDbvtBroadphase::STAGECOUNT);
+        ASSERT_EQ(list[i]->links[1], i + 1 < list.size() ? list[i + 1] : nullptr)
+            << "step " << step << ", tree " << tree << ", place " << i;
+      }
+    }
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    for (auto& t : things) {
+      const auto* p = static_cast<const btDbvtProxy*>(t->object->getBroadphaseHandle());
+      ASSERT_TRUE(p->leaf->volume.Contain(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax))) << "step " << step;
+      // A moved one's box is its shape's with the contact margin (a body's is swept).
+      if (!t->moved || t->object->getInternalType() == btCollisionObject::CO_RIGID_BODY) continue;
+      btVector3 lo, hi;
+      box.getAabb(t->object->getWorldTransform(), lo, hi);
+      ASSERT_TRUE(SameBox(p->m_aabbMin, p->m_aabbMax, lo - threshold, hi + threshold)) << "step " << step;
+    }
+  }
+  static bool SameBox(const btVector3& lo, const btVector3& hi, const btVector3& wantLo, const btVector3& wantHi) {
+    for (int k = 0; k < 3; ++k)
+      if (lo[k] != wantLo[k] || hi[k] != wantHi[k]) return false;
+    return true;
   }
 
   // Every pair of overlapping boxes that the filter keeps is in the cache, and nothing else
@@ -177,18 +229,20 @@ TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
       btVector3 at = t->object->getWorldTransform().getOrigin();
       if (roll < 0.05f) {
         Move(*t, RandomPoint(12));
-      } else if (roll < 0.8f) {
+      } else if (roll < 0.55f) {
         Move(*t, at + btVector3(Uniform(-0.3f, 0.3f), Uniform(-0.3f, 0.3f), Uniform(-0.3f, 0.3f)));
+      } else if (roll < 0.8f) {  // sways inside the margin its node keeps, as a bone does
+        Move(*t, at + btVector3(Uniform(-0.01f, 0.01f), Uniform(-0.01f, 0.01f), Uniform(-0.01f, 0.01f)));
       }
     }
     if (step == 40) {  // some leave and come back, in other trees' id ranges
-      for (int i = 0; i < 18; ++i) {
-        world.removeCollisionObject(things.back()->object.get());
-        things.pop_back();
-      }
+      for (int i = 0; i < 18; ++i) RemoveLast();
       for (int i = 0; i < 18; ++i) Add(kinds[i % 9], RandomPoint(12));
     }
+    ExpectMovesNotedAsBulletDoes(step);
+    if (HasFatalFailure()) return;
     broadphase.calculateOverlappingPairs(&dispatcher);
+    movedThisStep.clear();
     ExpectPairsAsTheFilterWants(step);
     if (HasFatalFailure()) return;
     if (step % 10 == 0) {
@@ -198,6 +252,7 @@ TEST_F(SplitBroadphaseTest, PairsAndTestsMatchASearchOfEverythingAsThingsMove) {
     }
   }
   EXPECT_GT(world.getPairCache()->getNumOverlappingPairs(), 20) << "the test needs pairs to check";
+  EXPECT_GT(movesInsideNode, 500) << "the test needs moves that stay inside their node";
 }
 
 }  // namespace
